@@ -1,0 +1,53 @@
+#pragma once
+// The facility: the forms of the program, focus, the event loop and the two dialogs.
+// Input and drawing go through a View, so the same model runs on a terminal and headless.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lookup/screen/Event.h"
+#include "lookup/screen/Form.h"
+
+namespace screen {
+
+class View;
+
+class Application {
+public:
+    explicit Application(View& view);  // the view outlives the application
+    ~Application();
+
+    Form& AddForm(std::string name, std::string caption, int top, int left, int height,
+                  int width);
+    Form& GetForm(std::string_view name) const;
+
+    // Loads `start` (its Load runs, which may call Quit) and handles events until Quit is
+    // called or the view has no more input.
+    void Run(Form& start);
+    void Quit();
+    bool Quitting() const;
+
+    // Waits for a choice. buttons 0: "OK", returns 1; buttons 4: "&Yes" and "&No", returns 6
+    // or 7. CR LF in the message starts a new line; an empty title shows none.
+    int MessageBox(std::string_view message, int buttons, std::string_view title);
+    // Prompt (CR LF starts a new line), title, default text; the text typed, or the empty
+    // text when cancelled.
+    std::string InputBox(std::string_view prompt, std::string_view title,
+                         std::string_view defaultText);
+
+    // Handles one input event as the event loop would (tests and views call it).
+    void Dispatch(const Event& event);
+    Form* ActiveForm() const;
+    View& GetView() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+constexpr int MbOk = 0, MbYesNo = 4;
+constexpr int IdOk = 1, IdYes = 6, IdNo = 7;
+
+}  // namespace screen

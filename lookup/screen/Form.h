@@ -1,0 +1,139 @@
+#pragma once
+// The screen-form model: forms holding labels, text boxes and command buttons at character
+// cells, a menu bar, and the events the program handles. Nothing here draws; a View renders
+// the model (TerminalView on ncurses, HeadlessView into an 80-by-25 grid).
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace screen {
+
+class Application;
+class Form;
+
+// Key codes. 33 to 40 are the codes the program's handlers test; the others name the rest
+// of the keyboard. A printable character arrives as KeyEvent::ch with code 0... see Event.h.
+namespace key {
+constexpr int Backspace = 8, Tab = 9, Enter = 13, Escape = 27, Space = 32;
+constexpr int PageUp = 33, PageDown = 34, End = 35, Home = 36;
+constexpr int Left = 37, Up = 38, Right = 39, Down = 40;
+constexpr int Insert = 45, Delete = 46;
+constexpr int F1 = 112, F10 = 121;  // F1 + n - 1 for Fn
+}  // namespace key
+
+// Shift state bits of KeyDown.
+constexpr int ShiftMask = 1, CtrlMask = 2, AltMask = 4;
+
+enum class ControlKind { Label, TextBox, CommandButton };
+
+class Control {
+public:
+    Control(Form& form, std::string name, ControlKind kind, int top, int left, int height,
+            int width, int tabIndex);
+
+    const std::string& Name() const { return name_; }
+    ControlKind Kind() const { return kind_; }
+    Form& Parent() const { return *form_; }
+
+    // Geometry inside the form, in cells; tab order; colours of the 16-colour text palette.
+    int top, left, height, width;
+    int tabIndex;
+    bool tabStop = true;
+    int backColor = 7, foreColor = 0;
+    bool multiLine = false;  // text box: several lines, lines separated by CR LF
+    bool scrollBar = false;  // text box: a vertical scroll bar
+
+    // Labels and buttons. "&" marks the next letter as the access key and is not shown.
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(std::string_view caption);
+
+    // Text boxes. Setting a different value runs Change before returning and puts the
+    // cursor at the start of the box; setting the same value fires nothing.
+    const std::string& Text() const { return text_; }
+    void SetText(std::string_view text);
+    std::size_t CursorPos() const { return cursor_; }  // in characters
+    void SetCursorPos(std::size_t pos);
+
+    void SetFocus();
+    bool HasFocus() const;
+
+    // Events; an empty function is an event nobody handles.
+    std::function<void()> Click;
+    std::function<void()> Change;
+    std::function<void()> GotFocus;
+    std::function<void(int& keyCode, int& shift)> KeyDown;  // keyCode 0 discards the key
+
+private:
+    Form* form_;
+    std::string name_;
+    ControlKind kind_;
+    std::string caption_;
+    std::string text_;
+    std::size_t cursor_ = 0;
+};
+
+struct MenuItem {
+    std::string name;
+    // Text, then optionally a tab and the shortcut's name ("&Add\tCtrl+A").
+    std::string caption;
+    std::vector<std::unique_ptr<MenuItem>> items;  // a submenu when not empty
+    std::function<void()> Click;
+    // Shortcut parsed from the caption (0 when none): key code and shift state.
+    int shortcutKey = 0, shortcutShift = 0;
+};
+
+class Form {
+public:
+    Form(Application& app, std::string name, std::string caption, int top, int left, int height,
+         int width);
+
+    const std::string& Name() const { return name_; }
+    Application& App() const { return *app_; }
+    std::string caption;  // the title shown in the top frame row
+    int top, left, height, width;  // on the screen, frame included
+    int backColor = 7, foreColor = 0;
+
+    Control& AddControl(std::string name, ControlKind kind, int top, int left, int height,
+                        int width, int tabIndex);
+    // Throws std::out_of_range for an unknown name.
+    Control& operator[](std::string_view name) const;
+    const std::vector<std::unique_ptr<Control>>& Controls() const { return controls_; }
+
+    // Menu bar entries in order; a form without entries has no menu bar.
+    MenuItem& AddMenu(std::string name, std::string caption);
+    MenuItem& AddMenuItem(MenuItem& parent, std::string name, std::string caption);
+    MenuItem* FindMenuItem(std::string_view name) const;  // anywhere in the tree
+    const std::vector<std::unique_ptr<MenuItem>>& MenuBar() const { return menuBar_; }
+
+    std::function<void()> Load;      // before the first Show
+    std::function<void()> GotFocus;  // when the form becomes active
+
+    // Show: loads the form if needed (Load), makes it visible and active; an already visible
+    // form gets the focus back. Does not wait.
+    void Show();
+    void Hide();
+    bool Visible() const { return visible_; }
+    bool Loaded() const { return loaded_; }
+    // Writes one line of text into the form (below the previous printed line).
+    void Print(std::string_view line);
+    const std::vector<std::string>& PrintedLines() const { return printed_; }
+
+    Control* Focused() const { return focused_; }
+
+private:
+    friend class Control;
+    friend class Application;
+    Application* app_;
+    std::string name_;
+    std::vector<std::unique_ptr<Control>> controls_;
+    std::vector<std::unique_ptr<MenuItem>> menuBar_;
+    std::vector<std::string> printed_;
+    Control* focused_ = nullptr;
+    bool visible_ = false;
+    bool loaded_ = false;
+};
+
+}  // namespace screen

@@ -1,0 +1,41 @@
+#pragma once
+// A view without a terminal: renders into an 80-by-25 grid of characters and colours and
+// takes its input from a script. Most tests of the lookup program run on it.
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lookup/screen/View.h"
+
+namespace screen {
+
+class HeadlessView : public View {
+public:
+    HeadlessView();
+
+    // Script: events are handed out in order; when the script is empty NextEvent returns End.
+    void Push(const Event& event);
+    void PressKey(int keyCode, int shift = 0);
+    void TypeText(std::string_view utf8);  // one character event per character
+    void Click(int row, int column);       // a mouse click on a screen cell (from 0)
+
+    // The last rendered screen: 25 rows of 80 characters (UTF-8), and a cell's colours.
+    const std::vector<std::string>& Rows() const;
+    std::string Row(int row) const;
+    std::string TextAt(int row, int column, int length) const;
+    int BackColorAt(int row, int column) const;
+    int ForeColorAt(int row, int column) const;
+
+    void Render(const Application& app) override;
+    Event NextEvent() override;
+
+private:
+    std::deque<Event> script_;
+    std::vector<std::u32string> chars_;
+    std::vector<std::vector<unsigned char>> colors_;  // back << 4 | fore
+    std::vector<std::string> rows_;
+};
+
+}  // namespace screen

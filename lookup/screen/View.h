@@ -1,0 +1,20 @@
+#pragma once
+// A view draws the model and supplies input events.
+
+#include "lookup/screen/Event.h"
+
+namespace screen {
+
+class Application;
+
+class View {
+public:
+    virtual ~View() = default;
+    // Draws the whole state of the application (forms, open menu, open dialog) and shows it;
+    // called once per handled event, so only changed cells need to reach the terminal.
+    virtual void Render(const Application& app) = 0;
+    // The next input event, waiting for it; Event::Type::End when input has ended.
+    virtual Event NextEvent() = 0;
+};
+
+}  // namespace screen
