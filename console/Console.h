@@ -25,6 +25,11 @@ public:
     // Output is buffered; it is flushed before any read and on Flush, and at most every
     // few dozen milliseconds while writing, so a fast loop never waits on the terminal.
     void Flush();
+    // Ends the current line unless the cursor is already at the start of one.
+    void EndLine();
+    // Flushes the output and gives the terminal back its own settings, for a program that
+    // ends without unwinding (the console stays usable).
+    void Release();
 
     // Console line input: writes `prompt` at the cursor, reads one line and returns the
     // answer. Leading blanks, tabs and line feeds are skipped; a quoted answer is the text

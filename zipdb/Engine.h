@@ -2,18 +2,38 @@
 // The table engine: database files each holding one table of fixed-width text rows with
 // named indexes, kept in SQLite. Open tables are addressed by a number the caller chooses.
 //
-// Cursor of an open table (one per table):
-//   OnRow    - positioned on a row (its key and row id under the current index are kept).
-//   AtStart  - ran off the first row (MovePrevious, or MoveFirst/MoveLast on an empty table).
-//   AtEnd    - ran off the last row, or a seek found nothing (or the table is empty).
-//   Nowhere  - just opened, or after SetIndex before any move; no current row.
-// With no index set, moves follow insertion order (row id).
-//   MoveFirst/MoveLast: first/last row; empty table -> AtStart and AtEnd both set.
-//   MoveNext: OnRow -> next row or AtEnd; AtStart -> first row; AtEnd -> stays AtEnd.
-//   MovePrevious: OnRow -> previous row or AtStart; AtEnd -> last row; AtStart -> stays.
-//   Delete: removes the current row; MoveNext then reaches the row that followed it.
-//   Retrieve, Update, Delete with no current row throw EngineError.
-// Rows with equal keys keep insertion order (row id is the last key column).
+// The cursor of an open table. Its order is the current index, rows with equal keys in
+// insertion order (qrx_row, the row's insertion number, is the last key column); with no
+// index set, insertion order alone. Its position is the key and row number of a row, so a
+// move is one seek in that order, whatever was inserted or deleted meanwhile.
+//
+// States (AtStart/AtEnd are set only in OffEnd, and a current row exists only in OnRow):
+//   Nowhere  no position yet: after OpenTable, SetIndex, or DeleteIndex of the current index.
+//   OnRow    on a row: its values and row number are kept.
+//   Deleted  the current row was just deleted: no current row, but its key and row number
+//            are kept as the position, so the next move continues from where it was.
+//   OffEnd   ran off an end: AtStart, AtEnd, or both (an empty table); no current row.
+//
+// What each operation does from each state:
+//                      Nowhere       OnRow / Deleted         OffEnd
+//   MoveFirst/Last     first/last row; none (empty table): OffEnd with AtStart and AtEnd
+//   MoveNext           first row     next row; none: AtEnd   AtStart set: first row;
+//                                                            only AtEnd: stays
+//   MovePrevious       last row      previous row;           AtEnd set: last row;
+//                                    none: AtStart           only AtStart: stays
+//   SeekEqual/Seek-    first row with equal keys / at or after the keys; none: AtEnd only
+//     GreaterOrEqual   (any state; needs a current index)
+//   Retrieve/Update    EngineError   OnRow: read / overwrite EngineError
+//                      "no current row" (Deleted: error)     "no current row"
+//   Delete             EngineError   OnRow -> Deleted        EngineError
+//   Insert             adds a row; the state and position stay as they were
+//   SetIndex           -> Nowhere under the new index (empty name: insertion order)
+// A move that runs off an end in an empty table sets both flags; in an OffEnd state with
+// both flags, MoveNext and MovePrevious start at the first / last row. After Update the
+// row stays current at its new key (it keeps its row number).
+//
+// Every call is finished when it returns: outside bulk mode each Insert, Update and Delete
+// is committed. Every failure is an EngineError with a message for the user.
 
 #include <cstdint>
 #include <memory>
@@ -62,7 +82,8 @@ public:
     void CreateIndex(int tableNumber, std::string_view indexName, bool unique,
                      const std::vector<std::string>& columns);
     void DeleteIndex(int tableNumber, std::string_view indexName);
-    // Name matched ignoring case; leaves no current row.
+    // Name matched ignoring case; leaves no current row. An empty name sets no index
+    // (insertion order).
     void SetIndex(int tableNumber, std::string_view indexName);
     // The name as created; empty when no index is set.
     std::string CurrentIndex(int tableNumber) const;
@@ -75,6 +96,7 @@ public:
     bool AtEnd(int tableNumber) const;
 
     // One text per key column of the current index, by the text comparison; none: AtEnd.
+    // Fewer texts match the leading key columns only.
     void SeekEqual(int tableNumber, const std::vector<std::string>& keys);
     // Texts for the first one or more key columns; first row at or after them; none: AtEnd.
     void SeekGreaterOrEqual(int tableNumber, const std::vector<std::string>& keys);

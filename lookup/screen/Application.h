@@ -42,7 +42,19 @@ public:
     Form* ActiveForm() const;
     View& GetView() const;
 
+    // What a view draws. Visible forms from bottom to top, open dialogs last.
+    std::vector<const Form*> ZOrder() const;
+    // The open menu of the active form: empty when closed; {entry} when the bar is selected
+    // (F10) with no list open; {entry, item, ...}: the lists open along the path, the last
+    // index highlighted in the innermost list.
+    const std::vector<int>& MenuPath() const;
+    bool Overwrite() const;  // Insert toggles typing over the text
+
 private:
+    friend class Form;
+    void Activate(Form& form);  // Show: to the front, active, GotFocus
+    void Hidden(Form& form);    // Hide: the topmost other visible form becomes active
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -12,4 +12,37 @@ struct Event {
     int row = 0, column = 0;  // mouse: screen cell (from 0) of a left click
 };
 
+// A key without a character (keyCode from key::, or a letter's code with Ctrl or Alt).
+inline Event KeyEvent(int keyCode, int shift = 0) {
+    Event e;
+    e.keyCode = keyCode;
+    e.shift = shift;
+    return e;
+}
+
+// A character typed: letters and digits carry their upper-case ASCII code as well, every
+// other character code 0, so that no character is taken for a key like Page Up (33). A
+// character with code 0 raises no KeyDown: it has no key code to report.
+inline Event CharEvent(char32_t ch, int shift = 0) {
+    Event e;
+    e.ch = ch;
+    e.shift = shift;
+    if (ch >= U'a' && ch <= U'z')
+        e.keyCode = static_cast<int>(ch - U'a' + U'A');
+    else if (ch >= U'A' && ch <= U'Z') {
+        e.keyCode = static_cast<int>(ch);
+        e.shift |= 1;  // ShiftMask
+    } else if ((ch >= U'0' && ch <= U'9') || ch == U' ')
+        e.keyCode = static_cast<int>(ch);
+    return e;
+}
+
+inline Event MouseEvent(int row, int column) {
+    Event e;
+    e.type = Event::Type::Mouse;
+    e.row = row;
+    e.column = column;
+    return e;
+}
+
 }  // namespace screen

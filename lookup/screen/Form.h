@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace screen {
@@ -15,7 +16,9 @@ class Application;
 class Form;
 
 // Key codes. 33 to 40 are the codes the program's handlers test; the others name the rest
-// of the keyboard. A printable character arrives as KeyEvent::ch with code 0... see Event.h.
+// of the keyboard. A letter or digit key has its upper-case ASCII code; any other character
+// arrives as Event::ch with code 0, so that typing "!" or "$" is never taken for Page Up or
+// Home (see Event.h).
 namespace key {
 constexpr int Backspace = 8, Tab = 9, Enter = 13, Escape = 27, Space = 32;
 constexpr int PageUp = 33, PageDown = 34, End = 35, Home = 36;
@@ -45,6 +48,7 @@ public:
     int backColor = 7, foreColor = 0;
     bool multiLine = false;  // text box: several lines, lines separated by CR LF
     bool scrollBar = false;  // text box: a vertical scroll bar
+    bool accessKeys = true;  // caption: "&" marks an access key (off for texts shown as given)
 
     // Labels and buttons. "&" marks the next letter as the access key and is not shown.
     const std::string& Caption() const { return caption_; }
@@ -60,6 +64,19 @@ public:
     void SetFocus();
     bool HasFocus() const;
 
+    // In-box editing of a text box: a key the KeyDown handler let through. Returns whether
+    // the box used the key. `overwrite` replaces the character under the cursor.
+    bool EditKey(int keyCode, int shift, char32_t ch, bool overwrite);
+    // The first shown character (one-line box) or wrapped line (multi-line box); the
+    // facility keeps the cursor inside the shown part.
+    std::size_t FirstShown() const { return firstShown_; }
+    // Selects the whole text (typing replaces it); any move of the cursor ends the selection.
+    void SelectAll();
+    bool AllSelected() const { return selectedAll_; }
+    // Number of characters per shown line of a text box, and of shown lines.
+    int TextColumns() const;
+    int TextRows() const;
+
     // Events; an empty function is an event nobody handles.
     std::function<void()> Click;
     std::function<void()> Change;
@@ -73,6 +90,10 @@ private:
     std::string caption_;
     std::string text_;
     std::size_t cursor_ = 0;
+    std::size_t firstShown_ = 0;
+    bool selectedAll_ = false;
+    void ReplaceText(std::u32string text, std::size_t cursor);  // typing: Change, cursor kept
+    void ScrollToCursor();
 };
 
 struct MenuItem {
@@ -84,6 +105,18 @@ struct MenuItem {
     // Shortcut parsed from the caption (0 when none): key code and shift state.
     int shortcutKey = 0, shortcutShift = 0;
 };
+
+// The caption without its "&" marks, the position (in characters) of the access key or -1,
+// and the access key as an upper-case character (0 when none).
+struct CaptionText {
+    std::u32string text;
+    int accessIndex = -1;
+    char32_t accessKey = 0;
+};
+CaptionText ParseCaption(std::string_view caption, bool accessKeys = true);
+// "Ctrl+A", "Shift+F1", "F5", "Alt+X", "Ctrl+Del": key code and shift state; {0, 0} when the
+// name is no key.
+std::pair<int, int> ParseShortcut(std::string_view name);
 
 class Form {
 public:
@@ -122,10 +155,13 @@ public:
     const std::vector<std::string>& PrintedLines() const { return printed_; }
 
     Control* Focused() const { return focused_; }
+    // The controls the Tab key visits, in tab-index order.
+    std::vector<Control*> TabStops() const;
 
 private:
     friend class Control;
     friend class Application;
+    void FocusControl(Control* control);  // GotFocus when the focus moves to it
     Application* app_;
     std::string name_;
     std::vector<std::unique_ptr<Control>> controls_;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lookup/screen/Grid.h"
 #include "lookup/screen/View.h"
 
 namespace screen {
@@ -17,6 +18,8 @@ public:
 
     // Script: events are handed out in order; when the script is empty NextEvent returns End.
     void Push(const Event& event);
+    // A key by its code; a letter, digit or space without Ctrl or Alt also types its
+    // character (lower case unless Shift is held), as the key would on a keyboard.
     void PressKey(int keyCode, int shift = 0);
     void TypeText(std::string_view utf8);  // one character event per character
     void Click(int row, int column);       // a mouse click on a screen cell (from 0)
@@ -27,14 +30,15 @@ public:
     std::string TextAt(int row, int column, int length) const;
     int BackColorAt(int row, int column) const;
     int ForeColorAt(int row, int column) const;
+    const Grid& Screen() const { return grid_; }
+    std::size_t Pending() const { return script_.size(); }  // events not yet handed out
 
     void Render(const Application& app) override;
     Event NextEvent() override;
 
 private:
     std::deque<Event> script_;
-    std::vector<std::u32string> chars_;
-    std::vector<std::vector<unsigned char>> colors_;  // back << 4 | fore
+    Grid grid_;
     std::vector<std::string> rows_;
 };
 

@@ -1,0 +1,91 @@
+#include "bench/lookup/BenchDatabase.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "zipdb/tables.h"
+
+namespace lookupbench {
+
+namespace {
+
+constexpr int kRows = 41490;
+
+// Restores the current directory on every way out.
+struct InFolder {
+    explicit InFolder(const std::filesystem::path& dir) : previous(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~InFolder() { std::filesystem::current_path(previous); }
+    std::filesystem::path previous;
+};
+
+// Deterministic names of realistic length, so City order differs from zip code order.
+std::string Name(unsigned n, int syllables) {
+    static const std::array<const char*, 16> parts = {"AB", "BEL", "CAR", "DON", "EL",  "FAIR",
+                                                      "GLEN", "HAR", "IN", "LAKE", "MONT", "NOR",
+                                                      "OAK", "PORT", "RIV", "SAN"};
+    std::string name;
+    for (int i = 0; i < syllables; ++i) {
+        name += parts[n % parts.size()];
+        n = n / parts.size() + 7 * i + 3;
+    }
+    return name;
+}
+
+void MakeSynthetic(const std::filesystem::path& folder) {
+    static const std::array<const char*, 10> states = {"AL", "CA", "FL", "GA", "IL",
+                                                       "MA", "NY", "OH", "TX", "WA"};
+    std::filesystem::create_directories(folder);
+    InFolder in(folder);
+    zipdb::Engine engine;
+    engine.OpenTable("QRX.DBZ", "QRXInfo", 2, zipdb::QRXInfoLayout());
+    engine.BeginBulk(2);
+    zipdb::ZipRecord r;
+    for (int i = 0; i < kRows; ++i) {
+        unsigned h = static_cast<unsigned>(i) * 2654435761u;
+        char zip[8];
+        std::snprintf(zip, sizeof zip, "%05d", 501 + i * 2);
+        r.SetZipCode(zip);
+        r.SetState(states[h % states.size()]);
+        r.SetCity(Name(h >> 8, 3));
+        r.SetArea(Name(h >> 4, 4));
+        r.SetCounty(Name(h >> 12, 2));
+        r.SetAreaCode(std::to_string(201 + h % 700));
+        engine.Insert(2, r);
+    }
+    for (const auto& index : zipdb::QRXInfoIndexes()) {
+        engine.CreateIndex(2, index.name, false, index.columns);
+    }
+    engine.CloseAll();
+}
+
+}  // namespace
+
+std::filesystem::path BenchDatabaseFolder() {
+    if (const char* given = std::getenv("QRX_BENCH_DB")) return given;
+    std::filesystem::path folder = std::filesystem::path(QRX_BENCH_DATA) / "synthetic-41490";
+    if (!std::filesystem::exists(folder / "QRX.DBZ")) {
+        std::filesystem::remove_all(folder);
+        MakeSynthetic(folder);
+    }
+    return folder;
+}
+
+std::string FirstZipInCityOrder(const std::filesystem::path& folder) {
+    InFolder in(folder);
+    zipdb::Engine engine;
+    engine.OpenTable(zipdb::FindFile("QRX.DBZ")->string(), "QRXInfo", 1, zipdb::QRXInfoLayout());
+    engine.SetIndex(1, "City");
+    engine.MoveFirst(1);
+    zipdb::ZipRecord r;
+    engine.Retrieve(1, r);
+    std::string zip = r.ZipCode().substr(0, 5);
+    return zip.substr(0, zip.find_last_not_of(' ') + 1);
+}
+
+}  // namespace lookupbench

@@ -1,0 +1,17 @@
+#pragma once
+// The database the lookup benchmarks run on: the folder named by QRX_BENCH_DB (for example
+// the run/ folder that qrxgen filled from the real data), or else a synthetic QRX.DBZ of
+// 41,490 rows, the size of the real table, made once through the engine and kept.
+
+#include <filesystem>
+#include <string>
+
+namespace lookupbench {
+
+// A folder holding QRX.DBZ (and whatever companion files qrx made there earlier).
+std::filesystem::path BenchDatabaseFolder();
+
+// The zip code (first 5 characters) of the first record in City order: what qrx paints first.
+std::string FirstZipInCityOrder(const std::filesystem::path& folder);
+
+}  // namespace lookupbench

@@ -1,0 +1,130 @@
+// From exec to the first record painted: qrx started in a pseudo-terminal of 80 by 25 on the
+// benchmark database, timed until the first record's zip code arrives on the terminal; then
+// its resident memory, at first paint and at its peak after paging through 500 records.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "bench/lookup/BenchDatabase.h"
+
+namespace {
+
+// A kB figure of /proc/<pid>/status ("VmRSS", "VmHWM").
+long StatusKb(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+    }
+    return -1;
+}
+
+// qrx on the slave side of a fresh pseudo-terminal; killed and reaped when destroyed.
+class QrxInPty {
+public:
+    explicit QrxInPty(const std::filesystem::path& folder) {
+        winsize size{};
+        size.ws_row = 25;
+        size.ws_col = 80;
+        pid_ = forkpty(&master_, nullptr, nullptr, &size);
+        if (pid_ < 0) throw std::runtime_error("forkpty failed");
+        if (pid_ == 0) {
+            if (chdir(folder.c_str()) != 0) _exit(127);
+            setenv("TERM", "xterm-256color", 1);
+            execl(QRX_BIN, "qrx", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~QrxInPty() {
+        kill(pid_, SIGTERM);
+        Drain(std::chrono::milliseconds(50));
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        close(master_);
+    }
+    pid_t Pid() const { return pid_; }
+
+    // Reads the terminal until `marker` has arrived; false on end of output.
+    bool WaitFor(const std::string& marker) {
+        std::string seen;
+        char buf[8192];
+        while (seen.find(marker) == std::string::npos) {
+            ssize_t n = read(master_, buf, sizeof buf);
+            if (n <= 0) return false;
+            seen.append(buf, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+    void Send(const std::string& bytes) {
+        if (write(master_, bytes.data(), bytes.size()) < 0) throw std::runtime_error("write");
+    }
+    // Reads until the terminal has been quiet for `quiet`.
+    void Drain(std::chrono::milliseconds quiet) {
+        pollfd p{master_, POLLIN, 0};
+        char buf[8192];
+        while (poll(&p, 1, static_cast<int>(quiet.count())) > 0) {
+            if (read(master_, buf, sizeof buf) <= 0) break;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    int master_ = -1;
+};
+
+void BM_ExecToFirstRecordPainted(benchmark::State& state) {
+    auto folder = lookupbench::BenchDatabaseFolder();
+    std::string marker = lookupbench::FirstZipInCityOrder(folder);
+    { QrxInPty warmUp(folder); warmUp.WaitFor(marker); }  // creates the companion files once
+    long rssKb = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        QrxInPty qrx(folder);
+        if (!qrx.WaitFor(marker)) {
+            state.SkipWithError("qrx ended before painting its first record");
+            break;
+        }
+        auto painted = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(painted - start).count());
+        rssKb = StatusKb(qrx.Pid(), "VmRSS");
+    }
+    state.counters["rss_first_paint_MB"] = rssKb / 1024.0;
+}
+BENCHMARK(BM_ExecToFirstRecordPainted)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(5);
+
+void BM_PeakMemoryAfterPaging(benchmark::State& state) {
+    auto folder = lookupbench::BenchDatabaseFolder();
+    std::string marker = lookupbench::FirstZipInCityOrder(folder);
+    long peakKb = 0;
+    for (auto _ : state) {
+        QrxInPty qrx(folder);
+        qrx.WaitFor(marker);
+        std::string keys;
+        for (int i = 0; i < 500; ++i) keys += "\x1b[6~";  // Page Down
+        keys += "\x1bOF";                                 // End
+        qrx.Send(keys);
+        qrx.Drain(std::chrono::milliseconds(300));
+        peakKb = StatusKb(qrx.Pid(), "VmHWM");
+    }
+    state.counters["peak_rss_MB"] = peakKb / 1024.0;
+}
+BENCHMARK(BM_PeakMemoryAfterPaging)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

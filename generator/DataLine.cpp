@@ -1,0 +1,78 @@
+#include "generator/DataLine.h"
+
+#include "generator/GenerationError.h"
+
+namespace generator {
+namespace {
+
+// Characters stored as themselves: the line ends, the blank and the separator.
+bool IsKeptAsIs(unsigned char c) { return c == 13 || c == 10 || c == 32 || c == 124; }
+
+bool IsPadding(char c) { return c == ' ' || c == '\t' || c == '\0'; }
+
+}  // namespace
+
+std::string DecodeLine(std::string_view stored) {
+    std::string decoded(stored);
+    for (char& c : decoded) {
+        auto code = static_cast<unsigned char>(c);
+        if (IsKeptAsIs(code)) continue;
+        if (code + ShiftAmount > 255) throw GenerationError("Illegal function call");
+        c = static_cast<char>(code + ShiftAmount);
+    }
+    return decoded;
+}
+
+std::string NextField(int& position, std::string_view text) {
+    if (text.empty()) return {};
+    std::size_t start = position < 1 ? 0 : static_cast<std::size_t>(position - 1);
+    if (start >= text.size()) return {};
+    std::size_t first = start;
+    while (first < text.size() && IsPadding(text[first])) ++first;
+    if (first == text.size()) {
+        position = static_cast<int>(text.size()) + 1;
+        return {};
+    }
+    std::size_t bar = text.find('|', first);
+    if (bar == std::string_view::npos) {
+        position = static_cast<int>(text.size()) + 1;
+        return std::string(text.substr(start));
+    }
+    position = static_cast<int>(bar) + 2;  // the 1-based index of the character after it
+    return std::string(text.substr(start, bar - start));
+}
+
+void LineFields::Split(std::string_view decoded) {
+    int position = 1;
+    filled_ = 0;
+    while (filled_ < Capacity) {
+        std::string& entry = entries_[static_cast<std::size_t>(filled_)];
+        entry = NextField(position, decoded);
+        ++filled_;
+        if (entry.empty()) break;
+    }
+}
+
+void FillZipRecord(const LineFields& fields, zipdb::ZipRecord& record) {
+    for (int k = 1; k <= 6; ++k) {
+        std::size_t column = static_cast<std::size_t>(k - 1);
+        record.SetField(column, k <= fields.Filled() ? Latin1ToUtf8(fields.Entry(k)) : "");
+    }
+}
+
+std::string Latin1ToUtf8(std::string_view latin1) {
+    std::string utf8;
+    utf8.reserve(latin1.size());
+    for (char c : latin1) {
+        auto code = static_cast<unsigned char>(c);
+        if (code < 0x80) {
+            utf8 += c;
+        } else {
+            utf8 += static_cast<char>(0xc0 | (code >> 6));
+            utf8 += static_cast<char>(0x80 | (code & 0x3f));
+        }
+    }
+    return utf8;
+}
+
+}  // namespace generator

@@ -1,0 +1,125 @@
+#include "lookup/Navigation.h"
+
+#include <string>
+#include <string_view>
+
+#include "lookup/Startup.h"
+
+namespace lookup {
+
+namespace {
+
+// The first `count` characters (code points) of a UTF-8 text.
+std::string_view Left(std::string_view text, std::size_t count) {
+    std::size_t end = 0;
+    while (end < text.size() && count > 0) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+        --count;
+    }
+    return text.substr(0, end);
+}
+
+std::string_view TrimTrailingSpaces(std::string_view text) {
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+std::string_view TrimLeadingSpaces(std::string_view text) {
+    auto start = text.find_first_not_of(' ');
+    return start == std::string_view::npos ? std::string_view() : text.substr(start);
+}
+
+// One Index menu item: `fixedName` is compared exactly; `setName` is handed to the engine,
+// which matches it ignoring case.
+void SelectIndex(LookupProgram& p, std::string_view fixedName, std::string_view setName) {
+    if (!zipdb::ExactEqual(p.engine.CurrentIndex(QRXInfo), fixedName)) {
+        p.engine.SetIndex(QRXInfo, setName);
+    }
+    p.frmMain.lblIndex.SetCaption(p.engine.CurrentIndex(QRXInfo));
+}
+
+}  // namespace
+
+void NextRecord(LookupProgram& p) {
+    p.engine.MoveNext(QRXInfo);
+    if (p.engine.AtEnd(QRXInfo)) {
+        ClearForm(p);
+        p.frmMain.txtStatus.SetText("EOF");
+        return;
+    }
+    p.frmMain.txtStatus.SetText("");
+    p.engine.Retrieve(QRXInfo, p.ZipRecord);
+    LoadCompanions(p);
+}
+
+void PreviousRecord(LookupProgram& p) {
+    p.engine.MovePrevious(QRXInfo);
+    if (p.engine.AtStart(QRXInfo)) {
+        ClearForm(p);
+        p.frmMain.txtStatus.SetText("BOF");
+        return;
+    }
+    p.frmMain.txtStatus.SetText("");
+    p.engine.Retrieve(QRXInfo, p.ZipRecord);
+    LoadCompanions(p);
+}
+
+void FirstRecord(LookupProgram& p) {
+    p.engine.MoveFirst(QRXInfo);
+    if (p.engine.AtEnd(QRXInfo)) {  // empty table: no row to read
+        ClearForm(p);
+        p.frmMain.txtStatus.SetText("EOF");
+        return;
+    }
+    p.engine.Retrieve(QRXInfo, p.ZipRecord);
+    LoadCompanions(p);
+}
+
+void LastRecord(LookupProgram& p) {
+    p.engine.MoveLast(QRXInfo);
+    if (p.engine.AtEnd(QRXInfo)) {  // empty table: no row to read
+        ClearForm(p);
+        p.frmMain.txtStatus.SetText("EOF");
+        return;
+    }
+    p.engine.Retrieve(QRXInfo, p.ZipRecord);
+    LoadCompanions(p);
+}
+
+void NavigationKeys(LookupProgram& p, int& keyCode, int& /*shift*/) {
+    switch (keyCode) {
+        case screen::key::PageUp:
+        case screen::key::Up:
+            PreviousRecord(p);
+            break;
+        case screen::key::PageDown:
+        case screen::key::Down:
+            NextRecord(p);
+            break;
+        case screen::key::End:
+            LastRecord(p);
+            break;
+        case screen::key::Home:
+            FirstRecord(p);
+            break;
+        default:
+            return;
+    }
+    keyCode = 0;
+}
+
+void IndexCity(LookupProgram& p) { SelectIndex(p, "CITY", "CITY"); }
+void IndexState(LookupProgram& p) { SelectIndex(p, "STATE", "State"); }
+void IndexZip(LookupProgram& p) { SelectIndex(p, "ZIP", "ZIP"); }
+
+void ZipCodeChange(LookupProgram& p) {
+    auto& box = p.frmMain.txtZipCode;
+    box.SetText(std::string(Left(TrimTrailingSpaces(box.Text()), 5)));
+}
+
+void TaxChange(LookupProgram& p) {
+    auto& box = p.frmMain.txtTax;
+    box.SetText(std::string(TrimLeadingSpaces(box.Text())));
+}
+
+}  // namespace lookup

@@ -1,0 +1,33 @@
+#pragma once
+// Paging through QRXInfo in the order of its current index, the paging keys of the data
+// boxes and buttons, the Index menu, and the change handlers of txtZipCode and txtTax.
+
+#include "lookup/LookupProgram.h"
+
+namespace lookup {
+
+// After running off an end the window is cleared and txtStatus reads "EOF" or "BOF".
+void NextRecord(LookupProgram& p);
+void PreviousRecord(LookupProgram& p);
+// txtStatus is left as it is. On an empty table there is no row to read: the window is
+// cleared and txtStatus reads "EOF".
+void FirstRecord(LookupProgram& p);
+void LastRecord(LookupProgram& p);
+
+// KeyDown of the nine text boxes and four buttons: Page Up and Up arrow, Page Down and Down
+// arrow, End, Home move between records and consume the key (keyCode set to 0); every other
+// key passes through. The shift state is ignored.
+void NavigationKeys(LookupProgram& p, int& keyCode, int& shift);
+
+// The Index menu: each selects its index only when the current one differs from its fixed
+// name (compared exactly, case counting), then shows the current index name in lblIndex.
+void IndexCity(LookupProgram& p);
+void IndexState(LookupProgram& p);
+void IndexZip(LookupProgram& p);
+
+// Change of txtZipCode: at most the first 5 characters, no trailing spaces.
+void ZipCodeChange(LookupProgram& p);
+// Change of txtTax: no leading spaces.
+void TaxChange(LookupProgram& p);
+
+}  // namespace lookup

@@ -1,0 +1,71 @@
+// qrx: the zip code lookup program on the terminal.
+
+#include <exception>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lookup/LookupProgram.h"
+#include "lookup/screen/Application.h"
+#include "lookup/screen/TerminalView.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: qrx [DEVELOP]\n"
+    "The zip code lookup program. It works on QRX.DBZ (the zip code table, built by qrxgen),\n"
+    "TAX.DBZ (user field and notes), MEMO.DBZ (memos) and QRX.LBL (the user field's caption)\n"
+    "in the current directory; TAX.DBZ, MEMO.DBZ and QRX.LBL are created when missing.\n"
+    "With the word DEVELOP anywhere on the command line, in any case, the zip code table is\n"
+    "read from QRX/QRX.DBZ instead.\n"
+    "\n"
+    "  --help     show this text and end\n"
+    "  --version  show the program's version and end\n"
+    "\n"
+    "Exit status: 0 after Quit, 1 when QRX.DBZ is missing or an error ended the program.\n";
+
+// Runs the program on the terminal until Quit. The terminal is restored when this returns or
+// throws; lines the program printed into its never-shown main window are handed back in
+// `afterwards` so they can be read once the terminal is back.
+int RunOnTerminal(const std::string& commandLine, std::vector<std::string>& afterwards) {
+    screen::TerminalView view;
+    screen::Application app(view);
+    lookup::LookupProgram program(app, commandLine);
+    lookup::BindCommands(program);
+    app.Run(program.frmMain.form);
+    if (program.exitStatus != 0) afterwards = program.frmMain.form.PrintedLines();
+    return program.exitStatus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--help") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (arg == "--version") {
+            std::cout << "qrx " QRX_VERSION "\n";
+            return 0;
+        }
+        if (i > 1) commandLine += ' ';
+        commandLine += arg;
+    }
+
+    // The one place where an error ends the program: the view is gone (terminal restored)
+    // before the message is written.
+    try {
+        std::vector<std::string> afterwards;
+        int status = RunOnTerminal(commandLine, afterwards);
+        for (const auto& line : afterwards) std::cout << line << '\n';
+        return status;
+    } catch (const std::exception& e) {
+        std::cout.flush();
+        std::cerr << e.what() << '\n';
+        return 1;
+    }
+}

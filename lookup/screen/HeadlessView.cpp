@@ -1,0 +1,62 @@
+#include "lookup/screen/HeadlessView.h"
+
+#include "lookup/screen/Renderer.h"
+#include "lookup/screen/Utf8.h"
+
+namespace screen {
+
+HeadlessView::HeadlessView() : rows_(Grid::Rows, std::string(Grid::Columns, ' ')) {}
+
+void HeadlessView::Push(const Event& event) { script_.push_back(event); }
+
+void HeadlessView::PressKey(int keyCode, int shift) {
+    Event e = KeyEvent(keyCode, shift);
+    const bool plain = (shift & (CtrlMask | AltMask)) == 0;
+    if (plain && keyCode >= 'A' && keyCode <= 'Z')
+        e.ch = static_cast<char32_t>((shift & ShiftMask) ? keyCode : keyCode - 'A' + 'a');
+    else if (plain && ((keyCode >= '0' && keyCode <= '9') || keyCode == key::Space))
+        e.ch = static_cast<char32_t>(keyCode);
+    Push(e);
+}
+
+void HeadlessView::TypeText(std::string_view text) {
+    for (char32_t ch : utf8::Decode(text)) {
+        if (ch == U'\r' || ch == U'\n')
+            Push(KeyEvent(key::Enter));
+        else
+            Push(CharEvent(ch, ch >= U'A' && ch <= U'Z' ? ShiftMask : 0));
+    }
+}
+
+void HeadlessView::Click(int row, int column) { Push(MouseEvent(row, column)); }
+
+const std::vector<std::string>& HeadlessView::Rows() const { return rows_; }
+std::string HeadlessView::Row(int row) const { return rows_.at(row); }
+
+std::string HeadlessView::TextAt(int row, int column, int length) const {
+    std::u32string text;
+    for (int c = column; c < column + length && c < Grid::Columns; ++c)
+        text.push_back(grid_.At(row, c).ch);
+    return utf8::Encode(text);
+}
+
+int HeadlessView::BackColorAt(int row, int column) const { return grid_.At(row, column).back; }
+int HeadlessView::ForeColorAt(int row, int column) const { return grid_.At(row, column).fore; }
+
+void HeadlessView::Render(const Application& app) {
+    RenderScreen(app, grid_);
+    for (int row = 0; row < Grid::Rows; ++row) rows_[row] = grid_.RowText(row);
+}
+
+Event HeadlessView::NextEvent() {
+    if (script_.empty()) {
+        Event end;
+        end.type = Event::Type::End;
+        return end;
+    }
+    Event e = script_.front();
+    script_.pop_front();
+    return e;
+}
+
+}  // namespace screen

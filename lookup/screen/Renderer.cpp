@@ -1,0 +1,200 @@
+#include "lookup/screen/Renderer.h"
+
+#include <algorithm>
+
+#include "lookup/screen/TextLayout.h"
+#include "lookup/screen/Utf8.h"
+
+namespace screen {
+
+namespace {
+
+// Colours of the parts the model gives no colour: the desktop, the highlight of menus and
+// the access letters.
+constexpr int DesktopBack = 1, DesktopFore = 7;
+constexpr int AccessFore = 4;                       // red letter on grey
+constexpr int HighlightBack = 0, HighlightFore = 15, HighlightAccess = 14;
+
+void WriteCaption(Grid& grid, int row, int column, const CaptionText& caption, int back, int fore,
+                  int accessFore, int maxWidth) {
+    grid.Write(row, column, caption.text, back, fore, maxWidth);
+    if (caption.accessIndex >= 0 && caption.accessIndex < maxWidth) {
+        int c = column + caption.accessIndex;
+        if (row >= 0 && row < Grid::Rows && c >= 0 && c < Grid::Columns) {
+            Cell& cell = grid.At(row, c);
+            cell.fore = static_cast<unsigned char>(accessFore);
+            cell.underline = true;
+        }
+    }
+}
+
+void DrawLabel(Grid& grid, const Rect& r, const Control& label) {
+    grid.Fill(r, U' ', label.backColor, label.foreColor);
+    // A caption may hold CR LF: one line per row of the label.
+    std::string_view caption = label.Caption();
+    for (int row = 0; row < r.height; ++row) {
+        std::size_t end = caption.find("\r\n");
+        WriteCaption(grid, r.top + row, r.left,
+                     ParseCaption(caption.substr(0, end), label.accessKeys), label.backColor,
+                     label.foreColor, label.foreColor, r.width);
+        if (end == std::string_view::npos) break;
+        caption.remove_prefix(end + 2);
+    }
+}
+
+void DrawButton(Grid& grid, const Rect& r, const Control& button) {
+    const int back = button.backColor, fore = button.foreColor;
+    grid.Fill(r, U' ', back, fore);
+    CaptionText caption = ParseCaption(button.Caption(), button.accessKeys);
+    int row = r.top + r.height / 2;
+    int room = r.height >= 3 ? r.width - 2 : r.width - 4;
+    int length = std::min(static_cast<int>(caption.text.size()), std::max(room, 0));
+    int column = r.left + (r.width - length) / 2;
+    if (r.height >= 3) {
+        // The focused button has a double frame.
+        grid.Frame(r, back, fore, button.HasFocus() ? Grid::Line::Double : Grid::Line::Single);
+    } else {
+        grid.Put(row, r.left, button.HasFocus() ? U'►' : U'[', back, fore);
+        grid.Put(row, r.left + r.width - 1, button.HasFocus() ? U'◄' : U']', back, fore);
+    }
+    WriteCaption(grid, row, column, caption, back, fore, AccessFore, length);
+}
+
+void DrawTextBox(Grid& grid, const Rect& r, const Control& box, bool showCursor,
+                 bool overwrite) {
+    const int back = box.backColor, fore = box.foreColor;
+    const int frame = box.height >= 3 ? 1 : 0;
+    if (frame) grid.Frame(r, back, fore, Grid::Line::Joined);
+    const int columns = box.TextColumns(), rows = box.TextRows();
+    const int textTop = r.top + frame, textLeft = r.left + frame;
+    grid.Fill({textTop, textLeft, rows, r.width - 2 * frame}, U' ', back, fore);
+    const std::u32string text = utf8::Decode(box.Text());
+    const std::size_t cursor = std::min(box.CursorPos(), text.size());
+    // The selected text shows in reverse.
+    const int textBack = box.AllSelected() ? fore : back, textFore = box.AllSelected() ? back : fore;
+    int cursorRow = textTop, cursorColumn = textLeft;
+    if (!box.multiLine) {
+        std::size_t first = std::min(box.FirstShown(), text.size());
+        grid.Write(textTop, textLeft, std::u32string_view(text).substr(first), textBack, textFore,
+                   columns);
+        cursorColumn = textLeft + static_cast<int>(cursor - std::min(cursor, first));
+    } else {
+        const std::vector<TextLine> lines = WrapText(text, columns);
+        const std::size_t first = std::min(box.FirstShown(), lines.size() - 1);
+        for (int row = 0; row < rows && first + row < lines.size(); ++row) {
+            const TextLine& line = lines[first + row];
+            grid.Write(textTop + row, textLeft,
+                       std::u32string_view(text).substr(line.start, line.length), textBack,
+                       textFore, columns);
+        }
+        std::size_t at = LineOf(lines, cursor);
+        cursorRow = textTop + static_cast<int>(at) - static_cast<int>(first);
+        cursorColumn = textLeft + static_cast<int>(cursor - lines[at].start);
+        if (box.scrollBar && rows >= 2) {
+            // Arrows at the ends, the track between and the thumb where the shown lines are.
+            const int barColumn = textLeft + columns;
+            grid.Put(textTop, barColumn, U'▲', back, fore);
+            grid.Put(textTop + rows - 1, barColumn, U'▼', back, fore);
+            const int track = rows - 2;
+            for (int i = 0; i < track; ++i) grid.Put(textTop + 1 + i, barColumn, U'░', back, fore);
+            if (track > 0) {
+                std::size_t scrollable = lines.size() > static_cast<std::size_t>(rows)
+                                             ? lines.size() - rows
+                                             : 0;
+                int thumb = scrollable == 0
+                                ? 0
+                                : static_cast<int>((first * (track - 1) + scrollable / 2) / scrollable);
+                grid.Put(textTop + 1 + std::min(thumb, track - 1), barColumn, U'█', back, fore);
+            }
+        }
+    }
+    if (showCursor && cursorRow >= textTop && cursorRow < textTop + rows &&
+        cursorColumn >= textLeft && cursorColumn < textLeft + columns) {
+        grid.cursorVisible = true;
+        grid.cursorOverwrite = overwrite;
+        grid.cursorRow = cursorRow;
+        grid.cursorColumn = cursorColumn;
+    }
+}
+
+void DrawForm(Grid& grid, const Application& app, const Form& form, bool active) {
+    const Rect outer{form.top, form.left, form.height, form.width};
+    const int back = form.backColor, fore = form.foreColor;
+    grid.Fill(outer, U' ', back, fore);
+    // The active window has a double frame, with its title centred in the top row.
+    grid.Frame(outer, back, fore, active ? Grid::Line::Double : Grid::Line::Single);
+    if (!form.caption.empty()) {
+        std::u32string title = U" " + utf8::Decode(form.caption) + U" ";
+        int width = std::min(static_cast<int>(title.size()), form.width - 2);
+        grid.Write(form.top, form.left + (form.width - width) / 2, title, back, fore, width);
+    }
+    const std::vector<int>& menu = app.MenuPath();
+    const std::vector<Rect> entries = MenuBarRects(form);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        bool selected = active && !menu.empty() && menu[0] == static_cast<int>(i);
+        const Rect& e = entries[i];
+        if (e.left + e.width > form.left + form.width - 1) break;
+        CaptionText caption = ParseCaption(form.MenuBar()[i]->caption);
+        int b = selected ? HighlightBack : back, f = selected ? HighlightFore : fore;
+        grid.Fill(e, U' ', b, f);
+        WriteCaption(grid, e.top, e.left + 1, caption, b, f, selected ? HighlightAccess : AccessFore,
+                     e.width - 2);
+    }
+    const Rect inside = InsideOf(form);
+    const auto& printed = form.PrintedLines();
+    for (int row = 0; row < inside.height && row < static_cast<int>(printed.size()); ++row)
+        grid.Write(inside.top + row, inside.left, printed[row], back, fore, inside.width);
+    for (const auto& control : form.Controls()) {
+        const Rect r = ScreenRectOf(form, *control);
+        switch (control->Kind()) {
+            case ControlKind::Label:
+                DrawLabel(grid, r, *control);
+                break;
+            case ControlKind::CommandButton:
+                DrawButton(grid, r, *control);
+                break;
+            case ControlKind::TextBox:
+                DrawTextBox(grid, r, *control, active && menu.empty() && control->HasFocus(),
+                            app.Overwrite());
+                break;
+        }
+    }
+}
+
+void DrawMenu(Grid& grid, const Form& form, const std::vector<int>& path) {
+    for (std::size_t level = 1; level < path.size(); ++level) {
+        const MenuList& list = MenuListAt(form, path, level);
+        const Rect r = MenuListRect(form, path, level);
+        grid.Fill(r, U' ', 7, 0);
+        grid.Frame(r, 7, 0);
+        for (int i = 0; i < static_cast<int>(list.size()) && i < r.height - 2; ++i) {
+            const MenuItem& item = *list[i];
+            const bool selected = path[level] == i;
+            const int b = selected ? HighlightBack : 7, f = selected ? HighlightFore : 0;
+            const int row = r.top + 1 + i;
+            grid.Fill({row, r.left + 1, 1, r.width - 2}, U' ', b, f);
+            std::string_view caption = item.caption;
+            std::size_t tab = caption.find('\t');
+            WriteCaption(grid, row, r.left + 2, ParseCaption(caption.substr(0, tab)), b, f,
+                         selected ? HighlightAccess : AccessFore, r.width - 4);
+            if (tab != std::string_view::npos) {
+                std::u32string shortcut = utf8::Decode(caption.substr(tab + 1));
+                int column = r.left + r.width - 2 - static_cast<int>(shortcut.size());
+                grid.Write(row, column, shortcut, b, f);
+            }
+            if (!item.items.empty()) grid.Put(row, r.left + r.width - 3, U'►', b, f);
+        }
+    }
+}
+
+}  // namespace
+
+void RenderScreen(const Application& app, Grid& grid) {
+    grid.Clear(DesktopBack, DesktopFore);
+    const Form* active = app.ActiveForm();
+    for (const Form* form : app.ZOrder()) DrawForm(grid, app, *form, form == active);
+    if (active && !app.MenuPath().empty() && !active->MenuBar().empty())
+        DrawMenu(grid, *active, app.MenuPath());
+}
+
+}  // namespace screen

@@ -1,0 +1,368 @@
+// curses.h declares a global "struct screen", which would clash with namespace screen: it is
+// included first, under another tag name (only a tag; no linked name depends on it).
+#define screen curses_screen
+#include <curses.h>
+#undef screen
+
+#include "lookup/screen/TerminalView.h"
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <langinfo.h>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+#include "lookup/screen/Grid.h"
+#include "lookup/screen/Renderer.h"
+#include "lookup/screen/Utf8.h"
+
+namespace screen {
+
+namespace {
+
+// SIGTERM and SIGHUP restore the terminal, then end the program as the signal would.
+volatile std::sig_atomic_t terminalTaken = 0;
+struct sigaction previousTerm {}, previousHup {};
+
+void RestoreAndReraise(int signal) {
+    if (terminalTaken) {
+        terminalTaken = 0;
+        endwin();
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Palette colour (0 black, 1 blue, ... in the order of the text-mode palette) to curses.
+constexpr short cursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+constexpr int ShiftBit = ShiftMask, CtrlBit = CtrlMask, AltBit = AltMask;
+
+// xterm's modifier parameter: 1 + (1 shift, 2 alt, 4 ctrl).
+int ModifierShift(int parameter) {
+    int bits = parameter - 1, shift = 0;
+    if (bits & 1) shift |= ShiftBit;
+    if (bits & 2) shift |= AltBit;
+    if (bits & 4) shift |= CtrlBit;
+    return shift;
+}
+
+}  // namespace
+
+struct TerminalView::Impl {
+    SCREEN* screen = nullptr;
+    Grid grid;
+    int top = 0, left = 0;  // where the grid's top-left cell stands on the terminal
+    int lines = 0, columns = 0;
+    bool tooSmall = false;
+    bool colours = false, sixteen = false;
+    short pairs[16][16] = {};  // 0: not made yet, -1: no pair left
+    short nextPair = 1;
+
+    bool TooSmall() const { return LINES < Grid::Rows || COLS < Grid::Columns; }
+
+    // The colour pair and attributes for palette colours; pairs are made when first used.
+    void Colour(int back, int fore, attr_t& attrs, short& pair) {
+        pair = 0;
+        if (!colours) {
+            // Monochrome: dark backgrounds (highlights, the index label) in reverse.
+            if (back == 0 || back == 8) attrs |= A_REVERSE;
+            return;
+        }
+        short& p = pairs[back & 15][fore & 15];
+        if (p == 0) {
+            short f, b;
+            if (sixteen) {
+                f = static_cast<short>(cursesColour[fore & 7] + (fore & 8));
+                b = static_cast<short>(cursesColour[back & 7] + (back & 8));
+            } else {
+                f = cursesColour[fore & 7];
+                b = cursesColour[back & 7];
+            }
+            if (nextPair < COLOR_PAIRS && init_pair(nextPair, f, b) == OK)
+                p = nextPair++;
+            else
+                p = -1;
+        }
+        if (p > 0) pair = p;
+        // Eight colours: bright text by bold.
+        if (!sixteen && (fore & 8)) attrs |= A_BOLD;
+    }
+
+    void Draw() {
+        if (LINES != lines || COLS != columns) {
+            lines = LINES;
+            columns = COLS;
+            clear();  // the old picture may stand elsewhere
+        }
+        tooSmall = TooSmall();
+        if (tooSmall) {
+            erase();
+            std::string text = "Please enlarge the terminal to at least " +
+                               std::to_string(Grid::Columns) + " columns by " +
+                               std::to_string(Grid::Rows) + " rows (it has " +
+                               std::to_string(COLS) + " by " + std::to_string(LINES) + ").";
+            int width = COLS > 0 ? COLS : 1, row = 0;
+            for (std::size_t at = 0; at < text.size() && row < LINES; at += width, ++row)
+                mvaddnstr(row, 0, text.c_str() + at, width);
+            curs_set(0);
+            refresh();
+            return;
+        }
+        top = (LINES - Grid::Rows) / 2;
+        left = (COLS - Grid::Columns) / 2;
+        for (int r = 0; r < Grid::Rows; ++r) {
+            for (int c = 0; c < Grid::Columns; ++c) {
+                const Cell& cell = grid.At(r, c);
+                attr_t attrs = cell.underline ? A_UNDERLINE : A_NORMAL;
+                short pair = 0;
+                Colour(cell.back, cell.fore, attrs, pair);
+                wchar_t text[2] = {static_cast<wchar_t>(cell.ch), 0};
+                cchar_t cc;
+                setcchar(&cc, text, attrs, pair, nullptr);
+                mvadd_wch(top + r, left + c, &cc);  // the last cell may report ERR; it is drawn
+            }
+        }
+        if (grid.cursorVisible) {
+            curs_set(grid.cursorOverwrite ? 2 : 1);
+            move(top + grid.cursorRow, left + grid.cursorColumn);
+        } else {
+            curs_set(0);
+        }
+        refresh();
+    }
+
+    // Reads one more input character within the escape delay; false when none came.
+    bool Follow(wint_t& ch) {
+        timeout(25);
+        int r = get_wch(&ch);
+        timeout(-1);
+        return r == OK;
+    }
+
+    // An escape sequence ncurses did not know (its terminfo lacks it): the usual xterm ones.
+    Event Sequence(wint_t introducer) {
+        std::string body;
+        wint_t ch = 0;
+        while (Follow(ch)) {
+            body.push_back(static_cast<char>(ch & 0x7F));
+            if (introducer == L'O' || (ch >= 0x40 && ch <= 0x7E)) break;
+            if (body.size() > 16) break;
+        }
+        if (body.empty()) return KeyEvent(introducer == L'O' ? 'O' : '[', AltBit);
+        char final = body.back();
+        std::string params = body.substr(0, body.size() - 1);
+        int first = 0, second = 1;
+        if (std::sscanf(params.c_str(), "%d;%d", &first, &second) < 1) first = 0;
+        int shift = ModifierShift(second);
+        if (introducer == L'[' && body == "M") {
+            // X10 mouse report: button, column and row, each plus 32.
+            wint_t b = 0, x = 0, y = 0;
+            if (Follow(b) && Follow(x) && Follow(y) && ((b - 32) & 3) == 0)
+                return ToMouse(static_cast<int>(y) - 33, static_cast<int>(x) - 33);
+            return Event{Event::Type::Resize};
+        }
+        if (introducer == L'[' && !params.empty() && params[0] == '<') {
+            int button = 0, x = 0, y = 0;
+            if (std::sscanf(params.c_str() + 1, "%d;%d;%d", &button, &x, &y) == 3 &&
+                final == 'M' && (button & 3) == 0 && (button & 64) == 0)
+                return ToMouse(y - 1, x - 1);
+            return Event{Event::Type::Resize};
+        }
+        switch (final) {
+            case 'A': return KeyEvent(key::Up, shift);
+            case 'B': return KeyEvent(key::Down, shift);
+            case 'C': return KeyEvent(key::Right, shift);
+            case 'D': return KeyEvent(key::Left, shift);
+            case 'H': return KeyEvent(key::Home, shift);
+            case 'F': return KeyEvent(key::End, shift);
+            case 'Z': return KeyEvent(key::Tab, ShiftBit);
+            case 'P': case 'Q': case 'R': case 'S':
+                return KeyEvent(key::F1 + (final - 'P'), shift);
+            case '~': {
+                static const std::pair<int, int> tilde[] = {
+                    {1, key::Home},  {2, key::Insert}, {3, key::Delete},   {4, key::End},
+                    {5, key::PageUp}, {6, key::PageDown}, {7, key::Home},   {8, key::End},
+                    {11, key::F1},   {12, key::F1 + 1}, {13, key::F1 + 2}, {14, key::F1 + 3},
+                    {15, key::F1 + 4}, {17, key::F1 + 5}, {18, key::F1 + 6}, {19, key::F1 + 7},
+                    {20, key::F1 + 8}, {21, key::F1 + 9}, {23, key::F1 + 10}, {24, key::F1 + 11}};
+                for (auto [n, code] : tilde)
+                    if (n == first) return KeyEvent(code, shift);
+                break;
+            }
+            default: break;
+        }
+        return Event{Event::Type::Resize};  // unknown: redraw, nothing else
+    }
+
+    Event ToMouse(int row, int column) {
+        return MouseEvent(row - top, column - left);
+    }
+
+    // Keys ncurses decoded.
+    Event FunctionKey(int code) {
+        switch (code) {
+            case KEY_UP: return KeyEvent(key::Up);
+            case KEY_DOWN: return KeyEvent(key::Down);
+            case KEY_LEFT: return KeyEvent(key::Left);
+            case KEY_RIGHT: return KeyEvent(key::Right);
+            case KEY_SLEFT: return KeyEvent(key::Left, ShiftBit);
+            case KEY_SRIGHT: return KeyEvent(key::Right, ShiftBit);
+            case KEY_SR: return KeyEvent(key::Up, ShiftBit);
+            case KEY_SF: return KeyEvent(key::Down, ShiftBit);
+            case KEY_PPAGE: return KeyEvent(key::PageUp);
+            case KEY_NPAGE: return KeyEvent(key::PageDown);
+            case KEY_SPREVIOUS: return KeyEvent(key::PageUp, ShiftBit);
+            case KEY_SNEXT: return KeyEvent(key::PageDown, ShiftBit);
+            case KEY_HOME: return KeyEvent(key::Home);
+            case KEY_END: return KeyEvent(key::End);
+            case KEY_SHOME: return KeyEvent(key::Home, ShiftBit);
+            case KEY_SEND: return KeyEvent(key::End, ShiftBit);
+            case KEY_IC: return KeyEvent(key::Insert);
+            case KEY_DC: return KeyEvent(key::Delete);
+            case KEY_SDC: return KeyEvent(key::Delete, ShiftBit);
+            case KEY_BACKSPACE: return KeyEvent(key::Backspace);
+            case KEY_ENTER: return KeyEvent(key::Enter);
+            case KEY_BTAB: return KeyEvent(key::Tab, ShiftBit);
+            case KEY_RESIZE: return Event{Event::Type::Resize};
+            default: break;
+        }
+        if (code >= KEY_F(1) && code <= KEY_F(48)) {
+            // xterm numbers Shift+F1 as F13, Ctrl+F1 as F25, Ctrl+Shift+F1 as F37.
+            int n = code - KEY_F(1);
+            static constexpr int shifts[4] = {0, ShiftBit, CtrlBit, CtrlBit | ShiftBit};
+            return KeyEvent(key::F1 + n % 12, shifts[n / 12]);
+        }
+        // Keys with modifiers that terminfo names as extended capabilities, "kUP5" etc.
+        if (const char* name = keyname(code); name && name[0] == 'k') {
+            static const std::pair<const char*, int> bases[] = {
+                {"UP", key::Up},     {"DN", key::Down}, {"LFT", key::Left}, {"RIT", key::Right},
+                {"HOM", key::Home},  {"END", key::End}, {"PRV", key::PageUp},
+                {"NXT", key::PageDown}, {"DC", key::Delete}, {"IC", key::Insert}};
+            for (auto [base, k] : bases) {
+                std::size_t n = std::strlen(base);
+                if (std::strncmp(name + 1, base, n) == 0 && name[1 + n] >= '2' &&
+                    name[1 + n] <= '8' && name[2 + n] == 0)
+                    return KeyEvent(k, ModifierShift(name[1 + n] - '0'));
+            }
+        }
+        return Event{Event::Type::Resize};
+    }
+
+    Event Character(wint_t ch) {
+        switch (ch) {
+            case 27: {
+                wint_t next = 0;
+                if (!Follow(next) || next == 27) return KeyEvent(key::Escape);
+                if (next == L'[' || next == L'O') return Sequence(next);
+                // Alt+key arrives as Escape and the key.
+                Event e = CharEvent(static_cast<char32_t>(next));
+                if (next >= 1 && next <= 26) e = KeyEvent('A' + static_cast<int>(next) - 1, CtrlBit);
+                e.shift |= AltBit;
+                e.ch = 0;
+                if (e.keyCode == 0) e.ch = static_cast<char32_t>(next);
+                return e;
+            }
+            case 13:
+            case 10: return KeyEvent(key::Enter);
+            case 9: return KeyEvent(key::Tab);
+            case 8:
+            case 127: return KeyEvent(key::Backspace);
+            default: break;
+        }
+        if (ch >= 1 && ch <= 26) return KeyEvent('A' + static_cast<int>(ch) - 1, CtrlBit);
+        if (ch < 32) return Event{Event::Type::Resize};
+        return CharEvent(static_cast<char32_t>(ch));
+    }
+
+    Event Next() {
+        while (true) {
+            wint_t ch = 0;
+            int r = get_wch(&ch);
+            Event e;
+            if (r == ERR) {
+                if (errno == EINTR) continue;
+                e.type = Event::Type::End;  // input is gone
+                return e;
+            }
+            if (r == KEY_CODE_YES && ch == KEY_MOUSE) {
+                MEVENT m;
+                if (getmouse(&m) != OK || !(m.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)))
+                    continue;
+                e = ToMouse(m.y, m.x);
+            } else if (r == KEY_CODE_YES) {
+                e = FunctionKey(static_cast<int>(ch));
+            } else {
+                e = Character(ch);
+            }
+            // While the picture cannot be shown, keys and clicks would act unseen.
+            if (e.type == Event::Type::Resize || !TooSmall()) return e;
+        }
+    }
+};
+
+TerminalView::TerminalView() : impl_(std::make_unique<Impl>()) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+        throw std::runtime_error("This program needs a terminal.");
+    std::setlocale(LC_ALL, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+    impl_->screen = newterm(nullptr, stdout, stdin);
+    if (impl_->screen == nullptr) throw std::runtime_error("The terminal cannot be set up.");
+    set_term(impl_->screen);
+    terminalTaken = 1;
+    struct sigaction action {};
+    action.sa_handler = RestoreAndReraise;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, &previousTerm);
+    sigaction(SIGHUP, &action, &previousHup);
+
+    raw();  // no signals from Ctrl+C, no flow control on Ctrl+S and Ctrl+Q
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    intrflush(stdscr, FALSE);
+    set_escdelay(25);
+    mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED, nullptr);
+    mouseinterval(0);
+    if (has_colors()) {
+        start_color();
+        impl_->colours = true;
+        impl_->sixteen = COLORS >= 16;
+    }
+}
+
+TerminalView::~TerminalView() {
+    Restore();
+    if (impl_->screen) delscreen(impl_->screen);
+}
+
+void TerminalView::Restore() noexcept {
+    if (!terminalTaken) return;
+    terminalTaken = 0;
+    mousemask(0, nullptr);
+    endwin();
+    sigaction(SIGTERM, &previousTerm, nullptr);
+    sigaction(SIGHUP, &previousHup, nullptr);
+}
+
+void TerminalView::Render(const Application& app) {
+    if (!terminalTaken) return;
+    RenderScreen(app, impl_->grid);
+    impl_->Draw();
+}
+
+Event TerminalView::NextEvent() {
+    if (!terminalTaken) {
+        Event end;
+        end.type = Event::Type::End;
+        return end;
+    }
+    return impl_->Next();
+}
+
+}  // namespace screen

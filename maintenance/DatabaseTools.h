@@ -1,0 +1,27 @@
+#pragma once
+// The repair and compaction steps of the menu: each runs its outside program twice, on
+// the zip code database and on the additional-data database.
+
+#include <string_view>
+
+namespace console {
+class Console;
+}
+
+namespace maintenance {
+
+// What ends the command line of the first and of the second run. Each names the database
+// and the backup file that compaction leaves and that PackDatabases then deletes.
+// MEMO.DBZ is not among them; the README tells how to treat it from the command line.
+inline constexpr std::string_view ToolArgument1 = "QRX.DBZ stt.bak";
+inline constexpr std::string_view ToolArgument2 = "TAX.DBZ tax.bak";
+
+// Runs ISAMREPR.EXE with ToolArgument1 and ToolArgument2, then waits for a key.
+void RepairDatabases(console::Console& console);
+
+// Runs ISAMPACK.EXE with ToolArgument1, deletes "stt.bak", runs it with ToolArgument2,
+// deletes "tax.bak", then waits for a key. A missing backup ends the utility with
+// "File not found" (UtilityError).
+void PackDatabases(console::Console& console);
+
+}  // namespace maintenance

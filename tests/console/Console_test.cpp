@@ -1,0 +1,110 @@
+// The console over pipes: the way the programs run when driven by a script.
+#include "console/Console.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+// A console whose keyboard is a pipe the test writes into and whose screen is a pipe the
+// test reads from.
+class PipeConsoleTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(pipe(in_), 0);
+        ASSERT_EQ(pipe(out_), 0);
+        fcntl(out_[0], F_SETFL, O_NONBLOCK);
+    }
+    void TearDown() override {
+        for (int fd : {in_[0], in_[1], out_[0], out_[1]})
+            if (fd >= 0) close(fd);
+    }
+    // Writes `text` as the whole input and ends it.
+    void Type(const std::string& text) {
+        ASSERT_EQ(write(in_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        close(in_[1]);
+        in_[1] = -1;
+    }
+    std::string Screen() {
+        std::string all;
+        char chunk[4096];
+        ssize_t count;
+        while ((count = read(out_[0], chunk, sizeof chunk)) > 0) all.append(chunk, count);
+        return all;
+    }
+    int in_[2] = {-1, -1};
+    int out_[2] = {-1, -1};
+};
+
+TEST_F(PipeConsoleTest, WritesClearLocateAndLines) {
+    {
+        console::Console c(in_[0], out_[1]);
+        c.Clear();
+        c.Locate(5, 5);
+        c.Write("Processing:  ");
+        c.WriteLine(" 7 ");
+        c.Locate(30, 99);  // kept on the 25 by 80 screen
+    }  // the destructor flushes
+    EXPECT_EQ(Screen(), "\x1b[H\x1b[2J\x1b[5;5HProcessing:   7 \n\x1b[25;80H");
+}
+
+TEST_F(PipeConsoleTest, LineInputRedoesUntilAcceptable) {
+    Type("YES,NO\n  YES  \n");
+    console::Console c(in_[0], out_[1]);
+    EXPECT_EQ(c.LineInput("Answer "), "YES");
+    c.Flush();
+    EXPECT_EQ(Screen(), "Answer YES,NO\nRedo from start\nAnswer   YES  \n");
+}
+
+TEST_F(PipeConsoleTest, LineInputTakesCrLfLines) {
+    Type("YES\r\nno\r\n");
+    console::Console c(in_[0], out_[1]);
+    EXPECT_EQ(c.LineInput(""), "YES");
+    EXPECT_EQ(c.LineInput(""), "no");
+}
+
+TEST_F(PipeConsoleTest, EndOfInputIsEmptyAnswer) {
+    Type("last line without end");
+    console::Console c(in_[0], out_[1]);
+    EXPECT_EQ(c.LineInput("? "), "last line without end");
+    EXPECT_EQ(c.LineInput("? "), "");
+    EXPECT_EQ(c.LineInput("? "), "");
+}
+
+TEST_F(PipeConsoleTest, NoKeyIsEverWaitingAndWaitTakesOneLine) {
+    Type("first\nsecond\n");
+    console::Console c(in_[0], out_[1]);
+    EXPECT_FALSE(c.PollKey());
+    c.WaitForKey();  // takes "first"
+    EXPECT_EQ(c.LineInput(""), "second");
+    c.WaitForKey();  // end of input: returns at once
+    EXPECT_FALSE(c.PollKey());
+}
+
+TEST_F(PipeConsoleTest, TypedControlCharactersAreNotEchoed) {
+    Type("\x1b[2JYES\n");
+    console::Console c(in_[0], out_[1]);
+    c.LineInput("");
+    c.Flush();
+    EXPECT_EQ(Screen(), "?[2JYES\n");
+}
+
+TEST_F(PipeConsoleTest, EndLineOnlyWhenInsideALine) {
+    {
+        console::Console c(in_[0], out_[1]);
+        c.EndLine();
+        c.Write("text");
+        c.EndLine();
+        c.EndLine();
+        c.Locate(3, 1);
+        c.EndLine();
+        c.Locate(3, 4);
+        c.EndLine();
+    }
+    EXPECT_EQ(Screen(), "text\n\x1b[3;1H\x1b[3;4H\n");
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// The generation run in-process, on a temporary folder, with its keyboard on a
+// pseudo-terminal (so keys can be typed ahead) and its screen in a file.
+#include "generator/Generation.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "console/Console.h"
+#include "generator/GenerationError.h"
+#include "tests/generator/ScreenGrid.h"
+#include "tests/support/Process.h"
+#include "zipdb/Engine.h"
+#include "zipdb/Layout.h"
+
+namespace {
+
+using generatortest::EncodeLine;
+using generatortest::ScreenGrid;
+
+struct RunResult {
+    std::string output;  // everything written to the screen
+    std::string error;   // the message of the error that ended the run, if any
+    std::int32_t linesProcessed = 0;
+};
+
+class GenerationTest : public testing::Test {
+protected:
+    // Writes data file `name` holding `lines` (decoded), each ended by CR LF.
+    void WriteDataFile(const std::string& name, const std::vector<std::string>& lines) {
+        std::ofstream file(dir_.Path() / name, std::ios::binary);
+        for (const std::string& line : lines) file << EncodeLine(line) << "\r\n";
+    }
+    void WriteEmptyDataFiles() {
+        for (int n = 1; n <= 9; ++n) WriteDataFile("QRX" + std::to_string(n) + ".DAT", {});
+    }
+
+    // Runs the generation with `typed` waiting on the keyboard.
+    RunResult Run(const std::string& typed) {
+        int master = -1, slave = -1;
+        EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        EXPECT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+        std::filesystem::path screenFile = screenDir_.Path() / "screen";
+        int screen = open(screenFile.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+        RunResult result;
+        {
+            console::Console console(slave, screen);
+            zipdb::Engine engine;
+            generator::Generation generation(console, engine);
+            try {
+                generation.Run();
+            } catch (const std::exception& error) {
+                result.error = error.what();
+                engine.CloseAll();  // as the program does before its failure report
+            }
+            result.linesProcessed = generation.LinesProcessed();
+        }
+        close(screen);
+        close(slave);
+        close(master);
+        std::ifstream in(screenFile, std::ios::binary);
+        result.output.assign(std::istreambuf_iterator<char>(in), {});
+        return result;
+    }
+
+    // The ZipCode column of every row, in insertion order.
+    std::vector<std::string> StoredZipCodes() {
+        zipdb::Engine engine;
+        engine.OpenTable("QRX.DBZ", "QRXInfo", 1, zipdb::QRXInfoLayout());
+        std::vector<std::string> zips;
+        zipdb::ZipRecord record;
+        for (engine.MoveFirst(1); !engine.AtEnd(1); engine.MoveNext(1)) {
+            engine.Retrieve(1, record);
+            zips.push_back(record.ZipCode().substr(0, record.ZipCode().find(' ')));
+        }
+        return zips;
+    }
+    bool HasAllIndexes() {
+        zipdb::Engine engine;
+        engine.OpenTable("QRX.DBZ", "QRXInfo", 1, zipdb::QRXInfoLayout());
+        for (const zipdb::IndexDef& index : zipdb::QRXInfoIndexes()) {
+            try {
+                engine.SetIndex(1, index.name);
+            } catch (const zipdb::EngineError&) {
+                return false;
+            }
+            if (engine.CurrentIndex(1) != index.name) return false;
+        }
+        return true;
+    }
+
+    testsupport::TempDir dir_;
+    testsupport::TempDir screenDir_;
+    testsupport::ScopedChdir chdir_{dir_.Path()};
+};
+
+const std::string Line1 = "10001|NY|New York|New York|New York|212";
+const std::string Line2 = "10002|NY|New York|New York|New York|212";
+const std::string Line3 = "10003|NY|New York|New York|New York|212";
+
+TEST_F(GenerationTest, FullRunShowsEveryStepAndBuildsTable) {
+    WriteEmptyDataFiles();
+    WriteDataFile("QRX1.DAT", {Line1, Line2});
+    WriteDataFile("QRX9.DAT", {Line3});
+    RunResult run = Run("YES\n");
+    ASSERT_EQ(run.error, "");
+    ScreenGrid screen(run.output);
+    std::vector<std::string> expected = {
+        "Generating the Database - Please Wait . . .",
+        "",
+        "    Importing:  QRX9.DAT",
+        "",
+        "    Flushing buffers . . .",
+        "",
+        "    Generating Zip Index ......... 1 of 6",
+        "    Generating State Index ....... 2 of 6",
+        "    Generating Place Name Index .. 3 of 6",
+        "    Generating City Index ........ 4 of 6",
+        "    Generating County Index ...... 5 of 6",
+        "    Generating Area Code Index ... 6 of 6",
+        "",
+        "    Flushing Buffers ... Please wait . . .",
+        "",
+        "    -- End --",
+    };
+    for (std::size_t row = 0; row < expected.size(); ++row)
+        EXPECT_EQ(screen.Row(static_cast<int>(row) + 1), expected[row]) << "row " << row + 1;
+    EXPECT_EQ(StoredZipCodes(), (std::vector<std::string>{"10001", "10002", "10003"}));
+    EXPECT_TRUE(HasAllIndexes());
+    // The start screen came first, and the cursor ends on row 23, column 1.
+    EXPECT_NE(run.output.find("Type YES in capital letters to run this program. "),
+              std::string::npos);
+    EXPECT_EQ(run.output.substr(run.output.size() - 7), "\x1b[23;1H");
+}
+
+TEST_F(GenerationTest, StartScreen) {
+    WriteEmptyDataFiles();
+    RunResult run = Run("no\n");
+    ScreenGrid screen(run.output);
+    EXPECT_EQ(screen.Row(1), "QRX Database Generation Utility v4.0");
+    EXPECT_EQ(screen.Row(2), "");
+    EXPECT_EQ(screen.Row(3), "Only run this program to initially create the QRX zip code database.");
+    EXPECT_EQ(screen.Row(4), "");
+    EXPECT_EQ(screen.Row(5), "Type YES in capital letters to run this program.");
+    EXPECT_FALSE(std::filesystem::exists("QRX.DBZ"));
+}
+
+TEST_F(GenerationTest, LineCountRunsOnAcrossFilesAndEmptyFiles) {
+    WriteEmptyDataFiles();
+    WriteDataFile("QRX1.DAT", {Line1, Line2, Line3});
+    std::filesystem::remove("QRX3.DAT");
+    WriteDataFile("qrx3.dat", {Line1, ""});  // found ignoring case; the empty line is a record
+    RunResult run = Run("YES\n");
+    ASSERT_EQ(run.error, "");
+    EXPECT_EQ(run.linesProcessed, 5);
+    // In order: three counts, QRX2 without any, then QRX3 going on from 4.
+    std::size_t at = 0;
+    for (const char* step :
+         {"Processing:   1 ", "Processing:   3 ", "Importing:  QRX2.DAT", "Importing:  QRX3.DAT",
+          "Processing:   4 ", "Processing:   5 ", "Importing:  QRX4.DAT"}) {
+        at = run.output.find(step, at);
+        ASSERT_NE(at, std::string::npos) << step;
+    }
+    EXPECT_EQ(StoredZipCodes(), (std::vector<std::string>{"10001", "10002", "10003", "10001", ""}));
+}
+
+TEST_F(GenerationTest, NineEmptyFilesStillBuildTheIndexes) {
+    WriteEmptyDataFiles();
+    RunResult run = Run("YES\n");
+    ASSERT_EQ(run.error, "");
+    EXPECT_EQ(ScreenGrid(run.output).Row(16), "    -- End --");
+    EXPECT_TRUE(StoredZipCodes().empty());
+    EXPECT_TRUE(HasAllIndexes());
+}
+
+TEST_F(GenerationTest, MissingFileKeepsEarlierRowsWithoutIndexes) {
+    WriteDataFile("QRX1.DAT", {Line1});
+    WriteDataFile("QRX2.DAT", {Line2, Line3});
+    RunResult run = Run("YES\n");
+    EXPECT_EQ(run.error, "File not found");
+    EXPECT_EQ(ScreenGrid(run.output).Row(3), "    Importing:  QRX3.DAT");
+    EXPECT_EQ(StoredZipCodes(), (std::vector<std::string>{"10001", "10002", "10003"}));
+    EXPECT_FALSE(HasAllIndexes());
+}
+
+TEST_F(GenerationTest, UndecodableCharacterKeepsEarlierRows) {
+    WriteEmptyDataFiles();
+    std::ofstream(dir_.Path() / "QRX2.DAT", std::ios::binary)
+        << EncodeLine(Line1) << "\r\n" << EncodeLine(Line2) << "\xfc\r\n";
+    RunResult run = Run("YES\n");
+    EXPECT_EQ(run.error, "Illegal function call");
+    EXPECT_EQ(StoredZipCodes(), (std::vector<std::string>{"10001"}));
+}
+
+TEST_F(GenerationTest, OldDatabaseIsReplaced) {
+    WriteEmptyDataFiles();
+    WriteDataFile("QRX1.DAT", {Line1, Line2});
+    ASSERT_EQ(Run("YES\n").error, "");
+    std::filesystem::rename("QRX.DBZ", "qrx.dbz");  // found ignoring case, too
+    WriteDataFile("QRX1.DAT", {Line3});
+    ASSERT_EQ(Run("YES\n").error, "");
+    EXPECT_EQ(StoredZipCodes(), (std::vector<std::string>{"10003"}));
+}
+
+TEST_F(GenerationTest, ReadOnlyDatabaseIsAnAccessErrorAndStays) {
+    WriteEmptyDataFiles();
+    std::ofstream("QRX.DBZ") << "old";
+    std::filesystem::permissions("QRX.DBZ", std::filesystem::perms::owner_read |
+                                                std::filesystem::perms::group_read);
+    EXPECT_EQ(Run("YES\n").error, "Path/File access error");
+    std::ifstream in("QRX.DBZ");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+}
+
+struct InterruptionCase {
+    const char* name;
+    std::string typed;  // after "YES": the key pressed, then the answer line
+    bool quits;
+};
+
+class InterruptionTest : public GenerationTest,
+                         public testing::WithParamInterface<InterruptionCase> {};
+
+TEST_P(InterruptionTest, QuitsOnlyWhenAnswerHoldsY) {
+    const InterruptionCase& c = GetParam();
+    WriteEmptyDataFiles();
+    WriteDataFile("QRX1.DAT", {Line1, Line2, Line3});
+    RunResult run = Run("YES\n" + c.typed);
+    ASSERT_EQ(run.error, "");
+    ScreenGrid screen(run.output);
+    if (c.quits) {
+        // The key came after the first line; the rows so far stay, without indexes.
+        EXPECT_EQ(StoredZipCodes(), (std::vector<std::string>{"10001"}));
+        EXPECT_FALSE(HasAllIndexes());
+        EXPECT_EQ(screen.Row(23), "Quit?");
+        EXPECT_EQ(screen.Row(16), "");
+    } else {
+        EXPECT_EQ(StoredZipCodes(), (std::vector<std::string>{"10001", "10002", "10003"}));
+        EXPECT_TRUE(HasAllIndexes());
+        EXPECT_EQ(screen.Row(23), "");  // prompt cleared over 30 columns
+        EXPECT_NE(run.output.find("\x1b[23;1H" + std::string(30, ' ')), std::string::npos);
+        EXPECT_EQ(screen.Row(16), "    -- End --");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, InterruptionTest,
+    testing::Values(InterruptionCase{"SmallY", "xy\n", true},
+                    InterruptionCase{"Maybe", "xmaybe\n", true},
+                    InterruptionCase{"No", "xn\n", false},
+                    InterruptionCase{"Empty", "x\n", false},
+                    // The key that brings up the prompt is not part of the answer.
+                    InterruptionCase{"KeyYThenNo", "Yn\n", false},
+                    InterruptionCase{"CursorKeyThenNo", "\x1b[Dn\n", false}),
+    [](const testing::TestParamInfo<InterruptionCase>& info) { return info.param.name; });
+
+}  // namespace

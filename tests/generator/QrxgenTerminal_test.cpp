@@ -1,0 +1,45 @@
+// qrxgen in a real terminal: the screen rows a user sees.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/generator/ScreenGrid.h"
+#include "tests/support/Process.h"
+#include "tests/support/Tmux.h"
+
+namespace {
+
+TEST(QrxgenTerminalTest, ScreenRowsFromConfirmationToEnd) {
+    testsupport::TempDir dir;
+    for (int n = 1; n <= 9; ++n) {
+        std::ofstream file(dir.Path() / ("QRX" + std::to_string(n) + ".DAT"), std::ios::binary);
+        for (int k = 0; k < 3; ++k)
+            file << generatortest::EncodeLine("1000" + std::to_string(k) +
+                                              "|NY|New York|New York|New York|212")
+                 << "\r\n";
+    }
+    testsupport::TmuxSession tmux(std::string("'") + QRXGEN_PATH + "'", dir.Path());
+    ASSERT_TRUE(tmux.WaitFor("Type YES in capital letters to run this program."));
+    std::vector<std::string> start = tmux.Screen();
+    EXPECT_EQ(start[0], "QRX Database Generation Utility v4.0");
+    EXPECT_EQ(start[2], "Only run this program to initially create the QRX zip code database.");
+    tmux.SendText("YES");
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor("-- End --"));
+    ASSERT_TRUE(tmux.WaitExit());
+    EXPECT_EQ(tmux.ExitStatus(), 0);
+    std::vector<std::string> screen = tmux.Screen();
+    ASSERT_GE(screen.size(), 16u);
+    EXPECT_EQ(screen[0], "Generating the Database - Please Wait . . .");
+    EXPECT_EQ(screen[2], "    Importing:  QRX9.DAT");
+    EXPECT_EQ(screen[4], "    Flushing buffers . . .");
+    EXPECT_EQ(screen[6], "    Generating Zip Index ......... 1 of 6");
+    EXPECT_EQ(screen[11], "    Generating Area Code Index ... 6 of 6");
+    EXPECT_EQ(screen[13], "    Flushing Buffers ... Please wait . . .");
+    EXPECT_EQ(screen[15], "    -- End --");
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "QRX.DBZ"));
+}
+
+}  // namespace

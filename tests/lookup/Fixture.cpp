@@ -1,0 +1,146 @@
+#include "tests/lookup/Fixture.h"
+
+#include <algorithm>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "lookup/Startup.h"
+#include "zipdb/tables.h"
+
+namespace lookuptest {
+
+void MakeZipDatabase(std::string_view dosPath, const std::vector<ZipRow>& rows) {
+    zipdb::Engine engine;
+    engine.OpenTable(dosPath, "QRXInfo", 2, zipdb::QRXInfoLayout());
+    zipdb::ZipRecord r;
+    for (const auto& row : rows) {
+        r.SetZipCode(row.zipCode);
+        r.SetState(row.state);
+        r.SetArea(row.area);
+        r.SetCity(row.city);
+        r.SetCounty(row.county);
+        r.SetAreaCode(row.areaCode);
+        engine.Insert(2, r);
+    }
+    for (const auto& index : zipdb::QRXInfoIndexes()) {
+        engine.CreateIndex(2, index.name, false, index.columns);
+    }
+}
+
+void AddExtra(std::string_view dosPath, std::string_view zipCode, std::string_view taxNum,
+              std::string_view notes) {
+    bool create = !zipdb::FileExists(dosPath);
+    zipdb::Engine engine;
+    engine.OpenTable(dosPath, "TAXinfo", 2, zipdb::TAXinfoLayout());
+    if (create) engine.CreateIndex(2, "ZipCode", false, {"ZipCode"});
+    zipdb::ExtraRecord r;
+    r.SetZipCode(zipCode);
+    r.SetTaxNum(taxNum);
+    r.SetNotes(notes);
+    engine.Insert(2, r);
+}
+
+void AddMemo(std::string_view dosPath, std::string_view zipCode, std::string_view memoText) {
+    bool create = !zipdb::FileExists(dosPath);
+    zipdb::Engine engine;
+    engine.OpenTable(dosPath, "MEMO", 4, zipdb::MEMOLayout());
+    if (create) engine.CreateIndex(4, "ZipCode", false, {"ZipCode"});
+    zipdb::MemoRecord r;
+    r.SetZipCode(zipCode);
+    r.SetMemoText(memoText);
+    engine.Insert(4, r);
+}
+
+void WriteFile(const std::filesystem::path& path, std::string_view content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream s;
+    s << file.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> FileNames(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::vector<ZipRow>& FivePlaces() {
+    static const std::vector<ZipRow> rows = {
+        {"36310", "AL", "Abbeville", "ABBEVILLE", "HENRY", "334"},
+        {"02127", "MA", "South Boston", "BOSTON", "SUFFOLK", "617"},
+        {"43701-1234", "OH", "Zanesville", "ZANESVILLE", "MUSKINGUM", "740"},
+        {"29620", "SC", "Abbeville", "ABBEVILLE", "ABBEVILLE", "864"},
+        {"33101", "FL", "Miami", "MIAMI", "MIAMI-DADE", "305"},
+    };
+    return rows;
+}
+
+std::string TrimRight(std::string_view text) {
+    return std::string(text.substr(0, text.find_last_not_of(' ') + 1));
+}
+
+std::ostream& operator<<(std::ostream& os, const Shown& s) {
+    return os << "{zip '" << s.zip << "', city '" << s.city << "', state '" << s.state
+              << "', county '" << s.county << "', place '" << s.place << "', area code '"
+              << s.areaCode << "', tax '" << s.tax << "', notes '" << s.notes << "', status '"
+              << s.status << "', index '" << s.index << "', user label '" << s.userLabel << "'}";
+}
+
+Program::Program()
+    : chdir_(dir_.Path()),
+      app_(std::make_unique<screen::Application>(view_)),
+      program_(std::make_unique<lookup::LookupProgram>(*app_, "")) {}
+
+Program::~Program() {
+    program_.reset();  // closes the tables before the folder goes
+    app_.reset();
+}
+
+void Program::Start(const std::string& commandLine) {
+    program_->commandLine = commandLine;
+    lookup::BindCommands(*program_);
+    app_->Run(program_->frmMain.form);
+}
+
+void Program::Continue() { app_->Run(program_->frmMain.form); }
+
+void Program::Key(int keyCode, int shift) {
+    screen::Event e;
+    e.keyCode = keyCode;
+    e.shift = shift;
+    Dispatch(e);
+}
+
+void Program::Type(std::string_view text) {
+    for (unsigned char c : text) {  // ASCII only: one character event per byte
+        screen::Event e;
+        e.ch = c;
+        e.keyCode = (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+        Dispatch(e);
+    }
+}
+
+void Program::Dispatch(const screen::Event& event) {
+    app_->Dispatch(event);
+    view_.Render(*app_);
+}
+
+Shown Program::Boxes() const {
+    const auto& f = program_->frmMain;
+    return {TrimRight(f.txtZipCode.Text()),  TrimRight(f.txtCity.Text()),
+            TrimRight(f.txtState.Text()),    TrimRight(f.txtCounty.Text()),
+            TrimRight(f.txtCountyCode.Text()), TrimRight(f.txtAreaCode.Text()),
+            TrimRight(f.txtTax.Text()),      TrimRight(f.txtNotes.Text()),
+            TrimRight(f.txtStatus.Text()),   f.lblIndex.Caption(),
+            f.lblSalesTax.Caption()};
+}
+
+}  // namespace lookuptest

@@ -1,0 +1,286 @@
+// Start-up of qrx on a headless view: which files it opens or creates, what the first
+// screen shows, and the operations between buffers and window.
+
+#include "lookup/Startup.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/lookup/Fixture.h"
+#include "zipdb/tables.h"
+
+namespace lookuptest {
+namespace {
+
+using lookup::MEMO;
+using lookup::QRXInfo;
+using lookup::TAXinfo;
+
+TEST(StartUp, ShowsTheFirstRecordInCityOrder) {
+    Program qrx;
+    MakeZipDatabase("QRX.DBZ", FivePlaces());
+    qrx.Start();
+    EXPECT_EQ(qrx.Boxes(), (Shown{"29620", "ABBEVILLE", "SC", "ABBEVILLE", "Abbeville", "864", "",
+                                  "", "", "City", "User:"}));
+    EXPECT_TRUE(qrx.F().form.Visible());
+    EXPECT_FALSE(qrx.App().Quitting());
+    // The boxes hold the full column width; the zip code box is cut by its change handler.
+    EXPECT_EQ(qrx.F().txtCity.Text(), "ABBEVILLE                ");
+    EXPECT_EQ(qrx.F().txtZipCode.Text(), "29620");
+}
+
+// The DEVELOP rule reads the whole command line in capitals; the companion files always come
+// from the current directory.
+struct DevelopCase {
+    const char* name;
+    const char* commandLine;
+    const char* cityShown;
+};
+
+class DevelopRule : public ::testing::TestWithParam<DevelopCase> {};
+
+TEST_P(DevelopRule, ChoosesTheZipDatabase) {
+    Program qrx;
+    MakeZipDatabase("QRX.DBZ", {{"11111", "NY", "Here", "HERE", "KINGS", "718"}});
+    std::filesystem::create_directory("qrx");
+    MakeZipDatabase("qrx/Qrx.dbz", {{"22222", "NY", "There", "THERE", "KINGS", "718"}});
+    qrx.Start(GetParam().commandLine);
+    EXPECT_EQ(qrx.Boxes().city, GetParam().cityShown);
+    EXPECT_EQ(FileNames(qrx.Dir()), (std::vector<std::string>{"MEMO.Dbz", "QRX.DBZ", "QRX.LBL",
+                                                              "Tax.Dbz", "qrx"}));
+    EXPECT_EQ(FileNames(qrx.Dir() / "qrx"), std::vector<std::string>{"Qrx.dbz"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, DevelopRule,
+    ::testing::Values(DevelopCase{"None", "", "HERE"},
+                      DevelopCase{"Capitals", "DEVELOP", "THERE"},
+                      DevelopCase{"SmallLettersAmongOthers", "-x develop now", "THERE"},
+                      DevelopCase{"InsideALongerWord", "redevelopment", "THERE"},
+                      DevelopCase{"SplitByABlank", "DEVEL OP", "HERE"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct MissingCase {
+    const char* name;
+    const char* commandLine;
+    const char* printed;
+};
+
+class MissingDatabase : public ::testing::TestWithParam<MissingCase> {};
+
+TEST_P(MissingDatabase, PrintsThePathAndEndsWithoutCreatingAnything) {
+    Program qrx;
+    if (std::string(GetParam().commandLine) == "DEVELOP") {
+        MakeZipDatabase("QRX.DBZ", FivePlaces());  // present, but not where DEVELOP looks
+    }
+    auto before = FileNames(qrx.Dir());
+    qrx.Start(GetParam().commandLine);
+    EXPECT_TRUE(qrx.App().Quitting());
+    EXPECT_EQ(qrx.P().exitStatus, 1);
+    EXPECT_EQ(qrx.F().form.PrintedLines(), std::vector<std::string>{GetParam().printed});
+    for (const auto& row : qrx.View().Rows()) {  // the window was never drawn
+        EXPECT_EQ(row.find("Zip Code:"), std::string::npos) << row;
+    }
+    EXPECT_FALSE(qrx.P().engine.IsOpen(QRXInfo));
+    EXPECT_FALSE(qrx.P().engine.IsOpen(TAXinfo));
+    EXPECT_EQ(FileNames(qrx.Dir()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, MissingDatabase,
+                         ::testing::Values(MissingCase{"Plain", "", "QRX.DBZ"},
+                                           MissingCase{"Develop", "DEVELOP", "QRX\\QRX.DBZ"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StartUp, CreatesTheCompanionFilesWithTheirIndexesAndTheCaptionFile) {
+    Program qrx;
+    MakeZipDatabase("QRX.DBZ", FivePlaces());
+    qrx.Start();
+    EXPECT_EQ(FileNames(qrx.Dir()),
+              (std::vector<std::string>{"MEMO.Dbz", "QRX.DBZ", "QRX.LBL", "Tax.Dbz"}));
+    EXPECT_EQ(ReadFile("QRX.LBL"), "User:\r\n");
+    EXPECT_EQ(qrx.Boxes().userLabel, "User:");
+    EXPECT_EQ(qrx.P().engine.CurrentIndex(TAXinfo), "ZipCode");
+    EXPECT_EQ(qrx.P().engine.CurrentIndex(MEMO), "ZipCode");
+    qrx.P().engine.SetIndex(TAXinfo, "TAXNUM");
+    EXPECT_EQ(qrx.P().engine.CurrentIndex(TAXinfo), "TaxNum");
+
+    // The next start finds the files it created (and creates nothing more).
+    qrx.P().engine.CloseAll();
+    Program again;
+    std::filesystem::copy(qrx.Dir(), again.Dir());
+    again.Start();
+    EXPECT_EQ(FileNames(again.Dir()),
+              (std::vector<std::string>{"MEMO.Dbz", "QRX.DBZ", "QRX.LBL", "Tax.Dbz"}));
+}
+
+TEST(StartUp, FindsExistingFilesIgnoringCase) {
+    Program qrx;
+    MakeZipDatabase("qrx.dbz", FivePlaces());
+    AddExtra("tax.dbz", "29620", "7%", "county seat");
+    AddMemo("memo.dbz", "29620", "a memo");
+    WriteFile("Qrx.Lbl", "Tax Rate\r\nsecond line\r\nthird\r\n");
+    qrx.Start();
+    EXPECT_EQ(FileNames(qrx.Dir()),
+              (std::vector<std::string>{"Qrx.Lbl", "memo.dbz", "qrx.dbz", "tax.dbz"}));
+    Shown s = qrx.Boxes();
+    EXPECT_EQ(s.userLabel, "Tax Rate");
+    EXPECT_EQ(s.tax, "7%");
+    EXPECT_EQ(s.notes, "county seat");
+    EXPECT_EQ(TrimRight(qrx.P().MemoRecord.MemoText()), "a memo");
+}
+
+struct CaptionCase {
+    const char* name;
+    const char* content;
+    const char* caption;
+};
+
+class CaptionFile : public ::testing::TestWithParam<CaptionCase> {};
+
+TEST_P(CaptionFile, FirstLineIsTheCaption) {
+    Program qrx;
+    MakeZipDatabase("QRX.DBZ", FivePlaces());
+    WriteFile("QRX.LBL", GetParam().content);
+    qrx.Start();
+    EXPECT_EQ(qrx.P().UserLabel, GetParam().caption);
+    EXPECT_EQ(qrx.F().lblSalesTax.Caption(), GetParam().caption);
+    EXPECT_EQ(ReadFile("QRX.LBL"), GetParam().content);  // never rewritten at start-up
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, CaptionFile,
+    ::testing::Values(CaptionCase{"CrLf", "Sales Tax:\r\n", "Sales Tax:"},
+                      CaptionCase{"LineFeedOnly", "Rate\nignored\n", "Rate"},
+                      CaptionCase{"NoLineEnd", "Rate", "Rate"},
+                      CaptionCase{"Utf8", "Taxe (\xc3\xa9t\xc3\xa9):\r\n", "Taxe (\xc3\xa9t\xc3\xa9):"},
+                      CaptionCase{"Empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StartUp, EmptyZipTableShowsEmptyFieldsAndBof) {
+    Program qrx;
+    MakeZipDatabase("QRX.DBZ", {});
+    qrx.Start();
+    EXPECT_EQ(qrx.Boxes(), (Shown{"", "", "", "", "", "", "", "", "BOF", "City", "User:"}));
+    EXPECT_TRUE(qrx.F().form.Visible());
+}
+
+TEST(StartUp, DamagedZipDatabaseIsAnEngineError) {
+    Program qrx;
+    WriteFile("QRX.DBZ", std::string(4096, 'x'));
+    EXPECT_THROW(qrx.Start(), zipdb::EngineError);
+}
+
+TEST(StartUp, CaptionFileThatCannotBeReadIsALookupError) {
+    Program qrx;
+    MakeZipDatabase("QRX.DBZ", FivePlaces());
+    std::filesystem::create_directory("QRX.LBL");
+    EXPECT_THROW(qrx.Start(), lookup::LookupError);
+}
+
+// The start-up screen, cell by cell: frmMain's inside starts at screen row 3, column 8.
+TEST(StartUp, RendersEveryLabelBoxAndTheIndexAtItsCell) {
+    Program qrx;
+    MakeZipDatabase("QRX.DBZ", FivePlaces());
+    qrx.Start();
+    qrx.View().Render(qrx.App());
+    auto& v = qrx.View();
+    auto at = [&v](int row, int column, int length) {
+        return v.TextAt(3 + row, 8 + column, length);
+    };
+    struct Cell {
+        int row, column;
+        std::string text;
+    };
+    for (const Cell& c : std::vector<Cell>{{1, 0, "City:"},
+                                           {5, 0, "State:"},
+                                           {7, 0, "Zip Code:"},
+                                           {12, 0, "User:"},
+                                           {14, 0, "Notes:"},
+                                           {10, 0, "County:"},
+                                           {3, 0, "City/Place:"},
+                                           {7, 28, "Area Code:"},
+                                           {3, 52, "City"},
+                                           // the text of each box on its frame's middle row
+                                           {1, 16, "ABBEVILLE"},
+                                           {3, 16, "Abbeville"},
+                                           {5, 16, "SC"},
+                                           {7, 16, "29620"},
+                                           {7, 41, "864"},
+                                           {10, 16, "ABBEVILLE"}}) {
+        EXPECT_EQ(at(c.row, c.column, static_cast<int>(zipdb::CharCount(c.text))), c.text)
+            << "at row " << c.row << ", column " << c.column;
+    }
+    // Each box's frame: its corners are drawn, its inside starts blank after the text.
+    for (const screen::Control* box :
+         {&qrx.F().txtCity, &qrx.F().txtCountyCode, &qrx.F().txtState, &qrx.F().txtZipCode,
+          &qrx.F().txtAreaCode, &qrx.F().txtCounty, &qrx.F().txtTax, &qrx.F().txtNotes,
+          &qrx.F().txtStatus}) {
+        int bottom = box->top + box->height - 1, right = box->left + box->width - 1;
+        for (auto [r, c] : {std::pair{box->top, box->left}, std::pair{box->top, right},
+                            std::pair{bottom, box->left}, std::pair{bottom, right}}) {
+            EXPECT_NE(at(r, c, 1), " ") << box->Name() << " corner at " << r << "," << c;
+        }
+    }
+    // lblIndex: light grey on dark grey; the rest of the window black on light grey.
+    EXPECT_EQ(v.BackColorAt(3 + 3, 8 + 52), 8);
+    EXPECT_EQ(v.ForeColorAt(3 + 3, 8 + 52), 7);
+    EXPECT_EQ(v.BackColorAt(3 + 1, 8 + 0), 7);
+    EXPECT_EQ(v.ForeColorAt(3 + 1, 8 + 0), 0);
+}
+
+TEST(ClearForm, EmptiesTheEightDataBoxesOnly) {
+    Program qrx;
+    MakeZipDatabase("QRX.DBZ", FivePlaces());
+    AddExtra("TAX.DBZ", "29620", "7%", "county seat");
+    qrx.Start();
+    qrx.F().txtStatus.SetText("EOF");
+    lookup::ClearForm(qrx.P());
+    EXPECT_EQ(qrx.Boxes(), (Shown{"", "", "", "", "", "", "", "", "EOF", "City", "User:"}));
+    EXPECT_EQ(TrimRight(qrx.P().ZipRecord.ZipCode()), "29620");  // buffers stay
+    EXPECT_EQ(TrimRight(qrx.P().ExtraRecord.TaxNum()), "7%");
+}
+
+TEST(FormToBuffers, CopiesTheBoxesCutToTheFieldWidths) {
+    Program qrx;
+    MakeZipDatabase("QRX.DBZ", FivePlaces());
+    qrx.Start();
+    auto& f = qrx.F();
+    f.txtState.SetText("TEXAS");
+    f.txtCountyCode.SetText("A place name of thirty chars.");
+    f.txtZipCode.SetText("75001");
+    f.txtTax.SetText("8.25%");
+    f.txtNotes.SetText("notes");
+    qrx.P().ExtraRecord.SetHold1("kept");
+    lookup::FormToBuffers(qrx.P());
+    EXPECT_EQ(qrx.P().ZipRecord.State(), "TE");
+    EXPECT_EQ(qrx.P().ZipRecord.Area(), "A place name of thirty chars");
+    EXPECT_EQ(qrx.P().ZipRecord.ZipCode(), "75001     ");
+    EXPECT_EQ(qrx.P().ZipRecord.City(), f.txtCity.Text());
+    EXPECT_EQ(qrx.P().ExtraRecord.ZipCode(), "75001     ");
+    EXPECT_EQ(TrimRight(qrx.P().ExtraRecord.TaxNum()), "8.25%");
+    EXPECT_EQ(TrimRight(qrx.P().ExtraRecord.Notes()), "notes");
+    EXPECT_EQ(TrimRight(qrx.P().ExtraRecord.Hold1()), "kept");
+}
+
+TEST(LoadCompanions, RowsWithOneZipCodeShareItsDataAndAMissingOneIsBlank) {
+    Program qrx;
+    MakeZipDatabase("QRX.DBZ", {{"29620", "SC", "Abbeville", "ABBEVILLE", "ABBEVILLE", "864"},
+                                {"29620", "SC", "Lowndesville", "LOWNDESVILLE", "ABBEVILLE", "864"},
+                                {"29621", "SC", "Anderson", "ANDERSON", "ANDERSON", "864"}});
+    AddExtra("TAX.DBZ", "29620", "7%", "shared");
+    AddMemo("MEMO.DBZ", "29620", "shared memo");
+    qrx.Start();
+    EXPECT_EQ(qrx.Boxes().tax, "7%");  // ABBEVILLE 29620
+    qrx.Key(screen::key::PageDown);    // ANDERSON 29621: no rows of its own
+    EXPECT_EQ(qrx.Boxes().city, "ANDERSON");
+    EXPECT_EQ(qrx.Boxes().tax, "");
+    EXPECT_EQ(qrx.Boxes().notes, "");
+    EXPECT_EQ(qrx.P().MemoRecord.ZipCode(), "29621     ");
+    EXPECT_EQ(TrimRight(qrx.P().MemoRecord.MemoText()), "");
+    qrx.Key(screen::key::PageDown);  // LOWNDESVILLE 29620
+    EXPECT_EQ(qrx.Boxes().tax, "7%");
+    EXPECT_EQ(qrx.Boxes().notes, "shared");
+    EXPECT_EQ(TrimRight(qrx.P().MemoRecord.MemoText()), "shared memo");
+}
+
+}  // namespace
+}  // namespace lookuptest

@@ -1,0 +1,209 @@
+// qrx as a user runs it: the real program in a tmux terminal, and its command-line options.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "tests/lookup/Fixture.h"
+#include "tests/support/Process.h"
+#include "tests/support/Tmux.h"
+
+namespace lookuptest {
+namespace {
+
+using testsupport::RunProcess;
+using testsupport::TempDir;
+using testsupport::TmuxSession;
+
+const std::filesystem::path kQrx = QRX_BIN;
+
+// Screen cells on an 80-by-25 terminal: frmMain's inside starts at row 3, column 8; a text
+// box's text starts one cell inside its frame.
+struct Cell {
+    int row, column;
+};
+constexpr Cell kCity{3 + 0 + 1, 8 + 15 + 1};
+constexpr Cell kZip{3 + 6 + 1, 8 + 15 + 1};
+constexpr Cell kStatus{3 + 0 + 1, 8 + 52 + 1};
+constexpr Cell kIndex{3 + 3, 8 + 52};
+constexpr Cell kNext{3 + 17, 8 + 52};  // middle of cmdNext
+
+std::string TextAt(const std::vector<std::string>& screen, Cell c, int dRow, int dColumn,
+                   std::size_t length) {
+    std::size_t row = c.row + dRow;
+    if (row >= screen.size() || screen[row].size() <= std::size_t(c.column + dColumn)) return "";
+    return TrimRight(screen[row].substr(c.column + dColumn, length));
+}
+
+// A terminal of `columns` by `rows` running qrx in a folder holding the five places.
+class Terminal {
+public:
+    explicit Terminal(int columns = 80, int rows = 25, const std::string& command = "")
+        : dRow_((rows - 25) / 2), dColumn_((columns - 80) / 2) {
+        {
+            testsupport::ScopedChdir in(dir_.Path());
+            MakeZipDatabase("QRX.DBZ", FivePlaces());
+            AddExtra("TAX.DBZ", "36310", "4.5%", "Henry county seat");
+        }
+        session_ = std::make_unique<TmuxSession>(command.empty() ? kQrx.string() : command,
+                                                 dir_.Path(), columns, rows);
+    }
+
+    TmuxSession& S() { return *session_; }
+    const std::filesystem::path& Dir() const { return dir_.Path(); }
+
+    // Waits until the cell shows `text` (trailing blanks dropped; "" for an empty cell).
+    bool WaitCell(Cell c, const std::string& text, std::size_t length = 12) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do {
+            if (TextAt(session_->Screen(), c, dRow_, dColumn_, length) == text) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+    std::string At(Cell c, std::size_t length = 12) {
+        return TextAt(session_->Screen(), c, dRow_, dColumn_, length);
+    }
+
+private:
+    TempDir dir_;
+    int dRow_, dColumn_;
+    std::unique_ptr<TmuxSession> session_;
+};
+
+TEST(QrxTerminal, ShowsTheFirstRecordInCityOrderWithItsIndex) {
+    Terminal t;
+    ASSERT_TRUE(t.WaitCell(kCity, "ABBEVILLE")) << t.S().ScreenText();
+    EXPECT_EQ(t.At(kZip), "29620");
+    EXPECT_EQ(t.At(kIndex), "City");
+    EXPECT_EQ(t.At(kStatus), "");
+    EXPECT_NE(t.S().ScreenText().find("City/Place:"), std::string::npos);
+}
+
+TEST(QrxTerminal, PagesWithTheKeysAndShowsEofAfterTheLast) {
+    Terminal t;
+    ASSERT_TRUE(t.WaitCell(kZip, "29620")) << t.S().ScreenText();
+    struct Step {
+        const char* key;
+        const char* zip;
+        const char* status;
+    };
+    for (const Step& s : std::vector<Step>{{"PageDown", "36310", ""},
+                                           {"PageDown", "02127", ""},
+                                           {"PageUp", "36310", ""},
+                                           {"End", "43701", ""},
+                                           {"PageDown", "", "EOF"},
+                                           {"PageUp", "43701", ""},
+                                           {"Home", "29620", ""},
+                                           {"Up", "", "BOF"},
+                                           {"Down", "29620", ""}}) {
+        t.S().SendKeys({s.key});
+        EXPECT_TRUE(t.WaitCell(kZip, s.zip) && t.WaitCell(kStatus, s.status))
+            << s.key << " should show '" << s.zip << "' and '" << s.status << "'\n"
+            << t.S().ScreenText();
+    }
+}
+
+TEST(QrxTerminal, IndexZipFromTheMenuOpenedWithTheKeyboard) {
+    Terminal t;
+    ASSERT_TRUE(t.WaitCell(kZip, "29620")) << t.S().ScreenText();
+    t.S().SendKeys({"PageDown"});
+    ASSERT_TRUE(t.WaitCell(kZip, "36310"));
+    t.S().SendKeys({"M-i"});
+    ASSERT_TRUE(t.S().WaitFor("Zip")) << t.S().ScreenText();
+    t.S().SendKeys({"z"});
+    EXPECT_TRUE(t.WaitCell(kIndex, "ZIP")) << t.S().ScreenText();
+    EXPECT_EQ(t.At(kZip), "36310");  // the window keeps its record
+    t.S().SendKeys({"End"});
+    EXPECT_TRUE(t.WaitCell(kZip, "43701")) << t.S().ScreenText();
+
+    t.S().SendKeys({"F10"});  // the menu bar from F10, then the Index menu's access key
+    t.S().WaitQuiet();
+    t.S().SendKeys({"i"});
+    t.S().WaitQuiet();
+    t.S().SendKeys({"c"});
+    EXPECT_TRUE(t.WaitCell(kIndex, "City")) << t.S().ScreenText();
+}
+
+TEST(QrxTerminal, CtrlNAndCtrlPAndAMouseClickOnNext) {
+    Terminal t;
+    ASSERT_TRUE(t.WaitCell(kZip, "29620")) << t.S().ScreenText();
+    t.S().SendKeys({"C-n"});
+    EXPECT_TRUE(t.WaitCell(kZip, "36310")) << t.S().ScreenText();
+    t.S().SendKeys({"C-n"});
+    EXPECT_TRUE(t.WaitCell(kZip, "02127")) << t.S().ScreenText();
+    t.S().SendKeys({"C-p"});
+    EXPECT_TRUE(t.WaitCell(kZip, "36310")) << t.S().ScreenText();
+    t.S().Click(kNext.row, kNext.column);
+    EXPECT_TRUE(t.WaitCell(kZip, "02127")) << t.S().ScreenText();
+}
+
+TEST(QrxTerminal, QuitAnsweredYesLeavesACleanShellPrompt) {
+    Terminal t(80, 25, "env PS1='prompt$ ' sh -i");
+    t.S().SendText(kQrx.string() + "; echo status=$?");
+    t.S().SendKeys({"Enter"});
+    ASSERT_TRUE(t.WaitCell(kZip, "29620")) << t.S().ScreenText();
+    t.S().SendKeys({"M-q"});
+    ASSERT_TRUE(t.S().WaitFor("Quit?")) << t.S().ScreenText();
+    t.S().SendKeys({"y"});
+    ASSERT_TRUE(t.S().WaitFor("status=0")) << t.S().ScreenText();
+    t.S().WaitQuiet();
+    std::string screen = t.S().ScreenText();
+    EXPECT_EQ(screen.find("Zip Code:"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Quit?"), std::string::npos) << screen;
+    auto rows = t.S().Screen();
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back(), "prompt$") << screen;
+}
+
+TEST(QrxTerminal, ALargerTerminalShowsTheWindowCentred) {
+    Terminal t(120, 35);
+    ASSERT_TRUE(t.WaitCell(kCity, "ABBEVILLE")) << t.S().ScreenText();
+    EXPECT_EQ(t.At(kIndex), "City");
+    t.S().SendKeys({"PageDown"});
+    EXPECT_TRUE(t.WaitCell(kZip, "36310")) << t.S().ScreenText();
+}
+
+TEST(QrxTerminal, MissingDatabaseLeavesThePathReadableAndExitsWithOne) {
+    Terminal t(80, 25, "env PS1='prompt$ ' sh -i");
+    std::filesystem::remove(t.Dir() / "QRX.DBZ");
+    t.S().SendText(kQrx.string() + " develop; echo status=$?");
+    t.S().SendKeys({"Enter"});
+    ASSERT_TRUE(t.S().WaitFor("status=1")) << t.S().ScreenText();
+    auto rows = t.S().Screen();
+    auto status = std::find(rows.begin(), rows.end(), "status=1");
+    ASSERT_NE(status, rows.begin());
+    EXPECT_EQ(*(status - 1), "QRX\\QRX.DBZ") << t.S().ScreenText();
+    EXPECT_EQ(FileNames(t.Dir()), std::vector<std::string>{"TAX.DBZ"});
+}
+
+TEST(QrxTerminal, DamagedDatabaseRestoresTheTerminalThenShowsTheMessage) {
+    Terminal t(80, 25, "env PS1='prompt$ ' sh -i");
+    WriteFile(t.Dir() / "QRX.DBZ", std::string(4096, 'x'));
+    t.S().SendText(kQrx.string() + "; echo status=$?");
+    t.S().SendKeys({"Enter"});
+    ASSERT_TRUE(t.S().WaitFor("status=1")) << t.S().ScreenText();
+    auto rows = t.S().Screen();
+    auto status = std::find(rows.begin(), rows.end(), "status=1");
+    ASSERT_NE(status, rows.begin());
+    EXPECT_FALSE((status - 1)->empty()) << t.S().ScreenText();
+    EXPECT_EQ((status - 1)->find("prompt$"), std::string::npos) << t.S().ScreenText();
+    EXPECT_EQ(t.S().ScreenText().find("Zip Code:"), std::string::npos) << t.S().ScreenText();
+}
+
+TEST(QrxOptions, HelpAndVersion) {
+    TempDir dir;
+    auto help = RunProcess(kQrx, {"--help"}, dir.Path());
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_NE(help.out.find("Usage: qrx"), std::string::npos) << help.out;
+    auto version = RunProcess(kQrx, {"--version"}, dir.Path());
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.out, "qrx " QRX_VERSION "\n");
+    EXPECT_TRUE(FileNames(dir.Path()).empty());
+}
+
+}  // namespace
+}  // namespace lookuptest

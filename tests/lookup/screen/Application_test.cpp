@@ -1,0 +1,281 @@
+#include "lookup/screen/Application.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lookup/screen/FrmMain.h"
+#include "lookup/screen/HeadlessView.h"
+
+namespace screen {
+namespace {
+
+// frmMain with every menu item and button recording its Click.
+struct MainWindowTest : ::testing::Test {
+    HeadlessView view;
+    Application app{view};
+    FrmMain w = BuildFrmMain(app);
+    std::vector<std::string> clicks;
+
+    MainWindowTest() {
+        std::vector<MenuItem*> pending;
+        for (const auto& entry : w.form.MenuBar()) pending.push_back(entry.get());
+        while (!pending.empty()) {
+            MenuItem* item = pending.back();
+            pending.pop_back();
+            item->Click = [this, item] { clicks.push_back(item->name); };
+            for (const auto& sub : item->items) pending.push_back(sub.get());
+        }
+        for (const auto& c : w.form.Controls())
+            if (c->Kind() == ControlKind::CommandButton)
+                c->Click = [this, name = c->Name()] { clicks.push_back(name); };
+    }
+    void Run() { app.Run(w.form); }
+    void Keys(const std::vector<Event>& events) {
+        for (const Event& e : events) view.Push(e);
+    }
+};
+
+TEST_F(MainWindowTest, TabFollowsTheTabIndexAndSkipsStatusAndLabels) {
+    std::vector<std::string> visited;
+    for (int i = 0; i < 13; ++i) view.PressKey(key::Tab);
+    for (const auto& c : w.form.Controls())
+        c->GotFocus = [&visited, name = c->Name()] { visited.push_back(name); };
+    Run();
+    EXPECT_EQ(visited, (std::vector<std::string>{"txtCity", "txtCountyCode", "txtState", "txtZipCode",
+                                                 "txtAreaCode", "txtCounty", "txtTax", "txtNotes",
+                                                 "cmdMemo", "cmdClear", "CmdPrevious", "cmdNext",
+                                                 "txtCity", "txtCountyCode"}));
+}
+
+TEST_F(MainWindowTest, ShiftTabGoesBackwardsFromTheFirstStopToCmdNext) {
+    Keys({KeyEvent(key::Tab, ShiftMask)});
+    Run();
+    EXPECT_TRUE(w.cmdNext.HasFocus());
+}
+
+struct MenuCase {
+    const char* name;
+    std::vector<Event> keys;
+    std::vector<std::string> clicks;  // what ran, in order
+    bool menuOpenAfter;
+};
+
+class MenuTest : public MainWindowTest, public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(MenuTest, ChoosesFromTheMenu) {
+    Keys(GetParam().keys);
+    Run();
+    EXPECT_EQ(clicks, GetParam().clicks);
+    EXPECT_EQ(!app.MenuPath().empty(), GetParam().menuOpenAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MenuTest,
+    ::testing::Values(
+        MenuCase{"CtrlCClearsTheForm", {KeyEvent('C', CtrlMask)}, {"mnuClearForm"}, false},
+        MenuCase{"CtrlSQuickSearch", {KeyEvent('S', CtrlMask)}, {"mnuSearchQuick"}, false},
+        MenuCase{"ShiftF1PlaceName", {KeyEvent(key::F1, ShiftMask)}, {"mnuSearchPlaceName"},
+                 false},
+        MenuCase{"PlainF1IsNoShortcut", {KeyEvent(key::F1)}, {}, false},
+        MenuCase{"AltDThenDOpensOnlyTheSubmenu", {KeyEvent('D', AltMask), CharEvent(U'd')}, {},
+                 true},
+        MenuCase{"ConfirmDeletionByEnter",
+                 {KeyEvent('D', AltMask), CharEvent(U'd'), KeyEvent(key::Enter)},
+                 {"mnuConfirmDelete"}, false},
+        MenuCase{"ArrowsAndEnter",  // Data: Down three times reaches Delete, Right opens it
+                 {KeyEvent(key::F10), KeyEvent(key::Down), KeyEvent(key::Down),
+                  KeyEvent(key::Down), KeyEvent(key::Down), KeyEvent(key::Right),
+                  KeyEvent(key::Escape), KeyEvent(key::Up), KeyEvent(key::Enter)},
+                 {"mnuClearForm"}, false},
+        MenuCase{"RightMovesAlongTheBar",
+                 {KeyEvent('D', AltMask), KeyEvent(key::Right), KeyEvent(key::Down),
+                  KeyEvent(key::Down), KeyEvent(key::Enter)},
+                 {"mnuIndexZip"}, false},
+        MenuCase{"LeftWrapsToQuitWhichOnlyHighlights",
+                 {KeyEvent(key::F10), KeyEvent(key::Left), KeyEvent(key::Enter)}, {"mnuQuit"},
+                 false},
+        MenuCase{"AltQRunsQuitAtOnce", {KeyEvent('Q', AltMask)}, {"mnuQuit"}, false},
+        MenuCase{"AltFInfoVersion", {KeyEvent('F', AltMask), CharEvent(U'p')},
+                 {"mnuInfoVersion"}, false},
+        // Two Search items have the letter "t": it moves between them, Enter chooses.
+        MenuCase{"SharedLetterMovesTheHighlight",
+                 {KeyEvent('S', AltMask), CharEvent(U't'), CharEvent(U't'), KeyEvent(key::Enter)},
+                 {"mnuSearchStateCounty"}, false},
+        MenuCase{"EscapeClosesStepByStep",
+                 {KeyEvent('D', AltMask), KeyEvent(key::Escape), KeyEvent(key::Escape),
+                  CharEvent(U'n')},
+                 {}, false},
+        MenuCase{"ShortcutWhileAMenuIsOpen", {KeyEvent('I', AltMask), KeyEvent('N', CtrlMask)},
+                 {"mnuNext"}, false},
+        MenuCase{"AccessKeyOfAButton", {KeyEvent('N', AltMask), KeyEvent('L', AltMask)},
+                 {"cmdNext", "cmdClear"}, false}),
+    [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, TheMouseOpensMenusAndChoosesItems) {
+    // Bar row 2; "Data" from column 9, "Index" from column 15.
+    view.Click(2, 16);
+    view.Click(2 + 1 + 3, 18);  // the third item of Index: Zip
+    view.Click(2, 10);          // Data
+    view.Click(2 + 1 + 4, 11);  // Delete: opens its submenu
+    view.Click(10, 60);         // beside the menus: closes them
+    view.Click(3 + 17, 8 + 48 + 3);  // the Next button
+    Run();
+    EXPECT_EQ(clicks, (std::vector<std::string>{"mnuIndexZip", "cmdNext"}));
+    EXPECT_TRUE(w.cmdNext.HasFocus());
+}
+
+TEST_F(MainWindowTest, TheMenuIsDrawnWithShortcutsAtTheRightAndTheSubmenuBesideIt) {
+    Keys({KeyEvent('D', AltMask), CharEvent(U'd')});
+    Run();
+    // The drop-down below "Data": frame from row 3, items from row 4.
+    EXPECT_EQ(view.TextAt(3, 8, 25), "┌───────────────────────┐");
+    EXPECT_EQ(view.TextAt(4, 8, 25), "│ Add            Ctrl+A │");
+    EXPECT_EQ(view.TextAt(7, 8, 25), "│ Delete              ► │");
+    EXPECT_EQ(view.TextAt(13, 8, 25), "└───────────────────────┘");
+    // The submenu opens beside Delete, which stays highlighted.
+    EXPECT_EQ(view.TextAt(7, 32, 20), "│ Confirm Deletion │");
+    EXPECT_EQ(view.BackColorAt(7, 10), 0);
+    EXPECT_EQ(view.BackColorAt(7, 34), 0);
+    EXPECT_EQ(view.BackColorAt(4, 10), 7);
+    EXPECT_TRUE(view.Screen().At(4, 10).underline);  // the access letter of "Add"
+}
+
+TEST_F(MainWindowTest, MessageBoxIsAnsweredFromTheScript) {
+    struct Case {
+        std::vector<Event> keys;
+        int buttons, expect;
+    };
+    const std::vector<Case> cases = {
+        {{CharEvent(U'y')}, MbYesNo, IdYes},
+        {{CharEvent(U'n')}, MbYesNo, IdNo},
+        {{KeyEvent(key::Enter)}, MbYesNo, IdYes},  // Yes has the focus
+        {{KeyEvent(key::Right), KeyEvent(key::Enter)}, MbYesNo, IdNo},
+        {{KeyEvent(key::Escape)}, MbYesNo, IdNo},
+        {{KeyEvent('N', AltMask)}, MbYesNo, IdNo},
+        {{}, MbYesNo, IdNo},  // the end of input answers No
+        {{KeyEvent(key::Enter)}, MbOk, IdOk},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        w.form.Show();
+        Keys(cases[i].keys);
+        EXPECT_EQ(app.MessageBox("        Quit?     ", cases[i].buttons, ""), cases[i].expect)
+            << "case " << i;
+        EXPECT_EQ(view.Pending(), 0u);
+    }
+}
+
+TEST_F(MainWindowTest, AMessageBoxShowsItsLinesTitleAndButtons) {
+    std::vector<std::string> screen;
+    w.cmdNext.Click = [&] {
+        app.MessageBox("First line\r\nSecond & last", MbYesNo, "Question");
+        screen = view.Rows();
+    };
+    Keys({KeyEvent('N', AltMask), KeyEvent(key::Escape)});
+    Run();
+    std::string all;
+    for (const auto& row : screen) all += row + "\n";
+    EXPECT_NE(all.find(" Question "), std::string::npos);
+    EXPECT_NE(all.find("First line"), std::string::npos);
+    EXPECT_NE(all.find("Second & last"), std::string::npos);  // "&" shown as given
+    EXPECT_NE(all.find("Yes"), std::string::npos);
+    EXPECT_NE(all.find("No"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, InputBoxReturnsTheTextTypedOrEmptyWhenCancelled) {
+    struct Case {
+        const char* name;
+        std::vector<Event> keys;
+        const char* defaultText;
+        const char* expect;
+    };
+    const std::vector<Case> cases = {
+        {"typed", {CharEvent(U'a'), CharEvent(U'b'), KeyEvent(key::Enter)}, "", "ab"},
+        {"defaultKept", {KeyEvent(key::Enter)}, "User:", "User:"},
+        {"typingReplacesTheDefault", {CharEvent(U'T'), KeyEvent(key::Enter)}, "User:", "T"},
+        {"endMovesThenAppends", {KeyEvent(key::End), CharEvent(U'!'), KeyEvent(key::Enter)}, "ab",
+         "ab!"},
+        {"escape", {CharEvent(U'a'), KeyEvent(key::Escape)}, "x", ""},
+        {"cancelButton", {KeyEvent(key::Tab), KeyEvent(key::Tab), KeyEvent(key::Enter)}, "x", ""},
+        {"okButton", {CharEvent(U'z'), KeyEvent(key::Tab), KeyEvent(key::Space)}, "", "z"},
+        {"endOfInput", {CharEvent(U'a')}, "", ""},
+    };
+    for (const Case& c : cases) {
+        Keys(c.keys);
+        EXPECT_EQ(app.InputBox("Enter the city:\r\n(Escape cancels)", "Search", c.defaultText),
+                  c.expect)
+            << c.name;
+    }
+}
+
+TEST_F(MainWindowTest, ADialogOpenedByAHandlerWaitsInsideIt) {
+    std::vector<int> answers;
+    w.mnuQuit.Click = [&] {
+        answers.push_back(app.MessageBox("        Quit?     ", MbYesNo, ""));
+        if (answers.back() == IdYes) app.Quit();
+    };
+    // The answers are in the script before the keys that open the dialog are handled.
+    Keys({KeyEvent('Q', AltMask), CharEvent(U'n'), KeyEvent('Q', AltMask), CharEvent(U'y'),
+          KeyEvent(key::Tab)});
+    Run();
+    EXPECT_EQ(answers, (std::vector<int>{IdNo, IdYes}));
+    EXPECT_TRUE(app.Quitting());
+    EXPECT_EQ(view.Pending(), 1u);  // Quit ended the loop before the Tab
+}
+
+TEST_F(MainWindowTest, LoadRunsBeforeTheFormIsShownAndMayQuit) {
+    bool visibleInLoad = true;
+    w.form.Load = [&] {
+        visibleInLoad = w.form.Visible();
+        app.Quit();
+    };
+    view.PressKey(key::Tab);
+    Run();
+    EXPECT_FALSE(visibleInLoad);
+    EXPECT_EQ(view.Pending(), 1u);
+}
+
+TEST(FormTest, ShowHideAndGotFocusOfASecondWindow) {
+    HeadlessView view;
+    Application app{view};
+    Form& main = app.AddForm("frmA", "A", 0, 0, 10, 40);
+    Form& memo = app.AddForm("frmB", "B", 2, 2, 10, 40);
+    main.AddControl("txtA", ControlKind::TextBox, 0, 0, 3, 10, 0);
+    Control& txtB = memo.AddControl("txtB", ControlKind::TextBox, 0, 0, 3, 10, 0);
+    int loads = 0, gotFocus = 0;
+    memo.Load = [&] { ++loads; };
+    memo.GotFocus = [&] { ++gotFocus; };
+    main.Show();
+    memo.Show();
+    memo.Show();  // already visible: gets the focus back
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(gotFocus, 2);
+    EXPECT_EQ(app.ActiveForm(), &memo);
+    view.TypeText("hi");
+    app.Run(memo);
+    EXPECT_EQ(txtB.Text(), "hi");
+    memo.Hide();
+    EXPECT_EQ(app.ActiveForm(), &main);
+    EXPECT_EQ(txtB.Text(), "hi");  // a hidden form keeps its values
+    memo.Show();
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(&app.GetForm("frmB"), &memo);
+    EXPECT_THROW(app.GetForm("frmC"), std::out_of_range);
+    EXPECT_THROW(memo["txtC"], std::out_of_range);
+}
+
+TEST(FormTest, PrintWritesLinesIntoTheForm) {
+    HeadlessView view;
+    Application app{view};
+    Form& form = app.AddForm("frmA", "A", 0, 0, 10, 40);
+    form.Show();
+    form.Print("first");
+    form.Print("second\tline");
+    view.Render(app);
+    EXPECT_EQ(view.TextAt(1, 1, 6), "first ");
+    EXPECT_EQ(view.TextAt(2, 1, 11), "second·line");
+}
+
+}  // namespace
+}  // namespace screen

@@ -1,0 +1,211 @@
+#include "lookup/screen/Form.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lookup/screen/Application.h"
+#include "lookup/screen/HeadlessView.h"
+
+namespace screen {
+namespace {
+
+// One form with a one-line box, a multi-line box and a button.
+struct ControlTest : ::testing::Test {
+    HeadlessView view;
+    Application app{view};
+    Form& form = app.AddForm("frmTest", "Test", 1, 1, 20, 60);
+    Control& box = form.AddControl("txtOne", ControlKind::TextBox, 0, 0, 3, 12, 0);
+    Control& memo = form.AddControl("txtMemo", ControlKind::TextBox, 3, 0, 6, 13, 1);
+    Control& button = form.AddControl("cmdGo", ControlKind::CommandButton, 10, 0, 3, 12, 2);
+    std::vector<std::string> changes;
+
+    ControlTest() {
+        memo.multiLine = memo.scrollBar = true;
+        button.SetCaption("&Go");
+        box.Change = [this] { changes.push_back(box.Text()); };
+        form.Show();
+    }
+    void Run() { app.Run(form); }
+};
+
+TEST_F(ControlTest, SettingADifferentTextRunsChangeBeforeReturningAndMovesTheCursorHome) {
+    box.SetText("abc");
+    box.SetCursorPos(3);
+    std::string seenInside;
+    box.Change = [&] { seenInside = box.Text() + "@" + std::to_string(box.CursorPos()); };
+    box.SetText("xyz");
+    EXPECT_EQ(seenInside, "xyz@0");
+    EXPECT_EQ(box.CursorPos(), 0u);
+}
+
+TEST_F(ControlTest, SettingTheSameTextFiresNothing) {
+    box.SetText("abc");
+    changes.clear();
+    box.SetText("abc");
+    EXPECT_TRUE(changes.empty());
+}
+
+TEST_F(ControlTest, AChangeHandlerThatSetsTheTextEndsAfterOneMoreChange) {
+    // The zip code rule: keep the first five characters.
+    int runs = 0;
+    box.Change = [&] {
+        ++runs;
+        box.SetText(box.Text().substr(0, 5));
+    };
+    view.TypeText("123456");
+    Run();
+    EXPECT_EQ(box.Text(), "12345");
+    EXPECT_EQ(box.CursorPos(), 0u);  // the handler changed the text
+    EXPECT_EQ(runs, 7);              // six typed, one more for the cut
+}
+
+TEST_F(ControlTest, TypingRunsChangeAndKeepsTheCursorAfterTheCharacter) {
+    view.TypeText("ab");
+    Run();
+    EXPECT_EQ(changes, (std::vector<std::string>{"a", "ab"}));
+    EXPECT_EQ(box.CursorPos(), 2u);
+}
+
+TEST_F(ControlTest, KeyDownSeesCodeAndShiftAndZeroDiscardsTheKey) {
+    std::vector<std::pair<int, int>> seen;
+    box.KeyDown = [&](int& code, int& shift) {
+        seen.emplace_back(code, shift);
+        if (code == key::Home || code == 'X') code = 0;
+    };
+    box.SetText("hello");
+    box.SetCursorPos(5);
+    view.PressKey(key::Home, CtrlMask);
+    view.TypeText("xy");
+    view.PressKey(key::End, ShiftMask);
+    Run();
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{
+                        {key::Home, CtrlMask}, {'X', 0}, {'Y', 0}, {key::End, ShiftMask}}));
+    EXPECT_EQ(box.Text(), "helloy");  // Home and "x" never reached the box
+    EXPECT_EQ(box.CursorPos(), 6u);
+}
+
+TEST_F(ControlTest, KeyDownCanTurnAKeyIntoAnother) {
+    box.SetText("abc");
+    box.KeyDown = [](int& code, int&) {
+        if (code == key::Down) code = key::Home;
+    };
+    box.SetCursorPos(2);
+    view.PressKey(key::Down);
+    Run();
+    EXPECT_EQ(box.CursorPos(), 0u);
+}
+
+TEST_F(ControlTest, PunctuationIsNeverTakenForANavigationKey) {
+    int codes = 0;
+    box.KeyDown = [&](int& code, int&) { codes += code; };
+    view.TypeText("!\"#$%&'(");  // characters 33 to 40
+    Run();
+    EXPECT_EQ(codes, 0);
+    EXPECT_EQ(box.Text(), "!\"#$%&'(");
+}
+
+struct EditCase {
+    const char* name;
+    std::string text;
+    std::size_t cursor;
+    std::vector<Event> keys;
+    std::string expectText;
+    std::size_t expectCursor;
+};
+
+class EditTest : public ControlTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(EditTest, EditsTheBox) {
+    const EditCase& c = GetParam();
+    Control& target = c.text.find("\r\n") != std::string::npos || c.name[0] == 'm' ? memo : box;
+    target.SetFocus();
+    target.SetText(c.text);
+    target.SetCursorPos(c.cursor);
+    for (const Event& e : c.keys) view.Push(e);
+    Run();
+    EXPECT_EQ(target.Text(), c.expectText);
+    EXPECT_EQ(target.CursorPos(), c.expectCursor);
+}
+
+// Multi-line cases start with "m"; the memo box shows 10 characters a line, 4 lines.
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EditTest,
+    ::testing::Values(
+        EditCase{"insert", "ac", 1, {CharEvent(U'b')}, "abc", 2},
+        EditCase{"utf8", "aé", 2, {CharEvent(U'ü'), KeyEvent(key::Left), KeyEvent(key::Backspace)},
+                 "aü", 1},
+        EditCase{"backspaceAtStart", "ab", 0, {KeyEvent(key::Backspace)}, "ab", 0},
+        EditCase{"delete", "abc", 1, {KeyEvent(key::Delete)}, "ac", 1},
+        EditCase{"deleteAtEnd", "abc", 3, {KeyEvent(key::Delete)}, "abc", 3},
+        EditCase{"homeEnd", "abc", 1, {KeyEvent(key::End)}, "abc", 3},
+        EditCase{"rightStopsAtEnd", "ab", 2, {KeyEvent(key::Right)}, "ab", 2},
+        EditCase{"overwrite", "abc", 0,
+                 {KeyEvent(key::Insert), CharEvent(U'X'), KeyEvent(key::Insert), CharEvent(U'Y')},
+                 "XYbc", 2},
+        EditCase{"enterInOneLineBox", "ab", 2, {KeyEvent(key::Enter)}, "ab", 2},
+        EditCase{"mEnterInsertsCrLf", "ab", 1, {KeyEvent(key::Enter)}, "a\r\nb", 3},
+        EditCase{"mBackspaceJoinsLines", "a\r\nb", 3, {KeyEvent(key::Backspace)}, "ab", 1},
+        EditCase{"mLeftSkipsTheLineBreak", "a\r\nb", 3, {KeyEvent(key::Left)}, "a\r\nb", 1},
+        EditCase{"mDownKeepsTheColumn", "abc\r\nde", 2, {KeyEvent(key::Down)}, "abc\r\nde", 7},
+        EditCase{"mUpFromSecondLine", "abc\r\ndefg", 8, {KeyEvent(key::Up)}, "abc\r\ndefg", 3},
+        EditCase{"mHomeOfTheLine", "abc\r\ndefg", 8, {KeyEvent(key::Home)}, "abc\r\ndefg", 5},
+        // "aaaa bbbb " wraps before "cccc": Down goes to the wrapped line.
+        EditCase{"mDownIntoWrappedLine", "aaaa bbbb cccc", 1, {KeyEvent(key::Down)},
+                 "aaaa bbbb cccc", 11},
+        EditCase{"mPageDownMovesFourLines", "1\r\n2\r\n3\r\n4\r\n5\r\n6", 0,
+                 {KeyEvent(key::PageDown)}, "1\r\n2\r\n3\r\n4\r\n5\r\n6", 12}),
+    [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ControlTest, TheMultiLineBoxScrollsToKeepTheCursorShown) {
+    memo.SetFocus();
+    std::string text;
+    for (int i = 0; i < 10; ++i) text += std::to_string(i) + "\r\n";
+    memo.SetText(text);
+    for (int i = 0; i < 6; ++i) view.PressKey(key::Down);
+    Run();
+    EXPECT_EQ(memo.FirstShown(), 3u);  // line 6 is the last of four shown
+    // Rows 1..6 of the form's inside: frame, lines 3 to 6, frame; the scroll bar at the right.
+    EXPECT_EQ(view.TextAt(6, 3, 2), "3 ");
+    EXPECT_EQ(view.TextAt(9, 3, 2), "6 ");
+    EXPECT_EQ(view.TextAt(6, 13, 1), "▲");
+    EXPECT_EQ(view.TextAt(9, 13, 1), "▼");
+}
+
+TEST_F(ControlTest, AButtonIsPressedByEnterSpaceItsLetterAndTheMouse) {
+    int clicks = 0;
+    button.Click = [&] { ++clicks; };
+    button.SetFocus();
+    view.PressKey(key::Enter);
+    view.PressKey(key::Space);
+    view.PressKey('G');  // its access letter, as the button has the focus
+    Run();
+    box.SetFocus();
+    view.PressKey('G');  // typed into the box
+    view.PressKey('G', AltMask);
+    view.Click(13, 7);  // the button's middle row (screen cells)
+    Run();
+    EXPECT_EQ(clicks, 5);
+    EXPECT_EQ(box.Text(), "g");
+}
+
+TEST_F(ControlTest, AClickInATextBoxFocusesItAndPlacesTheCursor) {
+    box.SetText("abcdef");
+    button.SetFocus();
+    view.Click(3, 6);  // the box's text row, fourth character
+    Run();
+    EXPECT_TRUE(box.HasFocus());
+    EXPECT_EQ(box.CursorPos(), 3u);
+}
+
+TEST_F(ControlTest, AOneLineBoxScrollsSidewaysWithTheCursor) {
+    box.SetFocus();
+    view.TypeText("abcdefghijklm");  // 13 characters in a box showing 10
+    Run();
+    EXPECT_EQ(box.FirstShown(), 4u);
+    EXPECT_EQ(view.TextAt(3, 3, 10), "efghijklm ");
+}
+
+}  // namespace
+}  // namespace screen

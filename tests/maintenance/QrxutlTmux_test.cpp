@@ -1,0 +1,63 @@
+// qrxutl in a real terminal: the menu and label editor rows as the user sees them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/Process.h"
+#include "tests/support/Tmux.h"
+
+namespace {
+
+TEST(QrxutlTmuxTest, MenuAndLabelEditorRows) {
+    testsupport::TempDir dir;
+    testsupport::TmuxSession tmux(QRXUTL_PATH, dir.Path(), 80, 25);
+    ASSERT_TRUE(tmux.WaitFor("Please enter your selection:"));
+    auto screen = tmux.Screen();
+    ASSERT_GE(screen.size(), 25u);
+    EXPECT_EQ(screen[0], "QRX Utility Program v4.0");
+    EXPECT_EQ(screen[1], "");
+    EXPECT_EQ(screen[2], "1.  Modify User Label Name");
+    EXPECT_EQ(screen[3], "-.  Use the reindex routine in QRX.EXE now.");
+    EXPECT_EQ(screen[4], "3.  Repair Damaged Databases (only run this if damaged).");
+    EXPECT_EQ(screen[5], "4.  Pack Databases");
+    EXPECT_EQ(screen[7], "Q.  Quit");
+    EXPECT_EQ(screen[10], "Please enter your selection:");
+    EXPECT_EQ(screen[19], "If you have limited memory, read how to");
+    EXPECT_EQ(screen[20], "run commands 3 and 4 from the command line.");
+
+    tmux.SendText("1");
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor("C.   Change"));
+    screen = tmux.Screen();
+    EXPECT_EQ(screen[0], "QRX Utility Program v4.0");
+    EXPECT_EQ(screen[2], "The user defined label is:   USER");
+    EXPECT_EQ(screen[4], "C.   Change");
+    EXPECT_EQ(screen[6], "Q.   Quit");
+    EXPECT_EQ(screen[8], "Please enter your selection:");
+
+    tmux.SendText("c");
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor("Change to:"));
+    EXPECT_EQ(tmux.Screen()[10], "    Change to:");
+    tmux.SendText("Sales tax");
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor("The user defined label is:   Sales tax"));
+
+    tmux.SendText("q");
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor("1.  Modify User Label Name"));
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitExit());
+    EXPECT_EQ(tmux.ExitStatus(), 0);
+    screen = tmux.Screen();
+    for (int row = 0; row < 20; ++row) EXPECT_EQ(screen[row], "") << "row " << row;
+
+    std::ifstream in(dir.Path() / "QRX.LBL", std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    EXPECT_EQ(content.str(), "Sales tax\r\n");
+}
+
+}  // namespace

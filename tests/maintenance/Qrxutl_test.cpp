@@ -1,0 +1,294 @@
+// qrxutl as a user runs it, with its answers piped in.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "tests/support/Process.h"
+#include "zipdb/tables.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const Title = "QRX Utility Program v4.0";
+const char* const ClearScreen = "\x1b[H\x1b[2J";
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++n;
+    return n;
+}
+
+class QrxutlTest : public ::testing::Test {
+  protected:
+    testsupport::ProcessResult Run(const std::string& input) {
+        auto result = testsupport::RunProcess(QRXUTL_PATH, {}, dir.Path(), input);
+        EXPECT_FALSE(result.timedOut);
+        text = testsupport::StripEscapes(result.out);
+        return result;
+    }
+    void Put(const std::string& name, const std::string& content) {
+        std::ofstream(dir.Path() / name, std::ios::binary) << content;
+    }
+    std::optional<std::string> Get(const std::string& name) {
+        std::ifstream in(dir.Path() / name, std::ios::binary);
+        if (!in) return std::nullopt;
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void Script(const std::string& name, const std::string& body) {
+        Put(name, "#!/bin/sh\n" + body + "\n");
+        fs::permissions(dir.Path() / name, fs::perms::owner_all);
+    }
+    testsupport::TempDir dir;
+    std::string text;  // the last run's output without escape sequences
+};
+
+TEST_F(QrxutlTest, MenuAnswers) {
+    struct Case {
+        const char* name;
+        const char* input;
+        std::size_t menus;  // times the main menu was shown
+        bool labelEditor;
+    };
+    const Case cases[] = {
+        {"Enter ends", "\n", 1, false},
+        {"q ends", "q\n", 1, false},
+        {"Q ends", "Q\n", 1, false},
+        {"an answer with q ends", "1q\n", 1, false},
+        {"end of input ends", "", 1, false},
+        {"2 shows the menu again", "2\n\n", 2, false},
+        {"5 shows the menu again", "5\n\n", 2, false},
+        {"x shows the menu again", "x\n\n", 2, false},
+        {"1 with blanks opens the label editor", " 1 \n\n\n", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = Run(c.input);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(Count(text, "1.  Modify User Label Name"), c.menus);
+        EXPECT_EQ(Count(text, "The user defined label is:"), c.labelEditor ? 1u : 0u);
+        // The utility ends on a cleared screen.
+        ASSERT_GE(result.out.size(), std::string(ClearScreen).size());
+        EXPECT_EQ(result.out.substr(result.out.size() - 7), ClearScreen);
+        EXPECT_TRUE(fs::is_empty(dir.Path()));
+    }
+}
+
+TEST_F(QrxutlTest, MenuScreenText) {
+    Run("\n");
+    EXPECT_EQ(text, std::string(Title) +
+                        "\n"
+                        "If you have limited memory, read how to\n"
+                        "run commands 3 and 4 from the command line.\n"
+                        "\n"
+                        "1.  Modify User Label Name\n"
+                        "-.  Use the reindex routine in QRX.EXE now.\n"
+                        "3.  Repair Damaged Databases (only run this if damaged).\n"
+                        "4.  Pack Databases\n"
+                        "\n"
+                        "Q.  Quit\n"
+                        "\n"
+                        "\n"
+                        "Please enter your selection:  \n");
+}
+
+TEST_F(QrxutlTest, LabelEditor) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> before;  // QRX.LBL before the run; nullopt: absent
+        const char* input;                  // after "1" at the main menu
+        std::optional<std::string> after;
+        const char* shown;  // a line the editor showed
+    };
+    const Case cases[] = {
+        {"missing file shows USER and stays absent", std::nullopt, "\n", std::nullopt,
+         "The user defined label is:   USER\n"},
+        {"q goes back", "Tax\r\n", "q\n", "Tax\r\n", "The user defined label is:   Tax\n"},
+        {"other answers change nothing", "Tax\r\n", "x\n\n", "Tax\r\n", "C.   Change\n"},
+        {"C changes", std::nullopt, "C\nSales tax\n\n", "Sales tax\r\n",
+         "The user defined label is:   Sales tax\n"},
+        {"c works like C", "Tax\r\nmore\r\n", "c\nNew\n\n", "New\r\n",
+         "The user defined label is:   New\n"},
+        {"blanks around are dropped", std::nullopt, "C\n   Padded   \n\n", "Padded\r\n",
+         "The user defined label is:   Padded\n"},
+        {"quoted comma is kept", std::nullopt, "C\n\"Tax, local\"\n\n", "Tax, local\r\n",
+         "The user defined label is:   Tax, local\n"},
+        {"unquoted comma is redone", std::nullopt, "C\nTax, local\nFixed\n\n", "Fixed\r\n",
+         "Redo from start\n"},
+        {"empty caption is an empty line", "Tax\r\n", "C\n\n\n", "\r\n",
+         "The user defined label is:   \n"},
+        {"commas and leading blanks are shown whole", "  a, b\r\n", "\n", "  a, b\r\n",
+         "The user defined label is:     a, b\n"},
+        {"empty file shows an empty caption", "", "\n", "", "The user defined label is:   \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir.Path() / "QRX.LBL");
+        if (c.before) Put("QRX.LBL", *c.before);
+        const auto result = Run(std::string("1\n") + c.input + "\n");
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(Get("QRX.LBL"), c.after);
+        EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+        EXPECT_EQ(Count(text, "1.  Modify User Label Name"), 2u);
+    }
+}
+
+TEST_F(QrxutlTest, ChangeToPromptFollowsTheEditorMenu) {
+    Run("1\nC\nNew\n\n\n");
+    EXPECT_NE(text.find("Please enter your selection:  C\nChange to:  New\n"), std::string::npos);
+}
+
+TEST_F(QrxutlTest, MissingOutsideProgram) {
+    struct Case {
+        const char* input;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"3\n\n\n",
+         "Please enter your selection:  3\n"
+         "ISAMREPR.EXE can not be located - repairs not possible.\n"},
+        {"4\n\n\n",
+         "Please enter your selection:  4\n"
+         "ISAMPACK.EXE can not be located - packing not possible.\n"},
+    };
+    // A program in a subfolder is not in the current folder.
+    fs::create_directory(dir.Path() / "bin");
+    Script("bin/ISAMREPR.EXE", "exit 0");
+    Script("bin/ISAMPACK.EXE", "exit 0");
+    for (const Case& c : cases) {
+        const auto result = Run(c.input);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_EQ(Count(text, "1.  Modify User Label Name"), 2u);
+        EXPECT_EQ(text.find("Complete"), std::string::npos);
+    }
+}
+
+TEST_F(QrxutlTest, ProgramThatCannotStart) {
+    Put("isamrepr.exe", "not a program\n");  // found, but not executable
+    const auto result = Run("3\n\n");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(text.find("Illegal function call\nPress any key to return to system"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(QrxutlTest, ToolsRunWithTheirArgumentsBelowTheMenu) {
+    // Stand-ins that log their command line and leave the backup a compaction leaves.
+    Script("ISAMREPR.EXE", "echo \"repair $*\" >> log.txt; echo \"ran repair $*\"");
+    Script("isampack", "echo \"pack $*\" >> log.txt; : > \"$2\"");
+    auto result = Run("3\n\n4\n\n\n");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(Get("log.txt"),
+              "repair QRX.DBZ stt.bak\nrepair TAX.DBZ tax.bak\n"
+              "pack QRX.DBZ stt.bak\npack TAX.DBZ tax.bak\n");
+    EXPECT_NE(text.find("Please enter your selection:  3\nran repair QRX.DBZ stt.bak\n"
+                        "ran repair TAX.DBZ tax.bak\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(
+        result.out.find("\x1b[24;1H" + std::string(60, ' ') + "\x1b[24;1HRepair Complete . . ."),
+        std::string::npos);
+    EXPECT_NE(text.find("Packing Complete . . ."), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.Path() / "stt.bak"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "tax.bak"));
+}
+
+TEST_F(QrxutlTest, MissingBackupAfterCompaction) {
+    struct Case {
+        const char* name;
+        const char* leaves;  // the backup files the stand-in leaves, by argument
+        const char* log;
+    };
+    const Case cases[] = {
+        {"first backup missing: no second run", "true", "QRX.DBZ stt.bak\n"},
+        {"second backup missing", "[ \"$1\" = QRX.DBZ ] && : > STT.BAK",
+         "QRX.DBZ stt.bak\nTAX.DBZ tax.bak\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir.Path() / "log.txt");
+        Script("ISAMPACK.EXE", std::string("echo \"$*\" >> log.txt; ") + c.leaves + "; exit 0");
+        const auto result = Run("4\n\n");
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_NE(text.find("File not found\nPress any key to return to system"), std::string::npos)
+            << text;
+        EXPECT_EQ(Get("log.txt"), c.log);
+        EXPECT_FALSE(fs::exists(dir.Path() / "STT.BAK"));  // deleted, whatever its case
+    }
+}
+
+// Real databases, repaired and compacted by the real programs placed in the folder.
+class QrxutlDatabaseTest : public QrxutlTest {
+  protected:
+    void SetUp() override {
+        testsupport::ScopedChdir in(dir.Path());
+        zipdb::Engine engine;
+        engine.OpenTable("QRX.DBZ", "QRXInfo", 1, zipdb::QRXInfoLayout());
+        for (const auto& index : zipdb::QRXInfoIndexes())
+            engine.CreateIndex(1, index.name, false, index.columns);
+        engine.OpenTable("TAX.DBZ", "TAXinfo", 2, zipdb::TAXinfoLayout());
+        engine.CreateIndex(2, "ZipCode", false, {"ZipCode"});
+        engine.CreateIndex(2, "TaxNum", false, {"TaxNum"});
+        for (int i = 0; i < 300; ++i) {
+            zipdb::ZipRecord zip;
+            zip.SetZipCode(std::to_string(10000 + i));
+            zip.SetState("NY");
+            zip.SetCity("City " + std::to_string(i));
+            engine.Insert(1, zip);
+            zipdb::ExtraRecord extra;
+            extra.SetZipCode(zip.ZipCode());
+            extra.SetTaxNum(std::to_string(i % 7));
+            engine.Insert(2, extra);
+        }
+        // Half the rows deleted: room for compaction.
+        for (int table : {1, 2}) {
+            engine.SetIndex(table, table == 1 ? "ZIP" : "ZipCode");
+            engine.MoveFirst(table);
+            for (int i = 0; !engine.AtEnd(table); ++i) {
+                if (i % 2 == 0) engine.Delete(table);
+                engine.MoveNext(table);
+            }
+        }
+        engine.CloseAll();
+        fs::create_symlink(ISAMREPR_PATH, dir.Path() / "ISAMREPR.EXE");
+        fs::create_symlink(ISAMPACK_PATH, dir.Path() / "isampack");
+    }
+    std::int32_t Rows(const char* file, const char* table, const zipdb::Layout& layout) {
+        testsupport::ScopedChdir in(dir.Path());
+        zipdb::Engine engine;
+        engine.OpenTable(file, table, 1, layout);
+        return engine.RecordCount(1);
+    }
+};
+
+TEST_F(QrxutlDatabaseTest, RepairOfSoundFilesChangesNothing) {
+    const auto before = Get("QRX.DBZ");
+    const auto result = Run("3\n\n\n");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(text.find("Repair Complete . . ."), std::string::npos);
+    EXPECT_EQ(Count(text, "is sound"), 2u) << text;
+    EXPECT_EQ(Get("QRX.DBZ"), before);
+    EXPECT_FALSE(fs::exists(dir.Path() / "stt.bak"));
+}
+
+TEST_F(QrxutlDatabaseTest, PackingCompactsBothAndDeletesTheBackups) {
+    const auto qrxSize = fs::file_size(dir.Path() / "QRX.DBZ");
+    const auto taxSize = fs::file_size(dir.Path() / "TAX.DBZ");
+    const auto result = Run("4\n\n\n");
+    EXPECT_EQ(result.exitStatus, 0) << text;
+    EXPECT_NE(text.find("Packing Complete . . ."), std::string::npos) << text;
+    EXPECT_LT(fs::file_size(dir.Path() / "QRX.DBZ"), qrxSize);
+    EXPECT_LT(fs::file_size(dir.Path() / "TAX.DBZ"), taxSize);
+    EXPECT_FALSE(fs::exists(dir.Path() / "stt.bak"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "tax.bak"));
+    EXPECT_EQ(Rows("QRX.DBZ", "QRXInfo", zipdb::QRXInfoLayout()), 150);
+    EXPECT_EQ(Rows("TAX.DBZ", "TAXinfo", zipdb::TAXinfoLayout()), 150);
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#include "maintenance/ToolRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "maintenance/UtilityError.h"
+#include "tests/support/Process.h"
+
+namespace maintenance {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SplitCommandLineTest, WordsAtBlanks) {
+    using Words = std::vector<std::string>;
+    EXPECT_EQ(SplitCommandLine(""), Words{});
+    EXPECT_EQ(SplitCommandLine("   "), Words{});
+    EXPECT_EQ(SplitCommandLine("QRX.DBZ stt.bak"), (Words{"QRX.DBZ", "stt.bak"}));
+    EXPECT_EQ(SplitCommandLine("  a   b;c  $x "), (Words{"a", "b;c", "$x"}));
+}
+
+class ToolTest : public ::testing::Test {
+  protected:
+    void Script(const std::string& name, const std::string& body) {
+        std::ofstream(dir.Path() / name) << "#!/bin/sh\n" << body << '\n';
+        fs::permissions(dir.Path() / name, fs::perms::owner_all);
+    }
+    std::string Get(const std::string& name) {
+        std::ifstream in(dir.Path() / name);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    testsupport::TempDir dir;
+    testsupport::ScopedChdir chdir{dir.Path()};
+};
+
+TEST_F(ToolTest, FoundIgnoringCaseWithOrWithoutEnding) {
+    struct Case {
+        const char* file;
+        bool found;
+    };
+    const Case cases[] = {
+        {"ISAMREPR.EXE", true}, {"isamrepr.exe", true},  {"isamrepr", true},
+        {"IsamRepr", true},     {"isamrepr.bin", false}, {"isampack", false},
+    };
+    for (const Case& c : cases) {
+        Script(c.file, "exit 0");
+        const auto found = FindTool("ISAMREPR.EXE");
+        EXPECT_EQ(found.has_value(), c.found) << c.file;
+        if (found) {
+            EXPECT_EQ(found->filename(), c.file);
+        }
+        fs::remove(dir.Path() / c.file);
+    }
+}
+
+TEST_F(ToolTest, FolderOrOtherFolderDoesNotCount) {
+    fs::create_directory(dir.Path() / "isamrepr");
+    fs::create_directory(dir.Path() / "bin");
+    Script("bin/ISAMREPR.EXE", "exit 0");
+    EXPECT_EQ(FindTool("ISAMREPR.EXE"), std::nullopt);
+}
+
+TEST_F(ToolTest, RunsWithTheWordsAsArgumentsAndWaits) {
+    // Words a shell would treat specially arrive as they are: no shell runs them.
+    Script("isampack",
+           "sleep 0.2; for a in \"$0\" \"$@\"; do echo \"$a\"; done > args.txt; exit 3");
+    RunTool(*FindTool("ISAMPACK.EXE"), "QRX.DBZ  a;b $HOME");
+    EXPECT_EQ(Get("args.txt"), "./isampack\nQRX.DBZ\na;b\n$HOME\n");
+}
+
+TEST_F(ToolTest, ProgramThatCannotStartIsIllegalFunctionCall) {
+    std::ofstream(dir.Path() / "ISAMREPR.EXE") << "not a program\n";  // not executable
+    try {
+        RunTool(dir.Path() / "ISAMREPR.EXE", "");
+        FAIL() << "no error";
+    } catch (const UtilityError& e) {
+        EXPECT_STREQ(e.what(), "Illegal function call");
+    }
+}
+
+}  // namespace
+}  // namespace maintenance

@@ -1,0 +1,88 @@
+#include "tools/qrxprep/ZipLines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/qrxprep/AreaCodes.h"
+#include "tools/qrxprep/PrepError.h"
+
+namespace {
+
+struct MilitaryCase {
+    const char* place;
+    const char* zip;
+    const char* state;
+};
+
+TEST(MilitaryStateTest, FromPlaceNameElseFromRange) {
+    const std::vector<MilitaryCase> cases = {
+        {"APO AA", "34002", "AA"}, {"FPO AE", "09418", "AE"}, {"APO AP", "96201", "AP"},
+        {"APO STA", "96365", "AP"}, {"APO STA", "09100", "AE"}, {"APO", "34099", "AA"},
+        {"Somewhere", "12345", ""},
+    };
+    for (const MilitaryCase& c : cases)
+        EXPECT_EQ(qrxprep::MilitaryState(c.place, c.zip), c.state) << c.place << " " << c.zip;
+}
+
+TEST(NearestAreaCodeTest, NearestCentroidOfTheSameState) {
+    qrxprep::NearestAreaCode codes({{"212", "NY", 40.78, -73.97},
+                                    {"716", "NY", 42.89, -78.88},
+                                    {"201", "NJ", 40.74, -74.03},  // nearer, other state
+                                    {"646", "NY", 40.78, -73.97},  // tie with 212
+                                    {"907", "AK", 61.2, -149.9}});
+    EXPECT_EQ(codes.For("NY", 40.75, -74.0), "212");
+    EXPECT_EQ(codes.For("NY", 42.9, -78.8), "716");
+    EXPECT_EQ(codes.For("AK", 21.3, -157.8), "907");  // far away, still the state's own
+    EXPECT_EQ(codes.For("MH", 7.1, 171.4), "");       // a state without area codes
+    EXPECT_EQ(codes.For("", 38.1, 15.6), "");          // military
+}
+
+TEST(GreatCircleTest, KnownDistance) {
+    // New York to Los Angeles, about 3936 km.
+    EXPECT_NEAR(qrxprep::GreatCircleKm(40.7128, -74.0060, 34.0522, -118.2437), 3936, 5);
+}
+
+qrxprep::PostalCode Postal(const std::string& zip, const std::string& place,
+                           const std::string& state, int line) {
+    return {zip, place, state, state.empty() ? "" : "Some County", 40.7, -74.0, line};
+}
+
+TEST(BuildZipLinesTest, OrderDuplicatesAndSecondPlaceNames) {
+    std::vector<qrxprep::PostalCode> postal = {
+        Postal("10003", "New York", "NY", 1),
+        Postal("02127", "Boston", "MA", 2),
+        Postal("96860", "Jbphh", "HI", 3),
+        Postal("96860", "FPO AA", "", 4),  // listed twice: the first entry counts
+        Postal("09001", "APO AE", "", 5),
+        Postal("10001", "New York", "NY", 6),
+    };
+    std::map<std::string, qrxprep::Locality> localities = {
+        {"02127", {"South Boston", "MA"}},
+        {"10001", {"New York", "NY"}},
+        {"10003", {"Elsewhere", "NJ"}},  // another state: not this zip code's locality
+    };
+    qrxprep::NearestAreaCode areaCodes({{"617", "MA", 42.3, -71.0}, {"212", "NY", 40.7, -74.0}});
+    auto lines = qrxprep::BuildZipLines(postal, localities, areaCodes);
+    std::vector<std::string> got;
+    for (const auto& l : lines)
+        got.push_back(l.zipCode + "|" + l.state + "|" + l.area + "|" + l.city + "|" + l.county +
+                      "|" + l.areaCode);
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "02127|MA|South Boston|Boston|Some County|617",
+                       "02127|MA|Boston|Boston|Some County|617",
+                       "09001|AE|APO AE|APO AE||",
+                       "10001|NY|New York|New York|Some County|212",
+                       "10003|NY|New York|New York|Some County|212",
+                       "96860|HI|Jbphh|Jbphh|Some County|",
+                   }));
+}
+
+TEST(BuildZipLinesTest, NoStateAtAllIsAnError) {
+    qrxprep::NearestAreaCode none({});
+    EXPECT_THROW(qrxprep::BuildZipLines({Postal("12345", "Nowhere", "", 9)}, {}, none),
+                 qrxprep::PrepError);
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include "zipdb/DosPath.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "TempFolder.h"
+
+namespace zipdb {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DosPathTest : public ::testing::Test {
+protected:
+    DosPathTest() {
+        std::ofstream("Tax.Dbz") << "x";
+        fs::create_directory("Qrx");
+        std::ofstream("Qrx/Qrx.dbz") << "x";
+    }
+    test::TempFolder folder_;
+};
+
+TEST_F(DosPathTest, FindsFilesAndFoldersIgnoringCase) {
+    struct Case {
+        const char* dosPath;
+        std::optional<fs::path> expected;
+    };
+    const std::vector<Case> cases = {
+        {"TAX.DBZ", fs::path("Tax.Dbz")},
+        {"tax.dbz", fs::path("Tax.Dbz")},
+        {"Tax.Dbz", fs::path("Tax.Dbz")},
+        {"QRX\\QRX.DBZ", fs::path("Qrx/Qrx.dbz")},
+        {"qrx/qrx.DBZ", fs::path("Qrx/Qrx.dbz")},
+        {"QRX", fs::path("Qrx")},
+        {"MEMO.DBZ", std::nullopt},
+        {"NOPE\\QRX.DBZ", std::nullopt},
+        {"TAX.DB", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FindFile(c.dosPath), c.expected) << c.dosPath;
+    }
+    EXPECT_TRUE(FileExists("tAx.dBz"));
+}
+
+TEST_F(DosPathTest, PathForKeepsANewNameAsGivenInTheExistingFolder) {
+    EXPECT_EQ(PathFor("TAX.DBZ"), fs::path("Tax.Dbz"));
+    EXPECT_EQ(PathFor("MEMO.DBZ"), fs::path("MEMO.DBZ"));
+    EXPECT_EQ(PathFor("QRX\\NEW.DBZ"), fs::path("Qrx/NEW.DBZ"));
+    EXPECT_EQ(PathFor("NOPE\\NEW.DBZ"), fs::path("NOPE/NEW.DBZ"));
+    EXPECT_EQ(PathFor((folder_.Path() / "TAX.DBZ").string()), folder_.Path() / "Tax.Dbz");
+}
+
+TEST_F(DosPathTest, AnExactMatchWinsOverOtherSpellings) {
+    std::ofstream("TAX.DBZ") << "y";
+    EXPECT_EQ(FindFile("TAX.DBZ"), fs::path("TAX.DBZ"));
+    EXPECT_EQ(FindFile("Tax.Dbz"), fs::path("Tax.Dbz"));
+    EXPECT_EQ(FindFile("tax.dbz"), fs::path("TAX.DBZ"));  // first in name order
+}
+
+}  // namespace
+}  // namespace zipdb

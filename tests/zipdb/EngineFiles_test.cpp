@@ -1,0 +1,165 @@
+// The engine and its files: creation, names ignoring case, the stored format, and files
+// it must refuse (foreign, damaged, another layout) without crashing.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "EngineFixture.h"
+#include "zipdb/Engine.h"
+
+namespace zipdb {
+namespace {
+
+namespace fs = std::filesystem;
+using test::EngineTest;
+using test::kZip;
+
+// The message of the EngineError that opening `path` as QRXInfo raises ("" when none).
+std::string OpenError(const std::string& path, const std::string& table = "QRXInfo",
+                      const Layout& layout = QRXInfoLayout()) {
+    try {
+        Engine e;
+        e.OpenTable(path, table, kZip, layout);
+        e.SetIndex(kZip, "ZIP");  // a successful open must read every row
+        for (e.MoveFirst(kZip); !e.AtEnd(kZip); e.MoveNext(kZip)) {
+            ZipRecord r;
+            e.Retrieve(kZip, r);
+        }
+    } catch (const EngineError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+std::string Query(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    std::string out;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            out += (out.empty() ? "" : "|") + std::string(text ? text : "NULL");
+        }
+    } else {
+        out = std::string("error: ") + sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
+}
+
+TEST_F(EngineTest, AMissingFileIsCreatedWithTheEmptyTableAndFoundIgnoringCase) {
+    engine_->OpenTable("Tax.Dbz", "TAXinfo", 2, TAXinfoLayout());
+    EXPECT_EQ(engine_->RecordCount(2), 0);
+    engine_->CloseAll();
+    EXPECT_TRUE(fs::exists("Tax.Dbz"));
+    engine_->OpenTable("TAX.DBZ", "taxinfo", 2, TAXinfoLayout());
+    EXPECT_FALSE(fs::exists("TAX.DBZ"));
+    std::ofstream("EMPTY.DBZ");  // a zero-length file is a new database too
+    engine_->OpenTable("EMPTY.DBZ", "MEMO", 4, MEMOLayout());
+    EXPECT_EQ(engine_->RecordCount(4), 0);
+}
+
+TEST_F(EngineTest, StoredFormat) {
+    OpenZip();
+    test::Add(*engine_, {"10001", "NEW YORK"});
+    engine_->CloseAll();
+    EXPECT_EQ(Query("QRX.DBZ", "PRAGMA application_id"), std::to_string(0x51525844));
+    EXPECT_EQ(Query("QRX.DBZ", "SELECT ZipCode || '|' || City || '|' || Area || '|' FROM QRXInfo"),
+              "10001|NEW YORK||");  // without the fill
+    EXPECT_EQ(Query("QRX.DBZ", "SELECT sql FROM sqlite_schema WHERE name = 'County'"),
+              "CREATE INDEX \"County\" ON \"QRXInfo\"(\"County\" COLLATE QRXTEXT, \"State\" "
+              "COLLATE QRXTEXT, \"ZipCode\" COLLATE QRXTEXT, qrx_row)");
+    EXPECT_EQ(Query("QRX.DBZ", "SELECT length(layout) FROM qrx_layout WHERE table_name = 'QRXInfo'"),
+              std::to_string(QRXInfoLayout().Serialize().size()));
+}
+
+TEST_F(EngineTest, RefusesFilesItCannotUse) {
+    std::ofstream("TEXT.DBZ") << "This is a text file, not a database.\n" << std::string(2000, 'x');
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open("OTHER.DBZ", &db);
+        sqlite3_exec(db, "CREATE TABLE customers(name TEXT)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    fs::create_directory("FOLDER.DBZ");
+    OpenZip();
+    engine_->CloseAll();
+
+    struct Case {
+        const char* name;
+        std::string path, table;
+        const Layout* layout;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"text file", "text.dbz", "QRXInfo", &QRXInfoLayout(), "text.dbz: not a database file"},
+        {"another program's database", "OTHER.DBZ", "QRXInfo", &QRXInfoLayout(),
+         "OTHER.DBZ: not a zip database file"},
+        {"a folder", "FOLDER.DBZ", "QRXInfo", &QRXInfoLayout(),
+         "FOLDER.DBZ: is a folder, not a database file"},
+        {"table missing", "QRX.DBZ", "TAXinfo", &TAXinfoLayout(),
+         "QRX.DBZ: the file holds no table TAXinfo"},
+        {"another layout", "QRX.DBZ", "QRXInfo", &TAXinfoLayout(),
+         "QRX.DBZ: table QRXInfo has another layout (ZipCode 10, State 2, Area 28, City 25, "
+         "County 25, AreaCode 3) than the program expects (ZipCode 10, TaxNum 100,"},
+        {"missing folder", "NOPE\\QRX.DBZ", "QRXInfo", &QRXInfoLayout(),
+         "NOPE\\QRX.DBZ: cannot open the file"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OpenError(c.path, c.table, *c.layout).substr(0, c.message.size()), c.message)
+            << c.name;
+    }
+    EXPECT_EQ(OpenError("QRX.DBZ"), "");  // and the refusals left the good file alone
+}
+
+TEST_F(EngineTest, ADamagedFileGivesAClearError) {
+    OpenZip();
+    engine_->BeginBulk(kZip);
+    for (int i = 0; i < 3000; ++i) {
+        test::Add(*engine_, {std::to_string(10000 + i), "CITY " + std::to_string(i % 97), "NY",
+                             "PLACE", "COUNTY", "212"});
+    }
+    engine_->CloseAll();
+    const auto size = fs::file_size("QRX.DBZ");
+    ASSERT_GT(size, 40u * 4096);
+
+    struct Case {
+        const char* name;
+        std::function<void(std::fstream&)> damage;
+        std::string message;
+    };
+    auto garbage = [](std::fstream& f, std::streamoff at, std::size_t n) {
+        f.seekp(at);
+        f << std::string(n, '\xA5');
+    };
+    const std::vector<Case> cases = {
+        {"header overwritten", [&](std::fstream& f) { garbage(f, 0, 100); },
+         "COPY.DBZ: not a database file"},
+        {"pages in the middle overwritten",
+         [&](std::fstream& f) { garbage(f, std::streamoff(size / 2), 4 * 4096); },
+         "COPY.DBZ: the database file is damaged"},
+        {"schema page overwritten", [&](std::fstream& f) { garbage(f, 100, 4000); },
+         "COPY.DBZ: the database file is damaged"},
+        {"last pages overwritten",
+         [&](std::fstream& f) { garbage(f, std::streamoff(size - 8 * 4096), 8 * 4096); },
+         "COPY.DBZ: the database file is damaged"},
+    };
+    for (const Case& c : cases) {
+        fs::copy_file("QRX.DBZ", "COPY.DBZ", fs::copy_options::overwrite_existing);
+        {
+            std::fstream f("COPY.DBZ", std::ios::in | std::ios::out | std::ios::binary);
+            c.damage(f);
+        }
+        EXPECT_EQ(OpenError("COPY.DBZ"), c.message) << c.name;
+    }
+    fs::copy_file("QRX.DBZ", "COPY.DBZ", fs::copy_options::overwrite_existing);
+    fs::resize_file("COPY.DBZ", size / 2);
+    EXPECT_EQ(OpenError("COPY.DBZ"), "COPY.DBZ: the database file is damaged") << "cut in half";
+}
+
+}  // namespace
+}  // namespace zipdb

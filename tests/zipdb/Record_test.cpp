@@ -1,0 +1,56 @@
+#include "zipdb/Record.h"
+
+#include <gtest/gtest.h>
+
+namespace zipdb {
+namespace {
+
+TEST(RecordTest, FitTextFillsOrCutsByCharacters) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t width;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"filled up", "NY", 5, "NY   "},
+        {"exact", "10001", 5, "10001"},
+        {"cut", "BROOKLYN", 5, "BROOK"},
+        {"empty", "", 3, "   "},
+        {"two-byte character counts once", "Montréal", 8, "Montréal"},
+        {"cut before a two-byte character", "Montréal", 5, "Montr"},
+        {"cut just after it", "Montréal", 6, "Montré"},
+        {"four-byte character kept whole", "A\U0001F600B", 2, "A\U0001F600"},
+        {"three-byte character padded by characters", "\u20AC", 3, "\u20AC  "},
+        {"invalid bytes count one each", "\xFF\xFEZ", 2, "\xFF\xFE"},
+        {"cut-off sequence is one character per byte", "\xC3", 2, "\xC3 "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FitText(c.text, c.width), c.expected) << c.name;
+        EXPECT_EQ(CharCount(FitText(c.text, c.width)), c.width) << c.name;
+    }
+}
+
+TEST(RecordTest, BuffersAreBlankAndFieldsKeepTheirWidths) {
+    ZipRecord zip;
+    ExtraRecord extra;
+    MemoRecord memo;
+    EXPECT_EQ(zip.Length(), 93u);
+    EXPECT_EQ(extra.Length(), 230u);
+    EXPECT_EQ(memo.Length(), 16394u);
+    EXPECT_EQ(zip.City(), std::string(25, ' '));
+    EXPECT_EQ(memo.MemoText().size(), 16384u);
+
+    zip.SetArea("A PLACE NAME OF THIRTY CHARS!!");  // 30 characters
+    zip.SetState("NYC");
+    EXPECT_EQ(zip.Area(), "A PLACE NAME OF THIRTY CHARS");
+    EXPECT_EQ(zip.State(), "NY");
+    zip.SetCity("Zürich");
+    EXPECT_EQ(CharCount(zip.City()), 25u);
+    EXPECT_EQ(zip.City().substr(0, 7), "Zürich");
+    zip.SetCity(zip.City());  // assigning a field to itself keeps it
+    EXPECT_EQ(zip.City().substr(0, 7), "Zürich");
+}
+
+}  // namespace
+}  // namespace zipdb

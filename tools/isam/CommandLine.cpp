@@ -1,0 +1,73 @@
+#include "tools/isam/CommandLine.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "zipdb/DosPath.h"
+
+namespace isam {
+
+namespace fs = std::filesystem;
+
+const char* const CommandLineHelp =
+    "Repair and compaction from the command line\n"
+    "  Run the programs in the folder that holds the database files, while qrx is not\n"
+    "  running. The maintenance utility qrxutl runs exactly these four commands:\n"
+    "    isamrepr QRX.DBZ stt.bak     isampack QRX.DBZ stt.bak\n"
+    "    isamrepr TAX.DBZ tax.bak     isampack TAX.DBZ tax.bak\n"
+    "  (and deletes stt.bak and tax.bak after packing). The memo file MEMO.DBZ is not in\n"
+    "  the menu; repair or pack it by hand:\n"
+    "    isamrepr MEMO.DBZ            keeps a damaged file as MEMO.bak\n"
+    "    isampack MEMO.DBZ            keeps the file as it was as MEMO.bak\n"
+    "  File names are matched without regard to case. A repair never changes a sound\n"
+    "  file; a damaged one is kept as the backup and rebuilt from every row that can\n"
+    "  still be read. Delete the backup once qrx shows the data you expect.\n"
+    "  Exit status: 0 when done (also when the file was sound), 1 on an error.\n";
+
+std::optional<Files> ParseCommandLine(int argc, char** argv, std::string_view program,
+                                      std::string_view purpose, int& exitStatus) {
+    const std::string usage = "Usage: " + std::string(program) + " DATABASE [BACKUP]\n";
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--help") {
+            std::cout << usage << '\n'
+                      << purpose << "\nBACKUP defaults to DATABASE with the ending .bak "
+                      << "(QRX.DBZ -> QRX.bak).\n\n"
+                      << CommandLineHelp << "\nOptions:\n  --help     show this text\n"
+                      << "  --version  show the version\n";
+            exitStatus = 0;
+            return std::nullopt;
+        }
+        if (word == "--version") {
+            std::cout << program << ' ' << QRX_VERSION << '\n';
+            exitStatus = 0;
+            return std::nullopt;
+        }
+        if (word.size() > 1 && word[0] == '-') {
+            std::cerr << program << ": unknown option " << word << '\n' << usage;
+            exitStatus = 1;
+            return std::nullopt;
+        }
+        words.push_back(word);
+    }
+    if (words.empty() || words.size() > 2) {
+        std::cerr << usage << "Try '" << program << " --help' for more.\n";
+        exitStatus = 1;
+        return std::nullopt;
+    }
+    Files files;
+    std::error_code ec;
+    files.database = fs::exists(words[0], ec) ? fs::path(words[0])
+                                              : zipdb::FindFile(words[0]).value_or(words[0]);
+    if (words.size() == 2) {
+        files.backup = fs::exists(words[1], ec) ? fs::path(words[1]) : zipdb::PathFor(words[1]);
+    } else {
+        files.backup = files.database;
+        files.backup.replace_extension(".bak");
+    }
+    return files;
+}
+
+}  // namespace isam

@@ -1,0 +1,1063 @@
+// The table engine on SQLite.
+//
+// File format (format version 1). A database file is one SQLite database holding one
+// table; any SQLite tool can read it (sorting or using its indexes needs the collation).
+//
+//   PRAGMA application_id = 0x51525844 ("QRXD"), PRAGMA user_version = 1
+//       mark the file as a zip database file; a file with another application id, or an
+//       SQLite database that already holds other things, is refused as foreign.
+//
+//   CREATE TABLE qrx_layout(table_name TEXT PRIMARY KEY, layout BLOB NOT NULL)
+//       one row per table of the file (always exactly one): the table's name as created
+//       and its layout in the serialized form of Layout::Serialize (16-bit column count,
+//       then per column kind byte, 16-bit width low byte first, name ending in a zero
+//       byte). OpenTable compares it with the layout the program hands over.
+//
+//   CREATE TABLE "<table>"(
+//       qrx_row INTEGER PRIMARY KEY,                    -- insertion order, see below
+//       "<column>" TEXT NOT NULL COLLATE QRXTEXT, ...   -- text columns (kind 12)
+//       "<column>" TEXT NOT NULL, ...                   -- long text columns (kind 8)
+//   ) WITHOUT ROWID
+//       columns in layout order, named as in the layout. A value is stored without its
+//       trailing spaces (a blank field is ''), long text included; Retrieve fills every
+//       field up to its column width again. qrx_row numbers the rows in the order they
+//       were inserted: a new row gets max(qrx_row) + 1, Update keeps the number.
+//
+//   CREATE INDEX "<index>" ON "<table>"("<key>" COLLATE QRXTEXT, ..., qrx_row)
+//       one SQLite index per engine index, under the name exactly as created, with its
+//       1 to 4 key columns followed by qrx_row. The trailing qrx_row makes the index order
+//       total (equal keys in insertion order) and lets every move be a single seek on
+//       (keys..., qrx_row): SQLite does not use an implicit rowid inside a row-value
+//       comparison, which is why the table is WITHOUT ROWID with a real qrx_row column.
+//       Indexes of the table in any other form are not engine indexes and are ignored.
+//
+//   QRXTEXT is the collation zipdb::CompareText (TextCompare.cpp), registered on every
+//   connection by RegisterTextCollation. Names of SQLite's own objects (sqlite_*) and
+//   the names qrx_layout and qrx_row are reserved.
+//
+// Durability: rollback journal (journal_mode=DELETE) with synchronous=FULL. Outside bulk
+// mode every Insert, Update and Delete is its own transaction, so when the call returns
+// the change is in the database file itself: a killed process loses nothing, and a power
+// loss can neither corrupt the file nor lose a reported write. The journal (rather than
+// WAL) keeps the database one self-contained file between writes, with no -wal/-shm files
+// that a copy, the repair tool or the compaction tool could miss. Bulk mode holds one
+// transaction open, committed by CommitBulk, CloseTable and the destructor.
+
+#include "zipdb/Engine.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "zipdb/DosPath.h"
+#include "zipdb/FileFormat.h"
+
+// The cursor's invariants are checked after every operation in debug and sanitizer builds.
+#if !defined(NDEBUG) || defined(ZIPDB_CHECK_INVARIANTS)
+#define ZIPDB_INVARIANTS 1
+#endif
+
+namespace zipdb {
+
+namespace {
+
+namespace ff = fileformat;
+
+struct CloseDatabase {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using DatabaseHandle = std::unique_ptr<sqlite3, CloseDatabase>;
+
+struct FinalizeStatement {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
+// Resets a statement when the scope ends: no statement stays active between calls, so
+// schema changes and commits never find one running.
+class ResetOnExit {
+public:
+    explicit ResetOnExit(sqlite3_stmt* s) : s_(s) {}
+    ~ResetOnExit() { sqlite3_reset(s_); }
+    ResetOnExit(const ResetOnExit&) = delete;
+    ResetOnExit& operator=(const ResetOnExit&) = delete;
+
+private:
+    sqlite3_stmt* s_;
+};
+
+constexpr int kMaxTableNumber = 255;
+constexpr std::size_t kMaxKeyColumns = 4;
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && EqualNoCase(s.substr(0, prefix.size()), prefix);
+}
+
+// An SQL identifier: only ever made from names checked against the layout or the index
+// list, and quoted so that no name can change what a statement does.
+std::string Quote(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + '"';
+}
+
+std::string_view StripTrailingSpaces(std::string_view s) {
+    std::size_t n = s.size();
+    while (n > 0 && s[n - 1] == ' ') --n;
+    return s.substr(0, n);
+}
+
+// The statements of one index (or of insertion order), prepared on first use.
+enum Op : std::size_t {
+    kMoveFirst,
+    kMoveLast,
+    kMoveNext,
+    kMovePrevious,
+    kSeekEqual,                                  // + key count - 1
+    kSeekGreaterOrEqual = kSeekEqual + kMaxKeyColumns,  // + key count - 1
+    kOpCount = kSeekGreaterOrEqual + kMaxKeyColumns,
+};
+
+struct Index {
+    std::string name;       // as created; empty for insertion order
+    std::vector<int> keys;  // key columns, positions in the layout
+    std::array<Statement, kOpCount> statements{};
+};
+
+}  // namespace
+
+// Cursor states; see the table in Engine.h.
+enum class CursorState { Nowhere, OnRow, Deleted, OffEnd };
+
+class Table {
+public:
+    Table(std::string displayPath, const Layout& layout)
+        : where_(std::move(displayPath)), callerLayout_(&layout), layout_(layout) {}
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    void Open(const std::filesystem::path& file, std::string_view tableName);
+    void Close();  // commits bulk work; the connection closes with the object
+    std::string Description() const { return name_ + " in " + where_; }
+
+    void BeginBulk();
+    void CommitBulk();
+
+    void CreateIndex(std::string_view indexName, const std::vector<std::string>& columns);
+    void DeleteIndex(std::string_view indexName);
+    void SetIndex(std::string_view indexName);
+    std::string CurrentIndex() const { return current_ ? current_->name : std::string(); }
+
+    void MoveFirst() { MoveToEnd(kMoveFirst); }
+    void MoveLast() { MoveToEnd(kMoveLast); }
+    void MoveNext() { MoveOn(kMoveNext); }
+    void MovePrevious() { MoveOn(kMovePrevious); }
+    bool AtStart() const { return atStart_; }
+    bool AtEnd() const { return atEnd_; }
+    void Seek(bool equal, const std::vector<std::string>& keys);
+
+    void Retrieve(Record& buffer);
+    void Insert(const Record& buffer);
+    void Update(const Record& buffer);
+    void Delete();
+    std::int32_t RecordCount();
+
+private:
+    // --- SQLite access ---
+    [[noreturn]] void Fail(int rc, std::string_view doing);
+    void Exec(const char* sql, std::string_view doing);
+    Statement Prepare(const std::string& sql, std::string_view doing);
+    sqlite3_stmt* Cached(Statement& slot, const std::string& sql);
+    // Steps a query returning at most one row; true when it returned one.
+    bool StepRow(sqlite3_stmt* s, std::string_view doing);
+    void StepDone(sqlite3_stmt* s, std::string_view doing);
+    void BindText(sqlite3_stmt* s, int position, std::string_view text);
+
+    // --- opening ---
+    void Configure();
+    void CheckIntact();
+    void InitializeOrCheckForeign(std::string_view tableName);
+    void LoadTable(std::string_view tableName);
+    void LoadIndexes();
+
+    // --- statements ---
+    std::string SelectList() const;
+    std::string OrderBy(const Index& index, bool descending) const;
+    std::string From(const Index& index) const;
+    std::string KeyList(const Index& index, std::size_t count, bool withRow) const;
+    sqlite3_stmt* MoveStatement(Index& index, Op op);
+    sqlite3_stmt* SeekStatement(Index& index, bool equal, std::size_t keyCount);
+    sqlite3_stmt* WriteStatement(Statement& slot, int kind);
+
+    // --- cursor ---
+    Index& Order() { return current_ ? *current_ : insertionOrder_; }
+    void MoveToEnd(Op op);
+    void MoveOn(Op op);
+    bool Fetch(sqlite3_stmt* s, std::string_view doing);
+    void LandOn();
+    void RunOff(bool start, bool end);
+    void Forget();  // -> Nowhere
+    bool IsEmpty();
+    void CheckBuffer(const Record& buffer) const;
+    void RequireRow(std::string_view operation) const;
+    Index* FindIndex(std::string_view indexName);
+    void CheckInvariants() const;
+    void AfterWriteError();
+
+    std::string where_;            // the path as the caller gave it, for messages
+    const Layout* callerLayout_;   // usually the static layout the buffers point to
+    Layout layout_;
+    std::string name_;             // table name as stored
+    std::string quotedName_;
+    DatabaseHandle db_;
+    std::vector<std::unique_ptr<Index>> indexes_;
+    Index insertionOrder_;         // moves with no index set
+    Index* current_ = nullptr;
+    bool bulk_ = false;
+
+    CursorState state_ = CursorState::Nowhere;
+    bool atStart_ = false;
+    bool atEnd_ = false;
+    // OnRow and Deleted: the row (stored values, without trailing spaces) and its qrx_row;
+    // its key under the current index is the position the next move starts from.
+    std::int64_t rowId_ = 0;
+    std::vector<std::string> row_;
+    std::vector<std::string> scratch_;  // the row being read, swapped into row_
+
+    Statement insert_, update_, delete_, count_, any_;
+};
+
+#ifdef ZIPDB_INVARIANTS
+#define CHECK_INVARIANTS() CheckInvariants()
+#else
+#define CHECK_INVARIANTS() ((void)0)
+#endif
+
+// ---------------------------------------------------------------------------------------
+// SQLite access
+
+void Table::Fail(int rc, std::string_view doing) {
+    std::string what;
+    switch (rc & 0xFF) {
+    case SQLITE_CORRUPT: what = "the database file is damaged"; break;
+    case SQLITE_NOTADB: what = "not a database file"; break;
+    case SQLITE_FULL: what = "the disk is full"; break;
+    case SQLITE_READONLY: what = "the file cannot be written (read-only)"; break;
+    case SQLITE_CANTOPEN: what = "cannot open the file"; break;
+    case SQLITE_PERM: what = "access to the file denied"; break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: what = "the file is in use by another program"; break;
+    case SQLITE_NOMEM: what = "out of memory"; break;
+    case SQLITE_IOERR: {
+        what = "read or write error";
+        const int err = db_ ? sqlite3_system_errno(db_.get()) : 0;
+        if (err != 0) what += std::string(" (") + std::strerror(err) + ")";
+        break;
+    }
+    default: what = db_ ? sqlite3_errmsg(db_.get()) : sqlite3_errstr(rc); break;
+    }
+    std::string message = where_ + ": " + what;
+    if (!doing.empty() && (rc & 0xFF) != SQLITE_NOTADB && (rc & 0xFF) != SQLITE_CORRUPT) {
+        message += " (" + std::string(doing) + ")";
+    }
+    // Some errors (disk full, I/O) make SQLite roll a transaction back on its own.
+    if (bulk_ && db_ && sqlite3_get_autocommit(db_.get())) {
+        message += "; the rows written since the last commit are lost";
+        bulk_ = false;
+    }
+    throw EngineError(message);
+}
+
+void Table::Exec(const char* sql, std::string_view doing) {
+    const int rc = sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) Fail(rc, doing);
+}
+
+Statement Table::Prepare(const std::string& sql, std::string_view doing) {
+    sqlite3_stmt* s = nullptr;
+    const int rc = sqlite3_prepare_v3(db_.get(), sql.c_str(), int(sql.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+    Statement owned(s);
+    if (rc != SQLITE_OK) Fail(rc, doing);
+    return owned;
+}
+
+sqlite3_stmt* Table::Cached(Statement& slot, const std::string& sql) {
+    if (!slot) slot = Prepare(sql, "preparing a query");
+    return slot.get();
+}
+
+bool Table::StepRow(sqlite3_stmt* s, std::string_view doing) {
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    sqlite3_reset(s);
+    Fail(rc, doing);
+}
+
+void Table::StepDone(sqlite3_stmt* s, std::string_view doing) {
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) return;
+    sqlite3_reset(s);
+    Fail(rc, doing);
+}
+
+void Table::BindText(sqlite3_stmt* s, int position, std::string_view text) {
+    if (text.size() > std::size_t(INT_MAX)) throw EngineError("text too long for table " + name_);
+    // The texts outlive the step that reads them: no copy.
+    const int rc = sqlite3_bind_text(s, position, text.data(), int(text.size()), SQLITE_STATIC);
+    if (rc != SQLITE_OK) Fail(rc, "binding a value");
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening
+
+void Table::Open(const std::filesystem::path& file, std::string_view tableName) {
+    if (tableName.empty()) throw EngineError(where_ + ": no table name given");
+    for (const Column& c : layout_.Columns()) {
+        if (EqualNoCase(c.name, ff::kRowColumn)) {
+            throw EngineError("the column name " + c.name + " is reserved by the table engine");
+        }
+    }
+    if (EqualNoCase(tableName, ff::kLayoutTable) || StartsWithNoCase(tableName, "sqlite_")) {
+        throw EngineError("the table name " + std::string(tableName) +
+                          " is reserved by the table engine");
+    }
+    if (std::filesystem::is_directory(file)) {
+        throw EngineError(where_ + ": is a folder, not a database file");
+    }
+
+    sqlite3* raw = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
+                      SQLITE_OPEN_EXRESCODE;
+    const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
+    db_.reset(raw);
+    if (rc != SQLITE_OK) Fail(rc, "opening");
+
+    Configure();
+    InitializeOrCheckForeign(tableName);
+    CheckIntact();
+    LoadTable(tableName);
+    LoadIndexes();
+    CHECK_INVARIANTS();
+}
+
+void Table::Configure() {
+    if (ff::RegisterTextCollation(db_.get()) != SQLITE_OK) {
+        Fail(sqlite3_errcode(db_.get()), "registering the text comparison");
+    }
+    sqlite3_extended_result_codes(db_.get(), 1);
+    sqlite3_busy_timeout(db_.get(), 2000);
+    // A foreign or tampered file must not run its own SQL: no triggers or views with side
+    // effects, no writes to the schema behind SQLite's back.
+    sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    // Reading the journal mode reads the file header: a file that is not an SQLite
+    // database fails here. See the top of this file for the choice of journal.
+    Exec("PRAGMA journal_mode=DELETE", "");
+    Exec("PRAGMA synchronous=FULL", "");
+    Exec("PRAGMA cell_size_check=ON", "");
+    Exec("PRAGMA cache_size=-32768", "");  // 32 MiB: the whole zip table with its indexes
+}
+
+void Table::InitializeOrCheckForeign(std::string_view tableName) {
+    auto intValue = [&](const char* sql) {
+        Statement s = Prepare(sql, "reading the file header");
+        if (!StepRow(s.get(), "reading the file header")) return std::int64_t(0);
+        return std::int64_t(sqlite3_column_int64(s.get(), 0));
+    };
+    const std::int64_t appId = intValue("PRAGMA application_id");
+    const std::int64_t objects = intValue("SELECT count(*) FROM sqlite_schema");
+    if (appId == ff::kApplicationId) {
+        if (intValue("PRAGMA user_version") > ff::kVersion) {
+            throw EngineError(where_ + ": the database file was made by a newer version");
+        }
+        return;
+    }
+    if (appId != 0 || objects != 0) {
+        throw EngineError(where_ + ": not a zip database file (an SQLite database of "
+                          "another program)");
+    }
+
+    // A new (or empty) file: the empty table, in one transaction.
+    Exec("BEGIN IMMEDIATE", "creating the table");
+    try {
+        std::string create = "CREATE TABLE " + Quote(tableName) + "(" + ff::kRowColumn +
+                             " INTEGER PRIMARY KEY";
+        for (const Column& c : layout_.Columns()) {
+            create += ", " + Quote(c.name) + " TEXT NOT NULL";
+            if (c.kind == ColumnKind::Text) create += std::string(" COLLATE ") + ff::kCollation;
+        }
+        create += ") WITHOUT ROWID";
+        const std::string meta = std::string("CREATE TABLE ") + ff::kLayoutTable +
+                                 "(table_name TEXT PRIMARY KEY, layout BLOB NOT NULL)";
+        const std::string header = "PRAGMA application_id=" + std::to_string(ff::kApplicationId) +
+                                   "; PRAGMA user_version=" + std::to_string(ff::kVersion);
+        Exec(header.c_str(), "creating the table");
+        Exec(meta.c_str(), "creating the table");
+        Exec(create.c_str(), "creating the table");
+        Statement insert = Prepare(std::string("INSERT INTO ") + ff::kLayoutTable +
+                                       "(table_name, layout) VALUES(?1, ?2)",
+                                   "creating the table");
+        const std::string serialized = layout_.Serialize();
+        BindText(insert.get(), 1, tableName);
+        if (sqlite3_bind_blob(insert.get(), 2, serialized.data(), int(serialized.size()),
+                              SQLITE_STATIC) != SQLITE_OK) {
+            Fail(sqlite3_errcode(db_.get()), "creating the table");
+        }
+        StepDone(insert.get(), "creating the table");
+        Exec("COMMIT", "creating the table");
+    } catch (...) {
+        sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void Table::CheckIntact() {
+    // quick_check reads every page of the file once: damage shows now, with a clear
+    // message, rather than in the middle of some later move.
+    Statement s = Prepare("PRAGMA quick_check(1)", "checking the file");
+    if (!StepRow(s.get(), "checking the file")) return;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+    if (text == nullptr || std::strcmp(text, "ok") != 0) Fail(SQLITE_CORRUPT, "");
+}
+
+void Table::LoadTable(std::string_view tableName) {
+    const std::string damaged = where_ + ": the database file is damaged";
+    sqlite3_stmt* s = nullptr;
+    Statement meta;
+    {
+        const std::string sql = std::string("SELECT table_name, layout FROM ") + ff::kLayoutTable +
+                                " WHERE table_name = ?1 COLLATE NOCASE";
+        const int rc = sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &s, nullptr);
+        meta.reset(s);
+        if (rc != SQLITE_OK) throw EngineError(damaged + " (its table list is missing)");
+    }
+    BindText(s, 1, tableName);
+    if (!StepRow(s, "reading the table list")) {
+        throw EngineError(where_ + ": the file holds no table " + std::string(tableName));
+    }
+    name_ = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    quotedName_ = Quote(name_);
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, 1));
+    const std::string_view stored(bytes ? bytes : "", std::size_t(sqlite3_column_bytes(s, 1)));
+    Layout storedLayout;
+    try {
+        storedLayout = Layout::Parse(stored);
+    } catch (const EngineError& e) {
+        throw EngineError(damaged + " (" + e.what() + ")");
+    }
+    if (storedLayout != layout_) {
+        auto describe = [](const Layout& l) {
+            std::string out;
+            for (const Column& c : l.Columns()) {
+                if (!out.empty()) out += ", ";
+                out += c.name + " " + std::to_string(c.width);
+                if (c.kind == ColumnKind::LongText) out += " long";
+            }
+            return out;
+        };
+        throw EngineError(where_ + ": table " + name_ + " has another layout (" +
+                          describe(storedLayout) + ") than the program expects (" +
+                          describe(layout_) + ")");
+    }
+
+    // The table itself must have the columns its layout promises.
+    Statement info = Prepare("SELECT name, pk FROM pragma_table_info(?1)", "reading the table");
+    BindText(info.get(), 1, name_);
+    std::size_t n = 0;
+    while (StepRow(info.get(), "reading the table")) {
+        const auto* col = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0));
+        const std::string_view expected = n == 0 ? std::string_view(ff::kRowColumn)
+                                          : n <= layout_.ColumnCount()
+                                              ? std::string_view(layout_.Columns()[n - 1].name)
+                                              : std::string_view();
+        if (col == nullptr || expected.empty() || !EqualNoCase(col, expected) ||
+            (n == 0) != (sqlite3_column_int(info.get(), 1) == 1)) {
+            throw EngineError(damaged + " (the columns of table " + name_ +
+                              " do not match its layout)");
+        }
+        ++n;
+    }
+    if (n != layout_.ColumnCount() + 1) {
+        throw EngineError(damaged + " (the columns of table " + name_ +
+                          " do not match its layout)");
+    }
+}
+
+void Table::LoadIndexes() {
+    Statement list = Prepare(
+        "SELECT name FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL "
+        "AND tbl_name = ?1 ORDER BY name",
+        "reading the indexes");
+    Statement xinfo = Prepare("SELECT cid, coll FROM pragma_index_xinfo(?1) WHERE key "
+                              "ORDER BY seqno",
+                              "reading the indexes");
+    BindText(list.get(), 1, name_);
+    while (StepRow(list.get(), "reading the indexes")) {
+        auto index = std::make_unique<Index>();
+        index->name = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0));
+        BindText(xinfo.get(), 1, index->name);
+        ResetOnExit reset(xinfo.get());
+        std::vector<std::pair<int, std::string>> parts;
+        while (StepRow(xinfo.get(), "reading the indexes")) {
+            const auto* coll = reinterpret_cast<const char*>(sqlite3_column_text(xinfo.get(), 1));
+            parts.emplace_back(sqlite3_column_int(xinfo.get(), 0), coll ? coll : "");
+        }
+        // An engine index: 1 to 4 text columns in QRXTEXT order, then qrx_row (column 0).
+        bool ours = parts.size() >= 2 && parts.size() <= kMaxKeyColumns + 1 &&
+                    parts.back().first == 0;
+        for (std::size_t i = 0; ours && i + 1 < parts.size(); ++i) {
+            const int column = parts[i].first - 1;
+            ours = column >= 0 && std::size_t(column) < layout_.ColumnCount() &&
+                   layout_.Columns()[std::size_t(column)].kind == ColumnKind::Text &&
+                   EqualNoCase(parts[i].second, ff::kCollation);
+            if (ours) index->keys.push_back(column);
+        }
+        if (ours) indexes_.push_back(std::move(index));
+    }
+}
+
+Table::~Table() {
+    try {
+        Close();
+    } catch (...) {
+        // Nothing to tell from a destructor; the connection closing rolls back the rest.
+    }
+}
+
+void Table::Close() {
+    if (bulk_ && db_) {
+        bulk_ = false;
+        Exec("COMMIT", "writing the loaded rows");
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Bulk mode
+
+void Table::BeginBulk() {
+    if (bulk_) return;
+    Exec("BEGIN IMMEDIATE", "starting the bulk load");
+    bulk_ = true;
+    CHECK_INVARIANTS();
+}
+
+void Table::CommitBulk() {
+    if (!bulk_) return;
+    Exec("COMMIT", "writing the loaded rows");
+    bulk_ = false;
+    Exec("BEGIN IMMEDIATE", "continuing the bulk load");
+    bulk_ = true;
+    CHECK_INVARIANTS();
+}
+
+// ---------------------------------------------------------------------------------------
+// Indexes
+
+Index* Table::FindIndex(std::string_view indexName) {
+    for (auto& index : indexes_) {
+        if (EqualNoCase(index->name, indexName)) return index.get();
+    }
+    return nullptr;
+}
+
+void Table::CreateIndex(std::string_view indexName, const std::vector<std::string>& columns) {
+    const std::string name(indexName);
+    if (name.empty()) throw EngineError("an index needs a name (table " + name_ + ")");
+    if (StartsWithNoCase(name, "sqlite_") || name.find('\0') != std::string::npos) {
+        throw EngineError("the index name " + name + " is not allowed");
+    }
+    if (FindIndex(name)) throw EngineError("table " + name_ + " already has an index " + name);
+    if (columns.empty() || columns.size() > kMaxKeyColumns) {
+        throw EngineError("index " + name + " needs 1 to 4 key columns, not " +
+                          std::to_string(columns.size()));
+    }
+    auto index = std::make_unique<Index>();
+    index->name = name;
+    std::string sql = "CREATE INDEX " + Quote(name) + " ON " + quotedName_ + "(";
+    for (const std::string& column : columns) {
+        const int c = layout_.FindColumn(column);
+        if (c < 0) throw EngineError("table " + name_ + " has no column " + column);
+        const Column& col = layout_.Columns()[std::size_t(c)];
+        if (col.kind != ColumnKind::Text) {
+            throw EngineError("column " + col.name + " is long text and cannot be a key");
+        }
+        if (std::ranges::find(index->keys, c) != index->keys.end()) {
+            throw EngineError("index " + name + " names column " + col.name + " twice");
+        }
+        index->keys.push_back(c);
+        sql += Quote(col.name) + " COLLATE " + ff::kCollation + ", ";
+    }
+    sql += std::string(ff::kRowColumn) + ")";
+    const int rc = sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_ERROR) {  // the name is taken by the table or a foreign index
+        throw EngineError("cannot create index " + name + " on table " + name_ + ": " +
+                          sqlite3_errmsg(db_.get()));
+    }
+    if (rc != SQLITE_OK) Fail(rc, "creating index " + name);
+    indexes_.push_back(std::move(index));
+    CHECK_INVARIANTS();
+}
+
+void Table::DeleteIndex(std::string_view indexName) {
+    Index* index = FindIndex(indexName);
+    if (!index) throw EngineError("table " + name_ + " has no index " + std::string(indexName));
+    index->statements = {};  // finalized before the index goes
+    const std::string sql = "DROP INDEX " + Quote(index->name);
+    Exec(sql.c_str(), "deleting index " + index->name);
+    if (current_ == index) {
+        current_ = nullptr;
+        Forget();
+    }
+    std::erase_if(indexes_, [&](const auto& p) { return p.get() == index; });
+    CHECK_INVARIANTS();
+}
+
+void Table::SetIndex(std::string_view indexName) {
+    Index* index = nullptr;
+    if (!indexName.empty()) {
+        index = FindIndex(indexName);
+        if (!index) throw EngineError("table " + name_ + " has no index " + std::string(indexName));
+    }
+    current_ = index;
+    Forget();
+    CHECK_INVARIANTS();
+}
+
+// ---------------------------------------------------------------------------------------
+// Statements. Every move and seek is one query on the order's B-tree: a row-value
+// comparison on (keys..., qrx_row), ORDER BY the same, LIMIT 1.
+
+std::string Table::SelectList() const {
+    std::string out = std::string("SELECT ") + ff::kRowColumn;
+    for (const Column& c : layout_.Columns()) out += ", " + Quote(c.name);
+    return out;
+}
+
+std::string Table::From(const Index& index) const {
+    std::string out = " FROM " + quotedName_;
+    if (!index.name.empty()) out += " INDEXED BY " + Quote(index.name);
+    return out;
+}
+
+std::string Table::KeyList(const Index& index, std::size_t count, bool withRow) const {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i) out += ", ";
+        out += Quote(layout_.Columns()[std::size_t(index.keys[i])].name);
+    }
+    if (withRow) out += std::string(count ? ", " : "") + ff::kRowColumn;
+    return out;
+}
+
+std::string Table::OrderBy(const Index& index, bool descending) const {
+    std::string out = " ORDER BY ";
+    const char* dir = descending ? " DESC" : "";
+    for (int key : index.keys) out += Quote(layout_.Columns()[std::size_t(key)].name) + dir + ", ";
+    return out + ff::kRowColumn + dir + " LIMIT 1";
+}
+
+namespace {
+std::string Parameters(std::size_t count) {
+    std::string out;
+    for (std::size_t i = 1; i <= count; ++i) out += (i > 1 ? ", ?" : "?") + std::to_string(i);
+    return out;
+}
+}  // namespace
+
+sqlite3_stmt* Table::MoveStatement(Index& index, Op op) {
+    Statement& slot = index.statements[op];
+    if (slot) return slot.get();
+    std::string sql = SelectList() + From(index);
+    const std::size_t n = index.keys.size();
+    switch (op) {
+    case kMoveFirst: sql += OrderBy(index, false); break;
+    case kMoveLast: sql += OrderBy(index, true); break;
+    case kMoveNext:
+        sql += " WHERE (" + KeyList(index, n, true) + ") > (" + Parameters(n + 1) + ")" +
+               OrderBy(index, false);
+        break;
+    case kMovePrevious:
+        sql += " WHERE (" + KeyList(index, n, true) + ") < (" + Parameters(n + 1) + ")" +
+               OrderBy(index, true);
+        break;
+    default: break;
+    }
+    return Cached(slot, sql);
+}
+
+sqlite3_stmt* Table::SeekStatement(Index& index, bool equal, std::size_t keyCount) {
+    Statement& slot =
+        index.statements[(equal ? kSeekEqual : kSeekGreaterOrEqual) + keyCount - 1];
+    if (slot) return slot.get();
+    std::string sql = SelectList() + From(index) + " WHERE ";
+    if (equal) {
+        for (std::size_t i = 0; i < keyCount; ++i) {
+            if (i) sql += " AND ";
+            sql += Quote(layout_.Columns()[std::size_t(index.keys[i])].name) + " = ?" +
+                   std::to_string(i + 1);
+        }
+    } else {
+        sql += "(" + KeyList(index, keyCount, false) + ") >= (" + Parameters(keyCount) + ")";
+    }
+    return Cached(slot, sql + OrderBy(index, false));
+}
+
+namespace {
+enum WriteKind { kInsert, kUpdate, kDelete };
+}
+
+sqlite3_stmt* Table::WriteStatement(Statement& slot, int kind) {
+    if (slot) return slot.get();
+    const std::size_t n = layout_.ColumnCount();
+    std::string sql;
+    if (kind == kInsert) {
+        sql = "INSERT INTO " + quotedName_ + "(" + ff::kRowColumn;
+        for (const Column& c : layout_.Columns()) sql += ", " + Quote(c.name);
+        sql += std::string(") VALUES((SELECT ifnull(max(") + ff::kRowColumn + "), 0) + 1 FROM " +
+               quotedName_ + "), " + Parameters(n) + ")";
+    } else if (kind == kUpdate) {
+        sql = "UPDATE " + quotedName_ + " SET ";
+        for (std::size_t i = 0; i < n; ++i) {
+            sql += (i ? ", " : "") + Quote(layout_.Columns()[i].name) + " = ?" + std::to_string(i + 1);
+        }
+        sql += std::string(" WHERE ") + ff::kRowColumn + " = ?" + std::to_string(n + 1);
+    } else {
+        sql = "DELETE FROM " + quotedName_ + " WHERE " + ff::kRowColumn + " = ?1";
+    }
+    return Cached(slot, sql);
+}
+
+// ---------------------------------------------------------------------------------------
+// Cursor
+
+bool Table::Fetch(sqlite3_stmt* s, std::string_view doing) {
+    if (!StepRow(s, doing)) return false;
+    const std::size_t n = layout_.ColumnCount();
+    scratch_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, int(i) + 1));
+        const auto bytes = std::size_t(sqlite3_column_bytes(s, int(i) + 1));
+        if (text) {
+            scratch_[i].assign(text, bytes);
+        } else {
+            scratch_[i].clear();
+        }
+    }
+    rowId_ = sqlite3_column_int64(s, 0);
+    // Swapped, not copied: the old row_ may still be bound to `s` until it is reset.
+    row_.swap(scratch_);
+    return true;
+}
+
+void Table::LandOn() {
+    state_ = CursorState::OnRow;
+    atStart_ = atEnd_ = false;
+}
+
+void Table::Forget() {
+    state_ = CursorState::Nowhere;
+    atStart_ = atEnd_ = false;
+    row_.clear();
+}
+
+void Table::RunOff(bool start, bool end) {
+    state_ = CursorState::OffEnd;
+    atStart_ = start;
+    atEnd_ = end;
+    row_.clear();
+}
+
+bool Table::IsEmpty() {
+    sqlite3_stmt* s = Cached(any_, std::string("SELECT 1 FROM ") + quotedName_ + " LIMIT 1");
+    ResetOnExit reset(s);
+    return !StepRow(s, "reading the table");
+}
+
+void Table::MoveToEnd(Op op) {
+    sqlite3_stmt* s = MoveStatement(Order(), op);
+    ResetOnExit reset(s);
+    if (Fetch(s, "moving")) {
+        LandOn();
+    } else {
+        RunOff(true, true);  // only an empty table has no first or last row
+    }
+    CHECK_INVARIANTS();
+}
+
+void Table::MoveOn(Op op) {
+    const bool forward = op == kMoveNext;
+    // Off an end (or nowhere yet): MoveNext from AtStart starts at the first row, and
+    // MovePrevious from AtEnd at the last; the other direction stays. Both flags (an empty
+    // table) count as the end the move starts from, so rows inserted since are found.
+    if (state_ == CursorState::Nowhere || state_ == CursorState::OffEnd) {
+        const bool fromStartSide = state_ == CursorState::Nowhere || (forward ? atStart_ : atEnd_);
+        if (fromStartSide) {
+            MoveToEnd(forward ? kMoveFirst : kMoveLast);
+        }
+        CHECK_INVARIANTS();
+        return;
+    }
+    // OnRow or Deleted: the row after / before the position (key, qrx_row).
+    Index& order = Order();
+    sqlite3_stmt* s = MoveStatement(order, op);
+    ResetOnExit reset(s);
+    int p = 1;
+    for (int key : order.keys) BindText(s, p++, row_[std::size_t(key)]);
+    sqlite3_bind_int64(s, p, rowId_);
+    if (Fetch(s, "moving")) {
+        LandOn();
+    } else {
+        const bool empty = IsEmpty();
+        RunOff(!forward || empty, forward || empty);
+    }
+    CHECK_INVARIANTS();
+}
+
+void Table::Seek(bool equal, const std::vector<std::string>& keys) {
+    if (!current_) {
+        throw EngineError("table " + name_ + " has no current index to seek in");
+    }
+    if (keys.empty() || keys.size() > current_->keys.size()) {
+        throw EngineError("index " + current_->name + " of table " + name_ + " has " +
+                          std::to_string(current_->keys.size()) + " key column(s); " +
+                          std::to_string(keys.size()) + " key value(s) given");
+    }
+    sqlite3_stmt* s = SeekStatement(*current_, equal, keys.size());
+    ResetOnExit reset(s);
+    for (std::size_t i = 0; i < keys.size(); ++i) BindText(s, int(i) + 1, keys[i]);
+    if (Fetch(s, "seeking")) {
+        LandOn();
+    } else {
+        RunOff(false, true);
+    }
+    CHECK_INVARIANTS();
+}
+
+void Table::CheckBuffer(const Record& buffer) const {
+    if (&buffer.GetLayout() == callerLayout_) return;
+    if (buffer.Length() != layout_.RowLength()) {
+        throw EngineError("a record of " + std::to_string(buffer.Length()) +
+                          " characters does not fit table " + name_ + ", whose rows have " +
+                          std::to_string(layout_.RowLength()) + " characters");
+    }
+    if (buffer.GetLayout() != layout_) {
+        throw EngineError("the record's columns are not those of table " + name_);
+    }
+}
+
+void Table::RequireRow(std::string_view operation) const {
+    if (state_ != CursorState::OnRow) {
+        throw EngineError(std::string(operation) + ": table " + name_ + " has no current row");
+    }
+}
+
+void Table::Retrieve(Record& buffer) {
+    CheckBuffer(buffer);
+    RequireRow("Retrieve");
+    for (std::size_t i = 0; i < row_.size(); ++i) buffer.SetField(i, row_[i]);
+}
+
+void Table::AfterWriteError() {
+    // Keep the invariants when SQLite rolled the bulk transaction back (Fail reported it).
+    if (!bulk_ && sqlite3_get_autocommit(db_.get()) == 0) {
+        sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+void Table::Insert(const Record& buffer) {
+    CheckBuffer(buffer);
+    sqlite3_stmt* s = WriteStatement(insert_, kInsert);
+    ResetOnExit reset(s);
+    for (std::size_t i = 0; i < layout_.ColumnCount(); ++i) {
+        BindText(s, int(i) + 1, StripTrailingSpaces(buffer.Field(i)));
+    }
+    try {
+        StepDone(s, "adding a row");
+    } catch (...) {
+        AfterWriteError();
+        throw;
+    }
+    CHECK_INVARIANTS();
+}
+
+void Table::Update(const Record& buffer) {
+    CheckBuffer(buffer);
+    RequireRow("Update");
+    sqlite3_stmt* s = WriteStatement(update_, kUpdate);
+    ResetOnExit reset(s);
+    const std::size_t n = layout_.ColumnCount();
+    scratch_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        scratch_[i] = StripTrailingSpaces(buffer.Field(i));
+        BindText(s, int(i) + 1, scratch_[i]);
+    }
+    sqlite3_bind_int64(s, int(n) + 1, rowId_);
+    try {
+        StepDone(s, "changing a row");
+    } catch (...) {
+        AfterWriteError();
+        throw;
+    }
+    if (sqlite3_changes(db_.get()) == 0) {
+        RunOff(false, true);
+        throw EngineError("Update: the current row of table " + name_ + " no longer exists");
+    }
+    row_.swap(scratch_);  // the row keeps its qrx_row; its key is now the new one
+    CHECK_INVARIANTS();
+}
+
+void Table::Delete() {
+    RequireRow("Delete");
+    sqlite3_stmt* s = WriteStatement(delete_, kDelete);
+    ResetOnExit reset(s);
+    sqlite3_bind_int64(s, 1, rowId_);
+    try {
+        StepDone(s, "deleting a row");
+    } catch (...) {
+        AfterWriteError();
+        throw;
+    }
+    state_ = CursorState::Deleted;  // row_ and rowId_ stay: the next move starts there
+    CHECK_INVARIANTS();
+}
+
+std::int32_t Table::RecordCount() {
+    sqlite3_stmt* s = Cached(count_, "SELECT count(*) FROM " + quotedName_);
+    ResetOnExit reset(s);
+    if (!StepRow(s, "counting the rows")) return 0;
+    return std::int32_t(std::min<std::int64_t>(sqlite3_column_int64(s, 0), INT32_MAX));
+}
+
+void Table::CheckInvariants() const {
+    auto expect = [&](bool ok, const char* what) {
+        if (ok) return;
+        std::fprintf(stderr, "zipdb: cursor invariant broken on table %s: %s\n", name_.c_str(),
+                     what);
+        std::abort();
+    };
+    const bool hasPosition = state_ == CursorState::OnRow || state_ == CursorState::Deleted;
+    expect(hasPosition == (row_.size() == layout_.ColumnCount()),
+           "a position (OnRow, Deleted) is exactly when a row is kept");
+    expect((state_ == CursorState::OffEnd) == (atStart_ || atEnd_),
+           "AtStart/AtEnd are set exactly when off an end");
+    expect(current_ == nullptr ||
+               std::ranges::any_of(indexes_, [&](const auto& p) { return p.get() == current_; }),
+           "the current index is one of the table's indexes");
+    expect(!db_ || bulk_ == (sqlite3_get_autocommit(db_.get()) == 0),
+           "a transaction is open exactly in bulk mode");
+}
+
+// ---------------------------------------------------------------------------------------
+// Engine: table numbers to tables.
+
+Engine::Engine() = default;
+
+Engine::~Engine() {
+    for (auto& table : tables_) table.reset();  // each commits its bulk work, never throws
+}
+
+Table& Engine::Get(int tableNumber) const {
+    if (tableNumber < 0 || std::size_t(tableNumber) >= tables_.size() || !tables_[std::size_t(tableNumber)]) {
+        throw EngineError("table number " + std::to_string(tableNumber) + " is not open");
+    }
+    return *tables_[std::size_t(tableNumber)];
+}
+
+bool Engine::IsOpen(int tableNumber) const {
+    return tableNumber >= 0 && std::size_t(tableNumber) < tables_.size() &&
+           tables_[std::size_t(tableNumber)] != nullptr;
+}
+
+void Engine::OpenTable(std::string_view path, std::string_view tableName, int tableNumber,
+                       const Layout& layout) {
+    if (tableNumber < 0 || tableNumber > kMaxTableNumber) {
+        throw EngineError("table number " + std::to_string(tableNumber) +
+                          " is not valid (0 to " + std::to_string(kMaxTableNumber) + ")");
+    }
+    if (IsOpen(tableNumber)) {
+        throw EngineError("table number " + std::to_string(tableNumber) +
+                          " is already in use (" + Get(tableNumber).Description() + ")");
+    }
+    if (path.empty()) throw EngineError("no database file name given");
+    auto table = std::make_unique<Table>(std::string(path), layout);
+    table->Open(PathFor(path), tableName);
+    if (tables_.size() <= std::size_t(tableNumber)) tables_.resize(std::size_t(tableNumber) + 1);
+    tables_[std::size_t(tableNumber)] = std::move(table);
+}
+
+void Engine::CloseTable(int tableNumber) {
+    Get(tableNumber);
+    std::unique_ptr<Table> table = std::move(tables_[std::size_t(tableNumber)]);
+    table->Close();  // reports a failed commit; the table is closed either way
+}
+
+void Engine::CloseAll() {
+    std::string firstError;
+    for (auto& slot : tables_) {
+        if (!slot) continue;
+        std::unique_ptr<Table> table = std::move(slot);
+        try {
+            table->Close();
+        } catch (const EngineError& e) {
+            if (firstError.empty()) firstError = e.what();
+        }
+    }
+    tables_.clear();
+    if (!firstError.empty()) throw EngineError(firstError);
+}
+
+void Engine::BeginBulk(int tableNumber) { Get(tableNumber).BeginBulk(); }
+void Engine::CommitBulk(int tableNumber) { Get(tableNumber).CommitBulk(); }
+
+void Engine::CreateIndex(int tableNumber, std::string_view indexName, bool /*unique*/,
+                         const std::vector<std::string>& columns) {
+    Get(tableNumber).CreateIndex(indexName, columns);
+}
+void Engine::DeleteIndex(int tableNumber, std::string_view indexName) {
+    Get(tableNumber).DeleteIndex(indexName);
+}
+void Engine::SetIndex(int tableNumber, std::string_view indexName) {
+    Get(tableNumber).SetIndex(indexName);
+}
+std::string Engine::CurrentIndex(int tableNumber) const { return Get(tableNumber).CurrentIndex(); }
+
+void Engine::MoveFirst(int tableNumber) { Get(tableNumber).MoveFirst(); }
+void Engine::MoveLast(int tableNumber) { Get(tableNumber).MoveLast(); }
+void Engine::MoveNext(int tableNumber) { Get(tableNumber).MoveNext(); }
+void Engine::MovePrevious(int tableNumber) { Get(tableNumber).MovePrevious(); }
+bool Engine::AtStart(int tableNumber) const { return Get(tableNumber).AtStart(); }
+bool Engine::AtEnd(int tableNumber) const { return Get(tableNumber).AtEnd(); }
+
+void Engine::SeekEqual(int tableNumber, const std::vector<std::string>& keys) {
+    Get(tableNumber).Seek(true, keys);
+}
+void Engine::SeekGreaterOrEqual(int tableNumber, const std::vector<std::string>& keys) {
+    Get(tableNumber).Seek(false, keys);
+}
+
+void Engine::Retrieve(int tableNumber, Record& buffer) { Get(tableNumber).Retrieve(buffer); }
+void Engine::Insert(int tableNumber, const Record& buffer) { Get(tableNumber).Insert(buffer); }
+void Engine::Update(int tableNumber, const Record& buffer) { Get(tableNumber).Update(buffer); }
+void Engine::Delete(int tableNumber) { Get(tableNumber).Delete(); }
+std::int32_t Engine::RecordCount(int tableNumber) const { return Get(tableNumber).RecordCount(); }
+
+}  // namespace zipdb

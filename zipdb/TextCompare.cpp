@@ -1,0 +1,174 @@
+#include "zipdb/TextCompare.h"
+
+#include <array>
+#include <cstdint>
+
+#include "zipdb/Utf8.h"
+
+// The collating sequence. Each character of a text becomes one or two weights, and texts
+// compare weight by weight (a text that runs out first is the smaller):
+//
+//   weight           characters
+//   0x00 .. 0xFF     every character up to U+00FF that is not a letter, by code point:
+//                    controls, space, ASCII punctuation and digits, Latin-1 signs
+//                    (so digits and punctuation always come before letters)
+//   0x100 .. 0x119   the letters A to Z, case ignored; accented Latin letters of Latin-1
+//                    and Latin Extended-A (U+00C0..U+017F) take their base letter's weight
+//                    (É = E, ñ = N, Ł = L, ſ = S), and the ligatures two (Æ = AE, ß = SS,
+//                    Œ = OE, Ĳ = IJ, Þ = TH); ª and º rank as A and O
+//   0x200 + cp       every other character (Greek, Cyrillic, ..., µ), by code point
+//   after those      a byte that is not well-formed UTF-8, by byte value
+//
+// Before comparing, a text is cut after its 255th character and its trailing spaces are
+// dropped, so "NEW YORK" equals "new york   " and "Montréal" equals "MONTREAL".
+
+namespace zipdb {
+
+namespace {
+
+constexpr std::size_t kSignificantChars = 255;
+constexpr std::uint32_t kLetterBase = 0x100;
+constexpr std::uint32_t kOtherBase = 0x200;
+constexpr std::uint32_t kInvalidBase = kOtherBase + 0x110000;
+
+// The weights of one character: `second` is nonzero for the two-letter ligatures.
+struct Weights {
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+};
+
+constexpr std::uint32_t Letter(char upper) { return kLetterBase + std::uint32_t(upper - 'A'); }
+
+// Base letters of U+00C0..U+017F; '\0' marks a non-letter (× and ÷), two characters a
+// ligature. Kept as text so that a reader can check it against a code chart.
+constexpr std::string_view kLatinFold[] = {
+    // U+00C0 ÀÁÂÃÄÅÆÇ ÈÉÊË ÌÍÎÏ
+    "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",
+    // U+00D0 ÐÑÒÓÔÕÖ× ØÙÚÛÜÝÞß
+    "D", "N", "O", "O", "O", "O", "O", "", "O", "U", "U", "U", "U", "Y", "TH", "SS",
+    // U+00E0 àáâãäåæç èéêë ìíîï
+    "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",
+    // U+00F0 ðñòóôõö÷ øùúûüýþÿ
+    "D", "N", "O", "O", "O", "O", "O", "", "O", "U", "U", "U", "U", "Y", "TH", "Y",
+    // U+0100 ĀāĂăĄąĆćĈĉĊċČčĎď
+    "A", "A", "A", "A", "A", "A", "C", "C", "C", "C", "C", "C", "C", "C", "D", "D",
+    // U+0110 ĐđĒēĔĕĖėĘęĚěĜĝĞğ
+    "D", "D", "E", "E", "E", "E", "E", "E", "E", "E", "E", "E", "G", "G", "G", "G",
+    // U+0120 ĠġĢģĤĥĦħĨĩĪīĬĭĮį
+    "G", "G", "G", "G", "H", "H", "H", "H", "I", "I", "I", "I", "I", "I", "I", "I",
+    // U+0130 İıĲĳĴĵĶķĸĹĺĻļĽľĿ
+    "I", "I", "IJ", "IJ", "J", "J", "K", "K", "K", "L", "L", "L", "L", "L", "L", "L",
+    // U+0140 ŀŁłŃńŅņŇňŉŊŋŌōŎŏ
+    "L", "L", "L", "N", "N", "N", "N", "N", "N", "N", "N", "N", "O", "O", "O", "O",
+    // U+0150 ŐőŒœŔŕŖŗŘřŚśŜŝŞş
+    "O", "O", "OE", "OE", "R", "R", "R", "R", "R", "R", "S", "S", "S", "S", "S", "S",
+    // U+0160 ŠšŢţŤťŦŧŨũŪūŬŭŮů
+    "S", "S", "T", "T", "T", "T", "T", "T", "U", "U", "U", "U", "U", "U", "U", "U",
+    // U+0170 ŰűŲųŴŵŶŷŸŹźŻżŽžſ
+    "U", "U", "U", "U", "W", "W", "Y", "Y", "Y", "Z", "Z", "Z", "Z", "Z", "Z", "S",
+};
+static_assert(std::size(kLatinFold) == 0x180 - 0xC0);
+
+// Weights of U+0000..U+017F, built once.
+struct WeightTable {
+    std::array<Weights, 0x180> w{};
+    WeightTable() {
+        for (std::uint32_t cp = 0; cp < 0x180; ++cp) {
+            Weights& x = w[cp];
+            if (cp >= 'A' && cp <= 'Z') {
+                x.first = Letter(char(cp));
+            } else if (cp >= 'a' && cp <= 'z') {
+                x.first = Letter(char(cp - 'a' + 'A'));
+            } else if (cp == 0xAA || cp == 0xBA) {  // feminine and masculine ordinal
+                x.first = Letter(cp == 0xAA ? 'A' : 'O');
+            } else if (cp == 0xB5) {  // micro sign: a Greek letter, ranks with the others
+                x.first = kOtherBase + 0x3BC;
+            } else if (cp >= 0xC0 && !kLatinFold[cp - 0xC0].empty()) {
+                const std::string_view base = kLatinFold[cp - 0xC0];
+                x.first = Letter(base[0]);
+                if (base.size() > 1) x.second = Letter(base[1]);
+            } else if (cp < 0x100) {
+                x.first = cp;
+            } else {
+                x.first = kOtherBase + cp;
+            }
+        }
+    }
+};
+const WeightTable kWeights;
+
+// The significant part of a text: its first 255 characters without trailing spaces.
+std::string_view Significant(std::string_view s) {
+    if (s.size() > kSignificantChars) s = s.substr(0, utf8::PrefixOf(s, kSignificantChars).bytes);
+    std::size_t n = s.size();
+    while (n > 0 && s[n - 1] == ' ') --n;  // a space byte is never inside a UTF-8 character
+    return s.substr(0, n);
+}
+
+// Reads the weights of a text one by one.
+class WeightReader {
+public:
+    WeightReader(std::string_view s, std::size_t from) : s_(s), i_(from) {}
+
+    // False at the end of the text.
+    bool Next(std::uint32_t& weight) {
+        if (pending_ != 0) {
+            weight = pending_;
+            pending_ = 0;
+            return true;
+        }
+        if (i_ >= s_.size()) return false;
+        const auto b = static_cast<unsigned char>(s_[i_]);
+        if (b < 0x80) {  // ASCII: one table look-up
+            weight = kWeights.w[b].first;
+            ++i_;
+            return true;
+        }
+        const utf8::Char c = utf8::Decode(s_, i_);
+        i_ += c.length;
+        if (!c.valid) {
+            weight = kInvalidBase + c.codePoint;
+        } else if (c.codePoint < kWeights.w.size()) {
+            weight = kWeights.w[c.codePoint].first;
+            pending_ = kWeights.w[c.codePoint].second;
+        } else {
+            weight = kOtherBase + c.codePoint;
+        }
+        return true;
+    }
+
+private:
+    std::string_view s_;
+    std::size_t i_;
+    std::uint32_t pending_ = 0;
+};
+
+}  // namespace
+
+int CompareText(std::string_view a, std::string_view b) {
+    a = Significant(a);
+    b = Significant(b);
+
+    // Identical bytes have identical weights: skip them, then step back to the start of
+    // the character in which they first differ. Any byte that is not a continuation byte
+    // starts a character, in well-formed and malformed text alike.
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t k = 0;
+    while (k < n && a[k] == b[k]) ++k;
+    if (k == a.size() && k == b.size()) return 0;
+    auto midChar = [](std::string_view s, std::size_t i) {
+        return i < s.size() && utf8::IsContinuation(static_cast<unsigned char>(s[i]));
+    };
+    while (k > 0 && (midChar(a, k) || midChar(b, k))) --k;
+
+    WeightReader ra(a, k), rb(b, k);
+    for (;;) {
+        std::uint32_t wa = 0, wb = 0;
+        const bool ha = ra.Next(wa);
+        const bool hb = rb.Next(wb);
+        if (!ha || !hb) return int(ha) - int(hb);
+        if (wa != wb) return wa < wb ? -1 : 1;
+    }
+}
+
+}  // namespace zipdb
