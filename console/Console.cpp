@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <string>
 
@@ -20,7 +21,9 @@ constexpr int ScreenColumns = 80;
 
 // Waits up to `milliseconds` for a byte on `fd`; -1 when none came.
 int ReadByteWithin(int fd, int milliseconds) {
-    struct pollfd request {fd, POLLIN, 0};
+    struct pollfd request {
+        fd, POLLIN, 0
+    };
     if (poll(&request, 1, milliseconds) <= 0 || (request.revents & POLLIN) == 0) return -1;
     unsigned char byte = 0;
     return read(fd, &byte, 1) == 1 ? byte : -1;
@@ -47,7 +50,7 @@ struct Console::Impl {
     KeyboardMode keyboard;
     std::string output;  // written, not yet flushed
     Clock::time_point lastFlush = Clock::now();
-    std::string input;   // read, not yet taken (lines of a pipe)
+    std::string input;  // read, not yet taken (lines of a pipe)
     bool inputEnded = false;
     bool atLineStart = true;
 
@@ -120,7 +123,12 @@ void Console::Clear() {
 void Console::Locate(int row, int column) {
     row = row < 1 ? 1 : row > ScreenRows ? ScreenRows : row;
     column = column < 1 ? 1 : column > ScreenColumns ? ScreenColumns : column;
-    Write("\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H');
+    char sequence[16] = "\x1b[";
+    char* end = std::to_chars(sequence + 2, sequence + sizeof sequence, row).ptr;
+    *end++ = ';';
+    end = std::to_chars(end, sequence + sizeof sequence, column).ptr;
+    *end++ = 'H';
+    Write(std::string_view(sequence, static_cast<std::size_t>(end - sequence)));
     impl_->atLineStart = column == 1;
 }
 
@@ -146,7 +154,9 @@ void Console::Flush() {
         } else if (count < 0 && errno == EINTR) {
             continue;
         } else if (count < 0 && errno == EAGAIN) {
-            struct pollfd request {impl_->outFd, POLLOUT, 0};
+            struct pollfd request {
+                impl_->outFd, POLLOUT, 0
+            };
             poll(&request, 1, 100);
         } else {
             break;  // the screen is gone; nothing more can be shown

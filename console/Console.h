@@ -11,15 +11,15 @@
 namespace console {
 
 class Console {
-public:
+  public:
     // Reads from `inFd`, writes to `outFd` (standard input and output by default).
     explicit Console(int inFd = 0, int outFd = 1);
     ~Console();  // flushes output and restores the terminal
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
-    void Clear();                     // clears the screen, cursor to row 1, column 1
-    void Locate(int row, int column); // rows and columns from 1
+    void Clear();                           // clears the screen, cursor to row 1, column 1
+    void Locate(int row, int column);       // rows and columns from 1
     void Write(std::string_view text);      // at the cursor, no line end
     void WriteLine(std::string_view text);  // text, then a line end
     // Output is buffered; it is flushed before any read and on Flush, and at most every
@@ -43,7 +43,7 @@ public:
     // Waits for a key and discards it.
     void WaitForKey();
 
-private:
+  private:
     struct Impl;
     Impl* impl_;
 };

@@ -7,7 +7,7 @@
 namespace console {
 
 class KeyboardMode {
-public:
+  public:
     explicit KeyboardMode(int fd);  // saves the settings when `fd` is a terminal
     ~KeyboardMode();                // restores them
     KeyboardMode(const KeyboardMode&) = delete;
@@ -19,7 +19,7 @@ public:
     // The user's own settings (echo and line editing, for line input).
     void Restore();
 
-private:
+  private:
     int fd_;
     bool terminal_ = false;
     bool keyMode_ = false;

@@ -22,8 +22,8 @@ bool ParseLineAnswer(std::string_view line, std::string& answer) {
         return close + 1 == line.size();
     }
     std::size_t comma = line.find(',', start);
-    std::string_view text = line.substr(start, comma == std::string_view::npos ? line.npos
-                                                                               : comma - start);
+    std::string_view text =
+        line.substr(start, comma == std::string_view::npos ? line.npos : comma - start);
     std::size_t end = text.find_last_not_of(' ');
     answer = text.substr(0, end == std::string_view::npos ? 0 : end + 1);
     return comma == std::string_view::npos;

@@ -1,5 +1,7 @@
 #include "generator/DataLine.h"
 
+#include <algorithm>
+
 #include "generator/GenerationError.h"
 
 namespace generator {
@@ -56,7 +58,14 @@ void LineFields::Split(std::string_view decoded) {
 void FillZipRecord(const LineFields& fields, zipdb::ZipRecord& record) {
     for (int k = 1; k <= 6; ++k) {
         std::size_t column = static_cast<std::size_t>(k - 1);
-        record.SetField(column, k <= fields.Filled() ? Latin1ToUtf8(fields.Entry(k)) : "");
+        if (k > fields.Filled()) {
+            record.SetField(column, "");
+            continue;
+        }
+        const std::string& entry = fields.Entry(k);
+        bool ascii = std::all_of(entry.begin(), entry.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        record.SetField(column, ascii ? entry : Latin1ToUtf8(entry));  // ASCII is UTF-8 already
     }
 }
 

@@ -36,7 +36,8 @@ const std::vector<IndexStep>& IndexSteps() {
         {"Generating Place Name Index .. 3 of 6", "Place", {"Area", "State"}},
         {"Generating City Index ........ 4 of 6", "City", {"City", "ZipCode"}},
         {"Generating County Index ...... 5 of 6", "County", {"County", "State", "ZipCode"}},
-        {"Generating Area Code Index ... 6 of 6", "AreaCode",
+        {"Generating Area Code Index ... 6 of 6",
+         "AreaCode",
          {"AreaCode", "State", "City", "ZipCode"}},
     };
     return steps;
@@ -46,10 +47,14 @@ const std::vector<IndexStep>& IndexSteps() {
 std::string ReadDataFile(const std::string& name) {
     std::optional<std::filesystem::path> path = zipdb::FindFile(name);
     if (!path) throw GenerationError("File not found");
-    std::ifstream file(*path, std::ios::binary);
     std::string content;
-    if (file) content.assign(std::istreambuf_iterator<char>(file), {});
-    if (!file && !file.eof()) throw GenerationError("Path/File access error");
+    try {
+        std::ifstream file(*path, std::ios::binary);
+        if (file) content.assign(std::istreambuf_iterator<char>(file), {});
+        if (!file && !file.eof()) throw GenerationError("Path/File access error");
+    } catch (const std::ios_base::failure&) {  // e.g. a folder of that name
+        throw GenerationError("Path/File access error");
+    }
     return content;
 }
 

@@ -29,9 +29,9 @@ void BindCommands(LookupProgram& p) {
 
     f.mnuQuit.Click = command(Quit);
 
-    for (screen::Control* c : {&f.txtCity, &f.txtState, &f.txtZipCode, &f.txtAreaCode,
-                               &f.txtCounty, &f.txtCountyCode, &f.txtStatus, &f.txtTax,
-                               &f.txtNotes, &f.cmdNext, &f.CmdPrevious, &f.cmdMemo, &f.cmdClear}) {
+    for (screen::Control* c : {&f.txtCity, &f.txtState, &f.txtZipCode, &f.txtAreaCode, &f.txtCounty,
+                               &f.txtCountyCode, &f.txtStatus, &f.txtTax, &f.txtNotes, &f.cmdNext,
+                               &f.CmdPrevious, &f.cmdMemo, &f.cmdClear}) {
         c->KeyDown = [&p](int& keyCode, int& shift) { NavigationKeys(p, keyCode, shift); };
     }
     f.txtZipCode.Change = command(ZipCodeChange);

@@ -20,10 +20,12 @@ std::string Upper(std::string text) {
 std::string ReadFirstLine(std::string_view dosPath) {
     auto path = zipdb::PathFor(dosPath);
     std::ifstream file(path, std::ios::binary);
-    if (!file || std::filesystem::is_directory(path)) throw LookupError("Path/File access error");
+    if (!file || std::filesystem::is_directory(path)) {
+        throw LookupError(std::string(dosPath) + ": Path/File access error");
+    }
     std::string line;
     std::getline(file, line);
-    if (file.bad()) throw LookupError("Path/File access error");
+    if (file.bad()) throw LookupError(std::string(dosPath) + ": Path/File access error");
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
@@ -32,7 +34,7 @@ void WriteLine(std::string_view dosPath, std::string_view line) {
     std::ofstream file(zipdb::PathFor(dosPath), std::ios::binary | std::ios::trunc);
     file << line << "\r\n";
     file.close();
-    if (!file) throw LookupError("Path/File access error");
+    if (!file) throw LookupError(std::string(dosPath) + ": Path/File access error");
 }
 
 // Step 1 of LoadCompanions: the zip code's additional data, or a blank user field and notes.
@@ -75,9 +77,8 @@ void StartUp(LookupProgram& p) {
 }
 
 void OpenDatabases(LookupProgram& p) {
-    std::string path = Upper(p.commandLine).find("DEVELOP") != std::string::npos
-                           ? "QRX\\QRX.DBZ"
-                           : "QRX.DBZ";
+    std::string path =
+        Upper(p.commandLine).find("DEVELOP") != std::string::npos ? "QRX\\QRX.DBZ" : "QRX.DBZ";
     if (!zipdb::FileExists(path)) {
         p.frmMain.form.Print(path);
         p.exitStatus = 1;

@@ -42,6 +42,10 @@
 // WAL) keeps the database one self-contained file between writes, with no -wal/-shm files
 // that a copy, the repair tool or the compaction tool could miss. Bulk mode holds one
 // transaction open, committed by CommitBulk, CloseTable and the destructor.
+//
+// Locking: between writes an open table keeps a read transaction (a shared lock) from one
+// call to the next, for speed (see BeginRead). Other programs can read the file while it
+// is open, but not write it; the programs never run at the same time, so nothing waits.
 
 #include "zipdb/Engine.h"
 
@@ -220,6 +224,8 @@ private:
     Index* FindIndex(std::string_view indexName);
     void CheckInvariants() const;
     void AfterWriteError();
+    void BeginRead();
+    void EndRead();
 
     std::string where_;            // the path as the caller gave it, for messages
     const Layout* callerLayout_;   // usually the static layout the buffers point to
@@ -231,6 +237,7 @@ private:
     Index insertionOrder_;         // moves with no index set
     Index* current_ = nullptr;
     bool bulk_ = false;
+    bool reading_ = false;  // a read transaction is held between calls (see BeginRead)
 
     CursorState state_ = CursorState::Nowhere;
     bool atStart_ = false;
@@ -282,6 +289,7 @@ void Table::Fail(int rc, std::string_view doing) {
         message += "; the rows written since the last commit are lost";
         bulk_ = false;
     }
+    if (reading_ && db_ && sqlite3_get_autocommit(db_.get())) reading_ = false;
     throw EngineError(message);
 }
 
@@ -544,7 +552,9 @@ Table::~Table() {
 }
 
 void Table::Close() {
-    if (bulk_ && db_) {
+    if (!db_) return;
+    EndRead();
+    if (bulk_) {
         bulk_ = false;
         Exec("COMMIT", "writing the loaded rows");
     }
@@ -555,6 +565,7 @@ void Table::Close() {
 
 void Table::BeginBulk() {
     if (bulk_) return;
+    EndRead();
     Exec("BEGIN IMMEDIATE", "starting the bulk load");
     bulk_ = true;
     CHECK_INVARIANTS();
@@ -607,6 +618,7 @@ void Table::CreateIndex(std::string_view indexName, const std::vector<std::strin
         sql += Quote(col.name) + " COLLATE " + ff::kCollation + ", ";
     }
     sql += std::string(ff::kRowColumn) + ")";
+    EndRead();
     const int rc = sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, nullptr);
     if (rc == SQLITE_ERROR) {  // the name is taken by the table or a foreign index
         throw EngineError("cannot create index " + name + " on table " + name_ + ": " +
@@ -621,6 +633,7 @@ void Table::DeleteIndex(std::string_view indexName) {
     Index* index = FindIndex(indexName);
     if (!index) throw EngineError("table " + name_ + " has no index " + std::string(indexName));
     index->statements = {};  // finalized before the index goes
+    EndRead();
     const std::string sql = "DROP INDEX " + Quote(index->name);
     Exec(sql.c_str(), "deleting index " + index->name);
     if (current_ == index) {
@@ -786,13 +799,31 @@ void Table::RunOff(bool start, bool end) {
     row_.clear();
 }
 
+// Reads run inside a read transaction that stays open from one call to the next: an
+// autocommit query would lock and unlock the file, look for a hot journal and re-read the
+// file header every time, several system calls that cost more than the query itself.
+// Every write outside bulk mode first ends it, so the write commits on its own.
+void Table::BeginRead() {
+    if (bulk_ || reading_) return;
+    Exec("BEGIN", "reading");
+    reading_ = true;
+}
+
+void Table::EndRead() {
+    if (!reading_) return;
+    reading_ = false;
+    Exec("COMMIT", "reading");
+}
+
 bool Table::IsEmpty() {
+    BeginRead();
     sqlite3_stmt* s = Cached(any_, std::string("SELECT 1 FROM ") + quotedName_ + " LIMIT 1");
     ResetOnExit reset(s);
     return !StepRow(s, "reading the table");
 }
 
 void Table::MoveToEnd(Op op) {
+    BeginRead();
     sqlite3_stmt* s = MoveStatement(Order(), op);
     ResetOnExit reset(s);
     if (Fetch(s, "moving")) {
@@ -817,6 +848,7 @@ void Table::MoveOn(Op op) {
         return;
     }
     // OnRow or Deleted: the row after / before the position (key, qrx_row).
+    BeginRead();
     Index& order = Order();
     sqlite3_stmt* s = MoveStatement(order, op);
     ResetOnExit reset(s);
@@ -841,6 +873,7 @@ void Table::Seek(bool equal, const std::vector<std::string>& keys) {
                           std::to_string(current_->keys.size()) + " key column(s); " +
                           std::to_string(keys.size()) + " key value(s) given");
     }
+    BeginRead();
     sqlite3_stmt* s = SeekStatement(*current_, equal, keys.size());
     ResetOnExit reset(s);
     for (std::size_t i = 0; i < keys.size(); ++i) BindText(s, int(i) + 1, keys[i]);
@@ -878,13 +911,14 @@ void Table::Retrieve(Record& buffer) {
 
 void Table::AfterWriteError() {
     // Keep the invariants when SQLite rolled the bulk transaction back (Fail reported it).
-    if (!bulk_ && sqlite3_get_autocommit(db_.get()) == 0) {
+    if (!bulk_ && !reading_ && sqlite3_get_autocommit(db_.get()) == 0) {
         sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
 }
 
 void Table::Insert(const Record& buffer) {
     CheckBuffer(buffer);
+    EndRead();
     sqlite3_stmt* s = WriteStatement(insert_, kInsert);
     ResetOnExit reset(s);
     for (std::size_t i = 0; i < layout_.ColumnCount(); ++i) {
@@ -902,6 +936,7 @@ void Table::Insert(const Record& buffer) {
 void Table::Update(const Record& buffer) {
     CheckBuffer(buffer);
     RequireRow("Update");
+    EndRead();
     sqlite3_stmt* s = WriteStatement(update_, kUpdate);
     ResetOnExit reset(s);
     const std::size_t n = layout_.ColumnCount();
@@ -927,6 +962,7 @@ void Table::Update(const Record& buffer) {
 
 void Table::Delete() {
     RequireRow("Delete");
+    EndRead();
     sqlite3_stmt* s = WriteStatement(delete_, kDelete);
     ResetOnExit reset(s);
     sqlite3_bind_int64(s, 1, rowId_);
@@ -941,6 +977,7 @@ void Table::Delete() {
 }
 
 std::int32_t Table::RecordCount() {
+    BeginRead();
     sqlite3_stmt* s = Cached(count_, "SELECT count(*) FROM " + quotedName_);
     ResetOnExit reset(s);
     if (!StepRow(s, "counting the rows")) return 0;
@@ -962,8 +999,9 @@ void Table::CheckInvariants() const {
     expect(current_ == nullptr ||
                std::ranges::any_of(indexes_, [&](const auto& p) { return p.get() == current_; }),
            "the current index is one of the table's indexes");
-    expect(!db_ || bulk_ == (sqlite3_get_autocommit(db_.get()) == 0),
-           "a transaction is open exactly in bulk mode");
+    expect(!(bulk_ && reading_), "bulk mode and a read transaction exclude each other");
+    expect(!db_ || (bulk_ || reading_) == (sqlite3_get_autocommit(db_.get()) == 0),
+           "a transaction is open exactly in bulk mode or while reading");
 }
 
 // ---------------------------------------------------------------------------------------

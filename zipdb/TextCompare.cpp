@@ -98,7 +98,7 @@ struct WeightTable {
 const WeightTable kWeights;
 
 // The significant part of a text: its first 255 characters without trailing spaces.
-std::string_view Significant(std::string_view s) {
+inline std::string_view Significant(std::string_view s) {
     if (s.size() > kSignificantChars) s = s.substr(0, utf8::PrefixOf(s, kSignificantChars).bytes);
     std::size_t n = s.size();
     while (n > 0 && s[n - 1] == ' ') --n;  // a space byte is never inside a UTF-8 character
@@ -148,19 +148,36 @@ private:
 int CompareText(std::string_view a, std::string_view b) {
     a = Significant(a);
     b = Significant(b);
+    const auto* pa = reinterpret_cast<const unsigned char*>(a.data());
+    const auto* pb = reinterpret_cast<const unsigned char*>(b.data());
 
-    // Identical bytes have identical weights: skip them, then step back to the start of
-    // the character in which they first differ. Any byte that is not a continuation byte
-    // starts a character, in well-formed and malformed text alike.
+    // Fast path, byte by byte: identical bytes have identical weights, and where both
+    // bytes are ASCII their table weights decide (case folded). Both steps keep the two
+    // texts at the same character boundary: an ASCII byte is never part of a longer
+    // character, so every character that started before it ended before it in both texts.
     const std::size_t n = std::min(a.size(), b.size());
     std::size_t k = 0;
-    while (k < n && a[k] == b[k]) ++k;
-    if (k == a.size() && k == b.size()) return 0;
+    for (; k < n; ++k) {
+        const unsigned char ca = pa[k], cb = pb[k];
+        if (ca == cb) continue;
+        if ((ca | cb) >= 0x80) break;
+        const std::uint32_t wa = kWeights.w[ca].first, wb = kWeights.w[cb].first;
+        if (wa != wb) return wa < wb ? -1 : 1;
+    }
     auto midChar = [](std::string_view s, std::size_t i) {
         return i < s.size() && utf8::IsContinuation(static_cast<unsigned char>(s[i]));
     };
-    while (k > 0 && (midChar(a, k) || midChar(b, k))) --k;
+    if (k == n) {
+        if (a.size() == b.size()) return 0;
+        // The longer text goes on with more characters, unless the shorter one ended in
+        // the middle of a character of the longer (then the decoder must decide).
+        if (!midChar(a, k) && !midChar(b, k)) return a.size() < b.size() ? -1 : 1;
+    }
 
+    // Full path from the start of the character in which the texts first differ. Any byte
+    // that is not a continuation byte starts a character, in well-formed and malformed
+    // text alike.
+    while (k > 0 && (midChar(a, k) || midChar(b, k))) --k;
     WeightReader ra(a, k), rb(b, k);
     for (;;) {
         std::uint32_t wa = 0, wb = 0;

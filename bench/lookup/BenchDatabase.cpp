@@ -17,7 +17,8 @@ constexpr int kRows = 41490;
 
 // Restores the current directory on every way out.
 struct InFolder {
-    explicit InFolder(const std::filesystem::path& dir) : previous(std::filesystem::current_path()) {
+    explicit InFolder(const std::filesystem::path& dir)
+        : previous(std::filesystem::current_path()) {
         std::filesystem::current_path(dir);
     }
     ~InFolder() { std::filesystem::current_path(previous); }
@@ -26,9 +27,9 @@ struct InFolder {
 
 // Deterministic names of realistic length, so City order differs from zip code order.
 std::string Name(unsigned n, int syllables) {
-    static const std::array<const char*, 16> parts = {"AB", "BEL", "CAR", "DON", "EL",  "FAIR",
-                                                      "GLEN", "HAR", "IN", "LAKE", "MONT", "NOR",
-                                                      "OAK", "PORT", "RIV", "SAN"};
+    static const std::array<const char*, 16> parts = {"AB",   "BEL",  "CAR", "DON",  "EL",   "FAIR",
+                                                      "GLEN", "HAR",  "IN",  "LAKE", "MONT", "NOR",
+                                                      "OAK",  "PORT", "RIV", "SAN"};
     std::string name;
     for (int i = 0; i < syllables; ++i) {
         name += parts[n % parts.size()];
@@ -76,12 +77,16 @@ std::filesystem::path BenchDatabaseFolder() {
     return folder;
 }
 
-std::string FirstZipInCityOrder(const std::filesystem::path& folder) {
+std::string ZipInCityOrder(const std::filesystem::path& folder, bool last) {
     InFolder in(folder);
     zipdb::Engine engine;
     engine.OpenTable(zipdb::FindFile("QRX.DBZ")->string(), "QRXInfo", 1, zipdb::QRXInfoLayout());
     engine.SetIndex(1, "City");
-    engine.MoveFirst(1);
+    if (last) {
+        engine.MoveLast(1);
+    } else {
+        engine.MoveFirst(1);
+    }
     zipdb::ZipRecord r;
     engine.Retrieve(1, r);
     std::string zip = r.ZipCode().substr(0, 5);

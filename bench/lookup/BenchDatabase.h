@@ -11,7 +11,8 @@ namespace lookupbench {
 // A folder holding QRX.DBZ (and whatever companion files qrx made there earlier).
 std::filesystem::path BenchDatabaseFolder();
 
-// The zip code (first 5 characters) of the first record in City order: what qrx paints first.
-std::string FirstZipInCityOrder(const std::filesystem::path& folder);
+// The zip code as qrx shows it (first 5 characters) of the first record in City order, which
+// qrx paints first, or of the last one.
+std::string ZipInCityOrder(const std::filesystem::path& folder, bool last = false);
 
 }  // namespace lookupbench

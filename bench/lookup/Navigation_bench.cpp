@@ -14,7 +14,8 @@ namespace {
 
 // The current directory is the database folder while qrx runs.
 struct InFolder {
-    explicit InFolder(const std::filesystem::path& dir) : previous(std::filesystem::current_path()) {
+    explicit InFolder(const std::filesystem::path& dir)
+        : previous(std::filesystem::current_path()) {
         std::filesystem::current_path(dir);
     }
     ~InFolder() { std::filesystem::current_path(previous); }
@@ -22,7 +23,8 @@ struct InFolder {
 };
 
 struct Running {
-    explicit Running(const std::filesystem::path& folder) : in(folder), app(view), program(app, "") {
+    explicit Running(const std::filesystem::path& folder)
+        : in(folder), app(view), program(app, "") {
         lookup::BindCommands(program);
         app.Run(program.frmMain.form);
     }

@@ -1,6 +1,8 @@
-// From exec to the first record painted: qrx started in a pseudo-terminal of 80 by 25 on the
-// benchmark database, timed until the first record's zip code arrives on the terminal; then
-// its resident memory, at first paint and at its peak after paging through 500 records.
+// qrx in a pseudo-terminal of 80 by 25 on the benchmark database: from exec to the first
+// record painted (timed until its zip code arrives on the terminal), a key handled and
+// painted (End and Home in turn, timed until the other end's zip code arrives), and its
+// resident memory at first paint and at its peak after paging through 500 records. Also the
+// start-up alone on the headless view.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -17,6 +19,9 @@
 #include <string>
 
 #include "bench/lookup/BenchDatabase.h"
+#include "lookup/LookupProgram.h"
+#include "lookup/screen/Application.h"
+#include "lookup/screen/HeadlessView.h"
 
 namespace {
 
@@ -32,7 +37,7 @@ long StatusKb(pid_t pid, const std::string& field) {
 
 // qrx on the slave side of a fresh pseudo-terminal; killed and reaped when destroyed.
 class QrxInPty {
-public:
+  public:
     explicit QrxInPty(const std::filesystem::path& folder) {
         winsize size{};
         size.ws_row = 25;
@@ -78,15 +83,18 @@ public:
         }
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int master_ = -1;
 };
 
 void BM_ExecToFirstRecordPainted(benchmark::State& state) {
     auto folder = lookupbench::BenchDatabaseFolder();
-    std::string marker = lookupbench::FirstZipInCityOrder(folder);
-    { QrxInPty warmUp(folder); warmUp.WaitFor(marker); }  // creates the companion files once
+    std::string marker = lookupbench::ZipInCityOrder(folder);
+    {
+        QrxInPty warmUp(folder);
+        warmUp.WaitFor(marker);
+    }  // creates the companion files once
     long rssKb = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -107,9 +115,49 @@ BENCHMARK(BM_ExecToFirstRecordPainted)
     ->Iterations(10)
     ->Repetitions(5);
 
+// The same start-up inside one process on the headless view, without exec and terminal: the
+// share of the figure above that is qrx's own work (opening the tables, the first record).
+void BM_StartUpHeadless(benchmark::State& state) {
+    auto folder = lookupbench::BenchDatabaseFolder();
+    auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    for (auto _ : state) {
+        screen::HeadlessView view;
+        screen::Application app(view);
+        lookup::LookupProgram program(app, "");
+        lookup::BindCommands(program);
+        app.Run(program.frmMain.form);
+        benchmark::DoNotOptimize(program.ZipRecord);
+    }
+    std::filesystem::current_path(previous);
+}
+BENCHMARK(BM_StartUpHeadless)->Unit(benchmark::kMillisecond);
+
+void BM_HomeEndInTerminal(benchmark::State& state) {
+    auto folder = lookupbench::BenchDatabaseFolder();
+    const std::string first = lookupbench::ZipInCityOrder(folder);
+    const std::string last = lookupbench::ZipInCityOrder(folder, true);
+    if (first == last) {
+        state.SkipWithError("first and last record share their zip code");
+        return;
+    }
+    QrxInPty qrx(folder);
+    qrx.WaitFor(first);
+    bool toEnd = true;
+    for (auto _ : state) {
+        qrx.Send(toEnd ? "\x1bOF" : "\x1bOH");  // End, Home (xterm keypad mode)
+        if (!qrx.WaitFor(toEnd ? last : first)) {
+            state.SkipWithError("qrx ended");
+            break;
+        }
+        toEnd = !toEnd;
+    }
+}
+BENCHMARK(BM_HomeEndInTerminal)->Unit(benchmark::kMicrosecond);
+
 void BM_PeakMemoryAfterPaging(benchmark::State& state) {
     auto folder = lookupbench::BenchDatabaseFolder();
-    std::string marker = lookupbench::FirstZipInCityOrder(folder);
+    std::string marker = lookupbench::ZipInCityOrder(folder);
     long peakKb = 0;
     for (auto _ : state) {
         QrxInPty qrx(folder);

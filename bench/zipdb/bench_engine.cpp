@@ -266,9 +266,12 @@ struct Raw {
         sqlite3_open_v2(d.path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
         fileformat::RegisterTextCollation(db);
         sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+        // Held like the engine holds it: no locking and header check per query.
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     }
     ~Raw() {
         for (auto* s : statements) sqlite3_finalize(s);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
     sqlite3_stmt* Prepare(const std::string& sql) {

@@ -44,10 +44,10 @@ struct Application::Impl {
     Application& app;
     View& view;
     std::vector<std::unique_ptr<Form>> forms;
-    std::vector<Form*> zorder;  // visible program forms, bottom to top
+    std::vector<Form*> zorder;    // visible program forms, bottom to top
     std::vector<Dialog> dialogs;  // open modal dialogs, innermost last
-    Form* active = nullptr;     // the active program form
-    std::vector<int> menu;      // see MenuPath
+    Form* active = nullptr;       // the active program form
+    std::vector<int> menu;        // see MenuPath
     bool quitting = false;
     bool inputEnded = false;
     bool overwrite = false;
@@ -225,10 +225,14 @@ struct Application::Impl {
             int entry = BarEntryFor(form, letter);
             if (entry >= 0) {
                 OpenBar(form, entry);
-            } else if (Control* button = ButtonFor(form, letter)) {
-                Press(*button);
+                return;
             }
-            return;
+            if (Control* button = ButtonFor(form, letter)) {
+                Press(*button);
+                return;
+            }
+            // Alt with a key that opens nothing (Alt+End) reaches the control as the key.
+            if (letter != 0) return;
         }
         if (code != 0) {
             if (const MenuItem* item = FindShortcut(form.MenuBar(), code, shift)) {
@@ -346,7 +350,8 @@ struct Application::Impl {
     void Mouse(const Event& e) {
         if (!dialogs.empty()) {
             Form& dialog = *dialogs.back().form;
-            if (Rect{dialog.top, dialog.left, dialog.height, dialog.width}.Contains(e.row, e.column))
+            if (Rect{dialog.top, dialog.left, dialog.height, dialog.width}.Contains(e.row,
+                                                                                    e.column))
                 ClickForm(dialog, e.row, e.column);
             return;
         }

@@ -19,8 +19,7 @@ public:
     explicit Application(View& view);  // the view outlives the application
     ~Application();
 
-    Form& AddForm(std::string name, std::string caption, int top, int left, int height,
-                  int width);
+    Form& AddForm(std::string name, std::string caption, int top, int left, int height, int width);
     Form& GetForm(std::string_view name) const;
 
     // Loads `start` (its Load runs, which may call Quit) and handles events until Quit is

@@ -39,7 +39,8 @@ std::pair<int, int> ParseShortcut(std::string_view name) {
         if (take("alt+")) shift |= AltMask, more = true;
     }
     std::string upper;
-    for (char c : rest) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    for (char c : rest)
+        upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
     if (upper.size() == 1 && std::isalnum(static_cast<unsigned char>(upper[0])))
         return {upper[0], shift};
     if (upper.size() >= 2 && upper.size() <= 3 && upper[0] == 'F') {
@@ -52,9 +53,9 @@ std::pair<int, int> ParseShortcut(std::string_view name) {
         return {0, 0};
     }
     static const std::pair<const char*, int> named[] = {
-        {"DEL", key::Delete}, {"DELETE", key::Delete}, {"INS", key::Insert},
-        {"INSERT", key::Insert}, {"HOME", key::Home}, {"END", key::End},
-        {"PGUP", key::PageUp}, {"PGDN", key::PageDown}, {"BKSP", key::Backspace}};
+        {"DEL", key::Delete},    {"DELETE", key::Delete}, {"INS", key::Insert},
+        {"INSERT", key::Insert}, {"HOME", key::Home},     {"END", key::End},
+        {"PGUP", key::PageUp},   {"PGDN", key::PageDown}, {"BKSP", key::Backspace}};
     for (const auto& [n, code] : named)
         if (upper == n) return {code, shift};
     return {0, 0};

@@ -8,8 +8,14 @@ namespace screen {
 
 Control::Control(Form& form, std::string name, ControlKind kind, int top_, int left_, int height_,
                  int width_, int tabIndex_)
-    : top(top_), left(left_), height(height_), width(width_), tabIndex(tabIndex_), form_(&form),
-      name_(std::move(name)), kind_(kind) {}
+    : top(top_),
+      left(left_),
+      height(height_),
+      width(width_),
+      tabIndex(tabIndex_),
+      form_(&form),
+      name_(std::move(name)),
+      kind_(kind) {}
 
 void Control::SetCaption(std::string_view caption) { caption_ = caption; }
 
@@ -72,7 +78,9 @@ bool Control::EditKey(int keyCode, int shift, char32_t ch, bool overwrite) {
     std::u32string text = utf8::Decode(text_);
     std::size_t cur = std::min(cursor_, text.size());
     const bool ctrl = (shift & CtrlMask) != 0;
-    auto breakBefore = [&](std::size_t p) { return p >= 2 && text.compare(p - 2, 2, U"\r\n") == 0; };
+    auto breakBefore = [&](std::size_t p) {
+        return p >= 2 && text.compare(p - 2, 2, U"\r\n") == 0;
+    };
     auto breakAt = [&](std::size_t p) { return text.compare(p, 2, U"\r\n") == 0; };
     auto moveTo = [&](std::size_t p) {
         cursor_ = std::min(p, text.size());

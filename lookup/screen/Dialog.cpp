@@ -54,8 +54,7 @@ std::unique_ptr<Form> MakeDialog(Application& app, std::string_view name, std::s
 void AddLines(Form& form, const std::vector<std::string>& lines, int width) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         Control& label = form.AddControl("lblLine" + std::to_string(i), ControlKind::Label,
-                                         1 + static_cast<int>(i), 1, 1, width,
-                                         static_cast<int>(i));
+                                         1 + static_cast<int>(i), 1, 1, width, static_cast<int>(i));
         label.accessKeys = false;
         label.tabStop = false;
         label.SetCaption(lines[i]);
@@ -80,8 +79,8 @@ std::unique_ptr<Form> MakeMessageBox(Application& app, std::string_view message,
     std::vector<std::string> lines = SplitLines(message, MaxInside - 2);
     int maxLines = ScreenRows - 2 - 5;
     if (static_cast<int>(lines.size()) > maxLines) lines.resize(maxLines);
-    int inside = std::max({Width(lines) + 2, buttonsWidth + 4,
-                           static_cast<int>(utf8::Length(title)) + 4, 24});
+    int inside = std::max(
+        {Width(lines) + 2, buttonsWidth + 4, static_cast<int>(utf8::Length(title)) + 4, 24});
     inside = std::min(inside, MaxInside);
     int rows = static_cast<int>(lines.size()) + 5;
     auto form = MakeDialog(app, "MessageBox", title, rows, inside);

@@ -1,8 +1,9 @@
+#include "lookup/screen/Form.h"
+
 #include <algorithm>
 #include <stdexcept>
 
 #include "lookup/screen/Application.h"
-#include "lookup/screen/Form.h"
 
 namespace screen {
 
@@ -33,8 +34,13 @@ std::unique_ptr<MenuItem> MakeItem(std::string name, std::string caption) {
 
 Form::Form(Application& app, std::string name, std::string caption_, int top_, int left_,
            int height_, int width_)
-    : caption(std::move(caption_)), top(top_), left(left_), height(height_), width(width_),
-      app_(&app), name_(std::move(name)) {}
+    : caption(std::move(caption_)),
+      top(top_),
+      left(left_),
+      height(height_),
+      width(width_),
+      app_(&app),
+      name_(std::move(name)) {}
 
 Control& Form::AddControl(std::string name, ControlKind kind, int top_, int left_, int height_,
                           int width_, int tabIndex) {
@@ -80,8 +86,7 @@ void Form::Hide() {
 void Form::Print(std::string_view line) { printed_.emplace_back(line); }
 
 void Form::FocusControl(Control* control) {
-    if (control == nullptr || control->Kind() == ControlKind::Label || control == focused_)
-        return;
+    if (control == nullptr || control->Kind() == ControlKind::Label || control == focused_) return;
     focused_ = control;
     if (control->GotFocus) control->GotFocus();
 }

@@ -125,7 +125,7 @@ public:
 
     const std::string& Name() const { return name_; }
     Application& App() const { return *app_; }
-    std::string caption;  // the title shown in the top frame row
+    std::string caption;           // the title shown in the top frame row
     int top, left, height, width;  // on the screen, frame included
     int backColor = 7, foreColor = 0;
 

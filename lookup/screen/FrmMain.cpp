@@ -96,9 +96,8 @@ FrmMain BuildFrmMain(Application& app) {
     form.backColor = 7;
     form.foreColor = 0;
     for (const ControlRow& row : controlRows) {
-        Control& c =
-            form.AddControl(row.name, row.kind, row.top, row.left, row.height, row.width,
-                            row.tabIndex);
+        Control& c = form.AddControl(row.name, row.kind, row.top, row.left, row.height, row.width,
+                                     row.tabIndex);
         c.backColor = 7;
         c.foreColor = 0;
         c.tabStop = row.kind != Label && std::string_view(row.name) != "txtStatus";
@@ -112,32 +111,73 @@ FrmMain BuildFrmMain(Application& app) {
 
     MenuItem* parents[3] = {nullptr, nullptr, nullptr};
     for (const MenuRow& row : menuRows) {
-        parents[row.level] = row.level == 0
-                                 ? &form.AddMenu(row.name, row.caption)
-                                 : &form.AddMenuItem(*parents[row.level - 1], row.name, row.caption);
+        parents[row.level] =
+            row.level == 0 ? &form.AddMenu(row.name, row.caption)
+                           : &form.AddMenuItem(*parents[row.level - 1], row.name, row.caption);
     }
 
     auto m = [&form](const char* name) -> MenuItem& { return *form.FindMenuItem(name); };
     auto c = [&form](const char* name) -> Control& { return form[name]; };
     return FrmMain{form,
-                   c("txtCity"), c("txtCountyCode"), c("txtState"), c("txtZipCode"),
-                   c("txtAreaCode"), c("txtCounty"), c("txtTax"), c("txtNotes"), c("cmdMemo"),
-                   c("cmdClear"), c("CmdPrevious"), c("cmdNext"), c("lblCity"), c("lblState"),
-                   c("lblZip"), c("lblSalesTax"), c("lblNotes"), c("lblCounty"),
-                   c("lblCounty1"), c("txtStatus"), c("lblAreaCode"), c("lblIndex"),
-                   m("mnuData"), m("mnuAdd"), m("mnuBottom"), m("mnuClearForm"),
-                   m("mnuDelete"), m("mnuConfirmDelete"), m("mnuEdit"), m("mnuNext"),
-                   m("mnuPrevious"), m("mnuDataRecordCount"), m("mnuTop"),
-                   m("mnuIndex"), m("mnuIndexCity"), m("mnuIndexState"), m("mnuIndexZip"),
-                   m("mnuReports"), m("mnuSingleRpt"), m("mnuTableRpt"),
-                   m("mnuReportsStateCounty"), m("mnuStateTableRpt"),
+                   c("txtCity"),
+                   c("txtCountyCode"),
+                   c("txtState"),
+                   c("txtZipCode"),
+                   c("txtAreaCode"),
+                   c("txtCounty"),
+                   c("txtTax"),
+                   c("txtNotes"),
+                   c("cmdMemo"),
+                   c("cmdClear"),
+                   c("CmdPrevious"),
+                   c("cmdNext"),
+                   c("lblCity"),
+                   c("lblState"),
+                   c("lblZip"),
+                   c("lblSalesTax"),
+                   c("lblNotes"),
+                   c("lblCounty"),
+                   c("lblCounty1"),
+                   c("txtStatus"),
+                   c("lblAreaCode"),
+                   c("lblIndex"),
+                   m("mnuData"),
+                   m("mnuAdd"),
+                   m("mnuBottom"),
+                   m("mnuClearForm"),
+                   m("mnuDelete"),
+                   m("mnuConfirmDelete"),
+                   m("mnuEdit"),
+                   m("mnuNext"),
+                   m("mnuPrevious"),
+                   m("mnuDataRecordCount"),
+                   m("mnuTop"),
+                   m("mnuIndex"),
+                   m("mnuIndexCity"),
+                   m("mnuIndexState"),
+                   m("mnuIndexZip"),
+                   m("mnuReports"),
+                   m("mnuSingleRpt"),
+                   m("mnuTableRpt"),
+                   m("mnuReportsStateCounty"),
+                   m("mnuStateTableRpt"),
                    m("mnuReportsAreaCodeTable"),
-                   m("mnuSearch"), m("mnuSearchQuick"), m("mnuSearchStateCity"),
-                   m("mnuSearchZipCode"), m("mnuSearchState"), m("mnuSearchCity"),
-                   m("mnuSearchStateCounty"), m("mnuSearchCounty"), m("mnuSearchPlaceName"),
+                   m("mnuSearch"),
+                   m("mnuSearchQuick"),
+                   m("mnuSearchStateCity"),
+                   m("mnuSearchZipCode"),
+                   m("mnuSearchState"),
+                   m("mnuSearchCity"),
+                   m("mnuSearchStateCounty"),
+                   m("mnuSearchCounty"),
+                   m("mnuSearchPlaceName"),
                    m("mnuSearchAreaCode"),
-                   m("mnuUtils"), m("mnuUtilsEditFieldName"), m("mnuUtilsReindex"),
-                   m("mnuInfo"), m("mnuInfoVersion"), m("mnuInfoPrintRegistration"),
+                   m("mnuUtils"),
+                   m("mnuUtilsEditFieldName"),
+                   m("mnuUtilsReindex"),
+                   m("mnuInfo"),
+                   m("mnuInfoVersion"),
+                   m("mnuInfoPrintRegistration"),
                    m("mnuQuit")};
 }
 

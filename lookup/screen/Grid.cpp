@@ -8,9 +8,8 @@ namespace {
 
 // Single box-drawing lines as the directions they reach, so that frames can join.
 constexpr int Up = 1, Right = 2, Down = 4, Left = 8;
-constexpr char32_t singleLines[16] = {
-    0,       0,       0,       U'└', 0,       U'│', U'┌', U'├',
-    0,       U'┘',    U'─',    U'┴', U'┐',    U'┤', U'┬', U'┼'};
+constexpr char32_t singleLines[16] = {0, 0,    0,    U'└', 0,    U'│', U'┌', U'├',
+                                      0, U'┘', U'─', U'┴', U'┐', U'┤', U'┬', U'┼'};
 
 int LinesOf(char32_t ch) {
     for (int bits = 0; bits < 16; ++bits)
@@ -24,12 +23,12 @@ struct Range {
 
 // Characters that take no cell or two cells on a terminal.
 constexpr Range notOneCell[] = {
-    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05C7}, {0x0610, 0x061A}, {0x064B, 0x065F},
-    {0x0E31, 0x0E3A}, {0x1100, 0x115F}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F},
-    {0x2028, 0x202E}, {0x2060, 0x206F}, {0x20D0, 0x20FF}, {0x2E80, 0x303E}, {0x3041, 0x33FF},
-    {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xA000, 0xA4CF}, {0xA960, 0xA97F}, {0xAC00, 0xD7A3},
-    {0xD800, 0xDFFF}, {0xE000, 0xF8FF}, {0xF900, 0xFAFF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
-    {0xFE30, 0xFE4F}, {0xFEFF, 0xFEFF}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6}, {0xFFF0, 0xFFFC},
+    {0x0300, 0x036F}, {0x0483, 0x0489},   {0x0591, 0x05C7},   {0x0610, 0x061A}, {0x064B, 0x065F},
+    {0x0E31, 0x0E3A}, {0x1100, 0x115F},   {0x1AB0, 0x1AFF},   {0x1DC0, 0x1DFF}, {0x200B, 0x200F},
+    {0x2028, 0x202E}, {0x2060, 0x206F},   {0x20D0, 0x20FF},   {0x2E80, 0x303E}, {0x3041, 0x33FF},
+    {0x3400, 0x4DBF}, {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F}, {0xAC00, 0xD7A3},
+    {0xD800, 0xDFFF}, {0xE000, 0xF8FF},   {0xF900, 0xFAFF},   {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
+    {0xFE30, 0xFE4F}, {0xFEFF, 0xFEFF},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6}, {0xFFF0, 0xFFFC},
     {0xFFFE, 0xFFFF}, {0x1F000, 0x1FAFF}, {0x20000, 0x10FFFF}};
 
 }  // namespace
@@ -43,8 +42,8 @@ char32_t Shown(char32_t ch) {
 }
 
 void Grid::Clear(int back, int fore) {
-    for (Cell& c : cells_) c = Cell{U' ', static_cast<unsigned char>(back),
-                                    static_cast<unsigned char>(fore), false};
+    for (Cell& c : cells_)
+        c = Cell{U' ', static_cast<unsigned char>(back), static_cast<unsigned char>(fore), false};
     cursorVisible = false;
 }
 
@@ -59,8 +58,7 @@ void Grid::Fill(const Rect& rect, char32_t ch, int back, int fore) {
         for (int c = rect.left; c < rect.left + rect.width; ++c) Put(r, c, ch, back, fore);
 }
 
-void Grid::Write(int row, int column, std::u32string_view text, int back, int fore,
-                 int maxWidth) {
+void Grid::Write(int row, int column, std::u32string_view text, int back, int fore, int maxWidth) {
     int n = 0;
     for (char32_t ch : text) {
         if (n >= maxWidth) break;

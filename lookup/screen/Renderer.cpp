@@ -12,7 +12,7 @@ namespace {
 // Colours of the parts the model gives no colour: the desktop, the highlight of menus and
 // the access letters.
 constexpr int DesktopBack = 1, DesktopFore = 7;
-constexpr int AccessFore = 4;                       // red letter on grey
+constexpr int AccessFore = 4;  // red letter on grey
 constexpr int HighlightBack = 0, HighlightFore = 15, HighlightAccess = 14;
 
 void WriteCaption(Grid& grid, int row, int column, const CaptionText& caption, int back, int fore,
@@ -60,8 +60,7 @@ void DrawButton(Grid& grid, const Rect& r, const Control& button) {
     WriteCaption(grid, row, column, caption, back, fore, AccessFore, length);
 }
 
-void DrawTextBox(Grid& grid, const Rect& r, const Control& box, bool showCursor,
-                 bool overwrite) {
+void DrawTextBox(Grid& grid, const Rect& r, const Control& box, bool showCursor, bool overwrite) {
     const int back = box.backColor, fore = box.foreColor;
     const int frame = box.height >= 3 ? 1 : 0;
     if (frame) grid.Frame(r, back, fore, Grid::Line::Joined);
@@ -71,7 +70,8 @@ void DrawTextBox(Grid& grid, const Rect& r, const Control& box, bool showCursor,
     const std::u32string text = utf8::Decode(box.Text());
     const std::size_t cursor = std::min(box.CursorPos(), text.size());
     // The selected text shows in reverse.
-    const int textBack = box.AllSelected() ? fore : back, textFore = box.AllSelected() ? back : fore;
+    const int textBack = box.AllSelected() ? fore : back,
+              textFore = box.AllSelected() ? back : fore;
     int cursorRow = textTop, cursorColumn = textLeft;
     if (!box.multiLine) {
         std::size_t first = std::min(box.FirstShown(), text.size());
@@ -98,12 +98,12 @@ void DrawTextBox(Grid& grid, const Rect& r, const Control& box, bool showCursor,
             const int track = rows - 2;
             for (int i = 0; i < track; ++i) grid.Put(textTop + 1 + i, barColumn, U'░', back, fore);
             if (track > 0) {
-                std::size_t scrollable = lines.size() > static_cast<std::size_t>(rows)
-                                             ? lines.size() - rows
-                                             : 0;
-                int thumb = scrollable == 0
-                                ? 0
-                                : static_cast<int>((first * (track - 1) + scrollable / 2) / scrollable);
+                std::size_t scrollable =
+                    lines.size() > static_cast<std::size_t>(rows) ? lines.size() - rows : 0;
+                int thumb =
+                    scrollable == 0
+                        ? 0
+                        : static_cast<int>((first * (track - 1) + scrollable / 2) / scrollable);
                 grid.Put(textTop + 1 + std::min(thumb, track - 1), barColumn, U'█', back, fore);
             }
         }
@@ -137,8 +137,8 @@ void DrawForm(Grid& grid, const Application& app, const Form& form, bool active)
         CaptionText caption = ParseCaption(form.MenuBar()[i]->caption);
         int b = selected ? HighlightBack : back, f = selected ? HighlightFore : fore;
         grid.Fill(e, U' ', b, f);
-        WriteCaption(grid, e.top, e.left + 1, caption, b, f, selected ? HighlightAccess : AccessFore,
-                     e.width - 2);
+        WriteCaption(grid, e.top, e.left + 1, caption, b, f,
+                     selected ? HighlightAccess : AccessFore, e.width - 2);
     }
     const Rect inside = InsideOf(form);
     const auto& printed = form.PrintedLines();

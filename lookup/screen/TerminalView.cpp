@@ -4,19 +4,19 @@
 #include <curses.h>
 #undef screen
 
-#include "lookup/screen/TerminalView.h"
+#include <langinfo.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstring>
-#include <langinfo.h>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 #include "lookup/screen/Grid.h"
 #include "lookup/screen/Renderer.h"
+#include "lookup/screen/TerminalView.h"
 #include "lookup/screen/Utf8.h"
 
 namespace screen {
@@ -25,7 +25,8 @@ namespace {
 
 // SIGTERM and SIGHUP restore the terminal, then end the program as the signal would.
 volatile std::sig_atomic_t terminalTaken = 0;
-struct sigaction previousTerm {}, previousHup {};
+struct sigaction previousTerm {
+}, previousHup{};
 
 void RestoreAndReraise(int signal) {
     if (terminalTaken) {
@@ -141,6 +142,8 @@ struct TerminalView::Impl {
         timeout(25);
         int r = get_wch(&ch);
         timeout(-1);
+        // A decoded key (a resize above all) is not part of the sequence: keep it for later.
+        if (r == KEY_CODE_YES) ungetch(static_cast<int>(ch));
         return r == OK;
     }
 
@@ -168,68 +171,101 @@ struct TerminalView::Impl {
         }
         if (introducer == L'[' && !params.empty() && params[0] == '<') {
             int button = 0, x = 0, y = 0;
-            if (std::sscanf(params.c_str() + 1, "%d;%d;%d", &button, &x, &y) == 3 &&
-                final == 'M' && (button & 3) == 0 && (button & 64) == 0)
+            if (std::sscanf(params.c_str() + 1, "%d;%d;%d", &button, &x, &y) == 3 && final == 'M' &&
+                (button & 3) == 0 && (button & 64) == 0)
                 return ToMouse(y - 1, x - 1);
             return Event{Event::Type::Resize};
         }
         switch (final) {
-            case 'A': return KeyEvent(key::Up, shift);
-            case 'B': return KeyEvent(key::Down, shift);
-            case 'C': return KeyEvent(key::Right, shift);
-            case 'D': return KeyEvent(key::Left, shift);
-            case 'H': return KeyEvent(key::Home, shift);
-            case 'F': return KeyEvent(key::End, shift);
-            case 'Z': return KeyEvent(key::Tab, ShiftBit);
-            case 'P': case 'Q': case 'R': case 'S':
+            case 'A':
+                return KeyEvent(key::Up, shift);
+            case 'B':
+                return KeyEvent(key::Down, shift);
+            case 'C':
+                return KeyEvent(key::Right, shift);
+            case 'D':
+                return KeyEvent(key::Left, shift);
+            case 'H':
+                return KeyEvent(key::Home, shift);
+            case 'F':
+                return KeyEvent(key::End, shift);
+            case 'Z':
+                return KeyEvent(key::Tab, ShiftBit);
+            case 'P':
+            case 'Q':
+            case 'R':
+            case 'S':
                 return KeyEvent(key::F1 + (final - 'P'), shift);
             case '~': {
                 static const std::pair<int, int> tilde[] = {
-                    {1, key::Home},  {2, key::Insert}, {3, key::Delete},   {4, key::End},
-                    {5, key::PageUp}, {6, key::PageDown}, {7, key::Home},   {8, key::End},
-                    {11, key::F1},   {12, key::F1 + 1}, {13, key::F1 + 2}, {14, key::F1 + 3},
-                    {15, key::F1 + 4}, {17, key::F1 + 5}, {18, key::F1 + 6}, {19, key::F1 + 7},
-                    {20, key::F1 + 8}, {21, key::F1 + 9}, {23, key::F1 + 10}, {24, key::F1 + 11}};
+                    {1, key::Home},    {2, key::Insert},   {3, key::Delete},   {4, key::End},
+                    {5, key::PageUp},  {6, key::PageDown}, {7, key::Home},     {8, key::End},
+                    {11, key::F1},     {12, key::F1 + 1},  {13, key::F1 + 2},  {14, key::F1 + 3},
+                    {15, key::F1 + 4}, {17, key::F1 + 5},  {18, key::F1 + 6},  {19, key::F1 + 7},
+                    {20, key::F1 + 8}, {21, key::F1 + 9},  {23, key::F1 + 10}, {24, key::F1 + 11}};
                 for (auto [n, code] : tilde)
                     if (n == first) return KeyEvent(code, shift);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         return Event{Event::Type::Resize};  // unknown: redraw, nothing else
     }
 
-    Event ToMouse(int row, int column) {
-        return MouseEvent(row - top, column - left);
-    }
+    Event ToMouse(int row, int column) { return MouseEvent(row - top, column - left); }
 
     // Keys ncurses decoded.
     Event FunctionKey(int code) {
         switch (code) {
-            case KEY_UP: return KeyEvent(key::Up);
-            case KEY_DOWN: return KeyEvent(key::Down);
-            case KEY_LEFT: return KeyEvent(key::Left);
-            case KEY_RIGHT: return KeyEvent(key::Right);
-            case KEY_SLEFT: return KeyEvent(key::Left, ShiftBit);
-            case KEY_SRIGHT: return KeyEvent(key::Right, ShiftBit);
-            case KEY_SR: return KeyEvent(key::Up, ShiftBit);
-            case KEY_SF: return KeyEvent(key::Down, ShiftBit);
-            case KEY_PPAGE: return KeyEvent(key::PageUp);
-            case KEY_NPAGE: return KeyEvent(key::PageDown);
-            case KEY_SPREVIOUS: return KeyEvent(key::PageUp, ShiftBit);
-            case KEY_SNEXT: return KeyEvent(key::PageDown, ShiftBit);
-            case KEY_HOME: return KeyEvent(key::Home);
-            case KEY_END: return KeyEvent(key::End);
-            case KEY_SHOME: return KeyEvent(key::Home, ShiftBit);
-            case KEY_SEND: return KeyEvent(key::End, ShiftBit);
-            case KEY_IC: return KeyEvent(key::Insert);
-            case KEY_DC: return KeyEvent(key::Delete);
-            case KEY_SDC: return KeyEvent(key::Delete, ShiftBit);
-            case KEY_BACKSPACE: return KeyEvent(key::Backspace);
-            case KEY_ENTER: return KeyEvent(key::Enter);
-            case KEY_BTAB: return KeyEvent(key::Tab, ShiftBit);
-            case KEY_RESIZE: return Event{Event::Type::Resize};
-            default: break;
+            case KEY_UP:
+                return KeyEvent(key::Up);
+            case KEY_DOWN:
+                return KeyEvent(key::Down);
+            case KEY_LEFT:
+                return KeyEvent(key::Left);
+            case KEY_RIGHT:
+                return KeyEvent(key::Right);
+            case KEY_SLEFT:
+                return KeyEvent(key::Left, ShiftBit);
+            case KEY_SRIGHT:
+                return KeyEvent(key::Right, ShiftBit);
+            case KEY_SR:
+                return KeyEvent(key::Up, ShiftBit);
+            case KEY_SF:
+                return KeyEvent(key::Down, ShiftBit);
+            case KEY_PPAGE:
+                return KeyEvent(key::PageUp);
+            case KEY_NPAGE:
+                return KeyEvent(key::PageDown);
+            case KEY_SPREVIOUS:
+                return KeyEvent(key::PageUp, ShiftBit);
+            case KEY_SNEXT:
+                return KeyEvent(key::PageDown, ShiftBit);
+            case KEY_HOME:
+                return KeyEvent(key::Home);
+            case KEY_END:
+                return KeyEvent(key::End);
+            case KEY_SHOME:
+                return KeyEvent(key::Home, ShiftBit);
+            case KEY_SEND:
+                return KeyEvent(key::End, ShiftBit);
+            case KEY_IC:
+                return KeyEvent(key::Insert);
+            case KEY_DC:
+                return KeyEvent(key::Delete);
+            case KEY_SDC:
+                return KeyEvent(key::Delete, ShiftBit);
+            case KEY_BACKSPACE:
+                return KeyEvent(key::Backspace);
+            case KEY_ENTER:
+                return KeyEvent(key::Enter);
+            case KEY_BTAB:
+                return KeyEvent(key::Tab, ShiftBit);
+            case KEY_RESIZE:
+                return Event{Event::Type::Resize};
+            default:
+                break;
         }
         if (code >= KEY_F(1) && code <= KEY_F(48)) {
             // xterm numbers Shift+F1 as F13, Ctrl+F1 as F25, Ctrl+Shift+F1 as F37.
@@ -240,9 +276,10 @@ struct TerminalView::Impl {
         // Keys with modifiers that terminfo names as extended capabilities, "kUP5" etc.
         if (const char* name = keyname(code); name && name[0] == 'k') {
             static const std::pair<const char*, int> bases[] = {
-                {"UP", key::Up},     {"DN", key::Down}, {"LFT", key::Left}, {"RIT", key::Right},
-                {"HOM", key::Home},  {"END", key::End}, {"PRV", key::PageUp},
-                {"NXT", key::PageDown}, {"DC", key::Delete}, {"IC", key::Insert}};
+                {"UP", key::Up},      {"DN", key::Down},      {"LFT", key::Left},
+                {"RIT", key::Right},  {"HOM", key::Home},     {"END", key::End},
+                {"PRV", key::PageUp}, {"NXT", key::PageDown}, {"DC", key::Delete},
+                {"IC", key::Insert}};
             for (auto [base, k] : bases) {
                 std::size_t n = std::strlen(base);
                 if (std::strncmp(name + 1, base, n) == 0 && name[1 + n] >= '2' &&
@@ -257,22 +294,31 @@ struct TerminalView::Impl {
         switch (ch) {
             case 27: {
                 wint_t next = 0;
-                if (!Follow(next) || next == 27) return KeyEvent(key::Escape);
+                if (!Follow(next)) return KeyEvent(key::Escape);
+                if (next == 27) {
+                    unget_wch(next);  // Escape pressed twice: two Escapes
+                    return KeyEvent(key::Escape);
+                }
                 if (next == L'[' || next == L'O') return Sequence(next);
                 // Alt+key arrives as Escape and the key.
                 Event e = CharEvent(static_cast<char32_t>(next));
-                if (next >= 1 && next <= 26) e = KeyEvent('A' + static_cast<int>(next) - 1, CtrlBit);
+                if (next >= 1 && next <= 26)
+                    e = KeyEvent('A' + static_cast<int>(next) - 1, CtrlBit);
                 e.shift |= AltBit;
                 e.ch = 0;
                 if (e.keyCode == 0) e.ch = static_cast<char32_t>(next);
                 return e;
             }
             case 13:
-            case 10: return KeyEvent(key::Enter);
-            case 9: return KeyEvent(key::Tab);
+            case 10:
+                return KeyEvent(key::Enter);
+            case 9:
+                return KeyEvent(key::Tab);
             case 8:
-            case 127: return KeyEvent(key::Backspace);
-            default: break;
+            case 127:
+                return KeyEvent(key::Backspace);
+            default:
+                break;
         }
         if (ch >= 1 && ch <= 26) return KeyEvent('A' + static_cast<int>(ch) - 1, CtrlBit);
         if (ch < 32) return Event{Event::Type::Resize};

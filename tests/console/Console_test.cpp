@@ -12,7 +12,7 @@ namespace {
 // A console whose keyboard is a pipe the test writes into and whose screen is a pipe the
 // test reads from.
 class PipeConsoleTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(pipe(in_), 0);
         ASSERT_EQ(pipe(out_), 0);
@@ -47,7 +47,7 @@ TEST_F(PipeConsoleTest, WritesClearLocateAndLines) {
         c.Write("Processing:  ");
         c.WriteLine(" 7 ");
         c.Locate(30, 99);  // kept on the 25 by 80 screen
-    }  // the destructor flushes
+    }                      // the destructor flushes
     EXPECT_EQ(Screen(), "\x1b[H\x1b[2J\x1b[5;5HProcessing:   7 \n\x1b[25;80H");
 }
 

@@ -51,21 +51,23 @@ TEST_P(NextFieldTest, GivesFieldAndAdvances) {
     EXPECT_EQ(position, c.positionAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NextFieldTest,
-    testing::Values(FieldCase{"EmptyText", "", 1, "", 1},
-                    FieldCase{"FirstField", "12345|NY", 1, "12345", 7},
-                    FieldCase{"LastField", "12345|NY", 7, "NY", 9},
-                    FieldCase{"PastTheEnd", "12345|NY", 9, "", 9},
-                    FieldCase{"PositionBelowOne", "ab|c", -3, "ab", 4},
-                    FieldCase{"SeparatorAtStart", "|ab", 1, "", 2},
-                    FieldCase{"TwoSeparators", "a||b", 3, "", 4},
-                    FieldCase{"LeadingBlanksStay", "a| \tNY|b", 3, " \tNY", 8},
-                    FieldCase{"LeadingNulStays", std::string("a|\0X|", 5), 3, std::string("\0X", 2), 6},
-                    FieldCase{"BlanksBetweenSeparators", "a|  |b", 3, "  ", 6},
-                    FieldCase{"BlanksAtTheEnd", "a| \t ", 3, "", 6},
-                    FieldCase{"TrailingSeparator", "a|", 1, "a", 3}),
-    [](const testing::TestParamInfo<FieldCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, NextFieldTest,
+                         testing::Values(FieldCase{"EmptyText", "", 1, "", 1},
+                                         FieldCase{"FirstField", "12345|NY", 1, "12345", 7},
+                                         FieldCase{"LastField", "12345|NY", 7, "NY", 9},
+                                         FieldCase{"PastTheEnd", "12345|NY", 9, "", 9},
+                                         FieldCase{"PositionBelowOne", "ab|c", -3, "ab", 4},
+                                         FieldCase{"SeparatorAtStart", "|ab", 1, "", 2},
+                                         FieldCase{"TwoSeparators", "a||b", 3, "", 4},
+                                         FieldCase{"LeadingBlanksStay", "a| \tNY|b", 3, " \tNY", 8},
+                                         FieldCase{"LeadingNulStays", std::string("a|\0X|", 5), 3,
+                                                   std::string("\0X", 2), 6},
+                                         FieldCase{"BlanksBetweenSeparators", "a|  |b", 3, "  ", 6},
+                                         FieldCase{"BlanksAtTheEnd", "a| \t ", 3, "", 6},
+                                         FieldCase{"TrailingSeparator", "a|", 1, "a", 3}),
+                         [](const testing::TestParamInfo<FieldCase>& info) {
+                             return info.param.name;
+                         });
 
 struct SplitCase {
     const char* name;
@@ -91,36 +93,41 @@ TEST_P(SplitTest, FillsTheSixColumns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, SplitTest,
-    testing::Values(
-        SplitCase{"SixFields",
-                  "10001|NY|New York|New York|New York|212",
-                  {"10001", "NY", "New York", "New York", "New York", "212"}},
-        SplitCase{"TrailingSeparator",
-                  "10001|NY|New York|New York|New York|212|",
-                  {"10001", "NY", "New York", "New York", "New York", "212"}},
-        SplitCase{"SeventhFieldNotStored",
-                  "10001|NY|New York|New York|New York|212|extra",
-                  {"10001", "NY", "New York", "New York", "New York", "212"}},
-        SplitCase{"LeadingBlankBelongsToField",
-                  "10001| NY|A|B|C|212",
-                  {"10001", " N", "A", "B", "C", "212"}},
-        SplitCase{"FiveFieldsBlankAreaCode",
-                  "09001|AE|APO AE|APO|Unknown",
-                  {"09001", "AE", "APO AE", "APO", "Unknown", ""}},
-        SplitCase{"LongFieldsCut",
-                  "123456789012|NYC|" + std::string(30, 'P') + "|" + std::string(26, 'C') +
-                      "|" + std::string(27, 'K') + "|2125",
-                  {"1234567890", "NY", std::string(28, 'P'), std::string(25, 'C'),
-                   std::string(25, 'K'), "212"}},
-        SplitCase{"BlankFieldKeepsSplitting",
-                  "10001|NY| |New York|New York|212",
-                  {"10001", "NY", "", "New York", "New York", "212"}},
-        // After the first empty field nothing of the earlier line may remain.
-        SplitCase{"EmptyFieldEndsLine", "10001|NY||City|County|212", {"10001", "NY", "", "", "", ""}},
-        SplitCase{"EmptyLine", "", {"", "", "", "", "", ""}},
-        SplitCase{"Latin1BecomesUtf8",
-                  "88001|NM|Las Cruces|Las Cruces|Do\xf1" "a Ana|575",
-                  {"88001", "NM", "Las Cruces", "Las Cruces", "Do\xc3\xb1" "a Ana", "575"}}),
+    testing::Values(SplitCase{"SixFields",
+                              "10001|NY|New York|New York|New York|212",
+                              {"10001", "NY", "New York", "New York", "New York", "212"}},
+                    SplitCase{"TrailingSeparator",
+                              "10001|NY|New York|New York|New York|212|",
+                              {"10001", "NY", "New York", "New York", "New York", "212"}},
+                    SplitCase{"SeventhFieldNotStored",
+                              "10001|NY|New York|New York|New York|212|extra",
+                              {"10001", "NY", "New York", "New York", "New York", "212"}},
+                    SplitCase{"LeadingBlankBelongsToField",
+                              "10001| NY|A|B|C|212",
+                              {"10001", " N", "A", "B", "C", "212"}},
+                    SplitCase{"FiveFieldsBlankAreaCode",
+                              "09001|AE|APO AE|APO|Unknown",
+                              {"09001", "AE", "APO AE", "APO", "Unknown", ""}},
+                    SplitCase{"LongFieldsCut",
+                              "123456789012|NYC|" + std::string(30, 'P') + "|" +
+                                  std::string(26, 'C') + "|" + std::string(27, 'K') + "|2125",
+                              {"1234567890", "NY", std::string(28, 'P'), std::string(25, 'C'),
+                               std::string(25, 'K'), "212"}},
+                    SplitCase{"BlankFieldKeepsSplitting",
+                              "10001|NY| |New York|New York|212",
+                              {"10001", "NY", "", "New York", "New York", "212"}},
+                    // After the first empty field nothing of the earlier line may remain.
+                    SplitCase{"EmptyFieldEndsLine",
+                              "10001|NY||City|County|212",
+                              {"10001", "NY", "", "", "", ""}},
+                    SplitCase{"EmptyLine", "", {"", "", "", "", "", ""}},
+                    SplitCase{"Latin1BecomesUtf8",
+                              "88001|NM|Las Cruces|Las Cruces|Do\xf1"
+                              "a Ana|575",
+                              {"88001", "NM", "Las Cruces", "Las Cruces",
+                               "Do\xc3\xb1"
+                               "a Ana",
+                               "575"}}),
     [](const testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
 
 TEST(LineFieldsTest, KeepsEntriesUpToTheFirstEmptyField) {

@@ -32,7 +32,7 @@ struct RunResult {
 };
 
 class GenerationTest : public testing::Test {
-protected:
+  protected:
     // Writes data file `name` holding `lines` (decoded), each ended by CR LF.
     void WriteDataFile(const std::string& name, const std::vector<std::string>& lines) {
         std::ofstream file(dir_.Path() / name, std::ios::binary);
@@ -147,7 +147,8 @@ TEST_F(GenerationTest, StartScreen) {
     ScreenGrid screen(run.output);
     EXPECT_EQ(screen.Row(1), "QRX Database Generation Utility v4.0");
     EXPECT_EQ(screen.Row(2), "");
-    EXPECT_EQ(screen.Row(3), "Only run this program to initially create the QRX zip code database.");
+    EXPECT_EQ(screen.Row(3),
+              "Only run this program to initially create the QRX zip code database.");
     EXPECT_EQ(screen.Row(4), "");
     EXPECT_EQ(screen.Row(5), "Type YES in capital letters to run this program.");
     EXPECT_FALSE(std::filesystem::exists("QRX.DBZ"));
@@ -193,8 +194,8 @@ TEST_F(GenerationTest, MissingFileKeepsEarlierRowsWithoutIndexes) {
 
 TEST_F(GenerationTest, UndecodableCharacterKeepsEarlierRows) {
     WriteEmptyDataFiles();
-    std::ofstream(dir_.Path() / "QRX2.DAT", std::ios::binary)
-        << EncodeLine(Line1) << "\r\n" << EncodeLine(Line2) << "\xfc\r\n";
+    std::ofstream(dir_.Path() / "QRX2.DAT", std::ios::binary) << EncodeLine(Line1) << "\r\n"
+                                                              << EncodeLine(Line2) << "\xfc\r\n";
     RunResult run = Run("YES\n");
     EXPECT_EQ(run.error, "Illegal function call");
     EXPECT_EQ(StoredZipCodes(), (std::vector<std::string>{"10001"}));
@@ -213,8 +214,8 @@ TEST_F(GenerationTest, OldDatabaseIsReplaced) {
 TEST_F(GenerationTest, ReadOnlyDatabaseIsAnAccessErrorAndStays) {
     WriteEmptyDataFiles();
     std::ofstream("QRX.DBZ") << "old";
-    std::filesystem::permissions("QRX.DBZ", std::filesystem::perms::owner_read |
-                                                std::filesystem::perms::group_read);
+    std::filesystem::permissions(
+        "QRX.DBZ", std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
     EXPECT_EQ(Run("YES\n").error, "Path/File access error");
     std::ifstream in("QRX.DBZ");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
@@ -255,8 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, InterruptionTest,
     testing::Values(InterruptionCase{"SmallY", "xy\n", true},
                     InterruptionCase{"Maybe", "xmaybe\n", true},
-                    InterruptionCase{"No", "xn\n", false},
-                    InterruptionCase{"Empty", "x\n", false},
+                    InterruptionCase{"No", "xn\n", false}, InterruptionCase{"Empty", "x\n", false},
                     // The key that brings up the prompt is not part of the answer.
                     InterruptionCase{"KeyYThenNo", "Yn\n", false},
                     InterruptionCase{"CursorKeyThenNo", "\x1b[Dn\n", false}),

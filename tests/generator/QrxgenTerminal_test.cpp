@@ -20,18 +20,21 @@ TEST(QrxgenTerminalTest, ScreenRowsFromConfirmationToEnd) {
                                               "|NY|New York|New York|New York|212")
                  << "\r\n";
     }
-    testsupport::TmuxSession tmux(std::string("'") + QRXGEN_PATH + "'", dir.Path());
+    // A shell stays after qrxgen and writes its exit status on the row the cursor was left
+    // on, so the last screen is read as qrxgen left it (tmux's own end-of-pane notice
+    // would scroll it).
+    testsupport::TmuxSession tmux(
+        std::string("sh -c \"'") + QRXGEN_PATH + "'; echo status=\\$?; sleep 60\"", dir.Path());
     ASSERT_TRUE(tmux.WaitFor("Type YES in capital letters to run this program."));
     std::vector<std::string> start = tmux.Screen();
     EXPECT_EQ(start[0], "QRX Database Generation Utility v4.0");
     EXPECT_EQ(start[2], "Only run this program to initially create the QRX zip code database.");
     tmux.SendText("YES");
     tmux.SendKeys({"Enter"});
-    ASSERT_TRUE(tmux.WaitFor("-- End --"));
-    ASSERT_TRUE(tmux.WaitExit());
-    EXPECT_EQ(tmux.ExitStatus(), 0);
+    ASSERT_TRUE(tmux.WaitFor("status="));
     std::vector<std::string> screen = tmux.Screen();
     ASSERT_GE(screen.size(), 16u);
+    SCOPED_TRACE(tmux.ScreenText());
     EXPECT_EQ(screen[0], "Generating the Database - Please Wait . . .");
     EXPECT_EQ(screen[2], "    Importing:  QRX9.DAT");
     EXPECT_EQ(screen[4], "    Flushing buffers . . .");
@@ -39,6 +42,7 @@ TEST(QrxgenTerminalTest, ScreenRowsFromConfirmationToEnd) {
     EXPECT_EQ(screen[11], "    Generating Area Code Index ... 6 of 6");
     EXPECT_EQ(screen[13], "    Flushing Buffers ... Please wait . . .");
     EXPECT_EQ(screen[15], "    -- End --");
+    EXPECT_EQ(screen[22], "status=0");  // the cursor was left on row 23, column 1
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "QRX.DBZ"));
 }
 

@@ -16,7 +16,7 @@ using testsupport::RunProcess;
 const std::filesystem::path Qrxgen = QRXGEN_PATH;
 
 class QrxgenTest : public testing::Test {
-protected:
+  protected:
     void WriteDataFiles(int count) {
         for (int n = 1; n <= count; ++n) {
             std::ofstream file(dir_.Path() / ("QRX" + std::to_string(n) + ".DAT"),
@@ -56,19 +56,20 @@ TEST_P(ConfirmationTest, OnlyYesInCapitalsRuns) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, ConfirmationTest,
-    testing::Values(ConfirmationCase{"Yes", "YES\n", true},
-                    ConfirmationCase{"YesWithBlanks", "   YES  \r\n", true},
-                    ConfirmationCase{"Quoted", "\"YES\"\n", true},
-                    ConfirmationCase{"SmallLetters", "yes\n", false},
-                    ConfirmationCase{"Mixed", "Yes\n", false},
-                    ConfirmationCase{"LetterAdded", "YESS\n", false},
-                    ConfirmationCase{"EmptyAnswer", "\n", false},
-                    ConfirmationCase{"EndOfInput", "", false},
-                    // A comma asks again; the second answer counts.
-                    ConfirmationCase{"RedoThenYes", "YES,NO\nYES\n", true}),
-    [](const testing::TestParamInfo<ConfirmationCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Answers, ConfirmationTest,
+                         testing::Values(ConfirmationCase{"Yes", "YES\n", true},
+                                         ConfirmationCase{"YesWithBlanks", "   YES  \r\n", true},
+                                         ConfirmationCase{"Quoted", "\"YES\"\n", true},
+                                         ConfirmationCase{"SmallLetters", "yes\n", false},
+                                         ConfirmationCase{"Mixed", "Yes\n", false},
+                                         ConfirmationCase{"LetterAdded", "YESS\n", false},
+                                         ConfirmationCase{"EmptyAnswer", "\n", false},
+                                         ConfirmationCase{"EndOfInput", "", false},
+                                         // A comma asks again; the second answer counts.
+                                         ConfirmationCase{"RedoThenYes", "YES,NO\nYES\n", true}),
+                         [](const testing::TestParamInfo<ConfirmationCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(QrxgenTest, RedoFromStartAsksAgain) {
     WriteDataFiles(9);
@@ -81,9 +82,9 @@ TEST_F(QrxgenTest, RedoFromStartAsksAgain) {
 
 struct FailureCase {
     const char* name;
-    int dataFiles;         // QRX1.DAT .. QRXn.DAT written
+    int dataFiles;  // QRX1.DAT .. QRXn.DAT written
     bool readOnlyDatabase;
-    bool undecodable;      // QRX1.DAT holds a character that decodes above 255
+    bool undecodable;  // QRX1.DAT holds a character that decodes above 255
     const char* message;
 };
 
@@ -95,8 +96,7 @@ TEST_P(FailureTest, ReportsWaitsForKeyAndExitsWithOne) {
     if (c.undecodable) std::ofstream(dir_.Path() / "QRX1.DAT", std::ios::app) << "\xff\r\n";
     if (c.readOnlyDatabase) {
         std::ofstream(dir_.Path() / "QRX.DBZ") << "old";
-        std::filesystem::permissions(dir_.Path() / "QRX.DBZ",
-                                     std::filesystem::perms::owner_read);
+        std::filesystem::permissions(dir_.Path() / "QRX.DBZ", std::filesystem::perms::owner_read);
     }
     auto result = RunProcess(Qrxgen, {}, dir_.Path(), "YES\n");
     EXPECT_EQ(result.exitStatus, 1);

@@ -135,11 +135,16 @@ void Program::Dispatch(const screen::Event& event) {
 
 Shown Program::Boxes() const {
     const auto& f = program_->frmMain;
-    return {TrimRight(f.txtZipCode.Text()),  TrimRight(f.txtCity.Text()),
-            TrimRight(f.txtState.Text()),    TrimRight(f.txtCounty.Text()),
-            TrimRight(f.txtCountyCode.Text()), TrimRight(f.txtAreaCode.Text()),
-            TrimRight(f.txtTax.Text()),      TrimRight(f.txtNotes.Text()),
-            TrimRight(f.txtStatus.Text()),   f.lblIndex.Caption(),
+    return {TrimRight(f.txtZipCode.Text()),
+            TrimRight(f.txtCity.Text()),
+            TrimRight(f.txtState.Text()),
+            TrimRight(f.txtCounty.Text()),
+            TrimRight(f.txtCountyCode.Text()),
+            TrimRight(f.txtAreaCode.Text()),
+            TrimRight(f.txtTax.Text()),
+            TrimRight(f.txtNotes.Text()),
+            TrimRight(f.txtStatus.Text()),
+            f.lblIndex.Caption(),
             f.lblSalesTax.Caption()};
 }
 

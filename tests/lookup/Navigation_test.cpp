@@ -79,8 +79,8 @@ TEST(NavigationKeys, ShowTheCompanionDataOfEachRecord) {
     EXPECT_EQ(qrx.Boxes(), (Shown{"36310", "ABBEVILLE", "AL", "HENRY", "Abbeville", "334", "4.5%",
                                   "Henry county seat", "", "City", "User:"}));
     qrx.Key(key::PageDown);
-    EXPECT_EQ(qrx.Boxes(), (Shown{"02127", "BOSTON", "MA", "SUFFOLK", "South Boston", "617", "",
-                                  "", "", "City", "User:"}));
+    EXPECT_EQ(qrx.Boxes(), (Shown{"02127", "BOSTON", "MA", "SUFFOLK", "South Boston", "617", "", "",
+                                  "", "City", "User:"}));
 }
 
 TEST(NavigationKeys, WorkInEveryDataBoxAndButton) {
@@ -88,9 +88,9 @@ TEST(NavigationKeys, WorkInEveryDataBoxAndButton) {
     MakeFixture();
     qrx.Start();
     auto& f = qrx.F();
-    for (screen::Control* c : {&f.txtCity, &f.txtState, &f.txtZipCode, &f.txtAreaCode,
-                               &f.txtCounty, &f.txtCountyCode, &f.txtStatus, &f.txtTax,
-                               &f.txtNotes, &f.cmdNext, &f.CmdPrevious, &f.cmdMemo, &f.cmdClear}) {
+    for (screen::Control* c : {&f.txtCity, &f.txtState, &f.txtZipCode, &f.txtAreaCode, &f.txtCounty,
+                               &f.txtCountyCode, &f.txtStatus, &f.txtTax, &f.txtNotes, &f.cmdNext,
+                               &f.CmdPrevious, &f.cmdMemo, &f.cmdClear}) {
         qrx.Key(key::Home);
         c->SetFocus();
         qrx.Key(key::PageDown);
@@ -264,17 +264,16 @@ TEST_P(ZipCodeChange, KeepsAtMostFiveCharactersWithoutTrailingSpaces) {
     EXPECT_EQ(qrx.F().txtZipCode.Text(), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ZipCodeChange,
-    ::testing::Values(ChangeCase{"NinePlusFour", "43701-1234", "43701"},
-                      ChangeCase{"TrailingSpaces", "123       ", "123"},
-                      ChangeCase{"OnlySpaces", "          ", ""},
-                      ChangeCase{"SpaceAtTheCut", "1234 6789", "1234"},
-                      ChangeCase{"LeadingSpacesStay", "  12", "  12"},
-                      ChangeCase{"CountsCharactersNotBytes",
-                                 "\xc3\x84\xc3\x96\xc3\x9c\xc3\x9f\xc3\xa9x",
-                                 "\xc3\x84\xc3\x96\xc3\x9c\xc3\x9f\xc3\xa9"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, ZipCodeChange,
+                         ::testing::Values(ChangeCase{"NinePlusFour", "43701-1234", "43701"},
+                                           ChangeCase{"TrailingSpaces", "123       ", "123"},
+                                           ChangeCase{"OnlySpaces", "          ", ""},
+                                           ChangeCase{"SpaceAtTheCut", "1234 6789", "1234"},
+                                           ChangeCase{"LeadingSpacesStay", "  12", "  12"},
+                                           ChangeCase{"CountsCharactersNotBytes",
+                                                      "\xc3\x84\xc3\x96\xc3\x9c\xc3\x9f\xc3\xa9x",
+                                                      "\xc3\x84\xc3\x96\xc3\x9c\xc3\x9f\xc3\xa9"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class TaxChange : public ::testing::TestWithParam<ChangeCase> {};
 

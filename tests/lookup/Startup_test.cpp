@@ -45,15 +45,14 @@ TEST_P(DevelopRule, ChoosesTheZipDatabase) {
     MakeZipDatabase("qrx/Qrx.dbz", {{"22222", "NY", "There", "THERE", "KINGS", "718"}});
     qrx.Start(GetParam().commandLine);
     EXPECT_EQ(qrx.Boxes().city, GetParam().cityShown);
-    EXPECT_EQ(FileNames(qrx.Dir()), (std::vector<std::string>{"MEMO.Dbz", "QRX.DBZ", "QRX.LBL",
-                                                              "Tax.Dbz", "qrx"}));
+    EXPECT_EQ(FileNames(qrx.Dir()),
+              (std::vector<std::string>{"MEMO.Dbz", "QRX.DBZ", "QRX.LBL", "Tax.Dbz", "qrx"}));
     EXPECT_EQ(FileNames(qrx.Dir() / "qrx"), std::vector<std::string>{"Qrx.dbz"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, DevelopRule,
-    ::testing::Values(DevelopCase{"None", "", "HERE"},
-                      DevelopCase{"Capitals", "DEVELOP", "THERE"},
+    ::testing::Values(DevelopCase{"None", "", "HERE"}, DevelopCase{"Capitals", "DEVELOP", "THERE"},
                       DevelopCase{"SmallLettersAmongOthers", "-x develop now", "THERE"},
                       DevelopCase{"InsideALongerWord", "redevelopment", "THERE"},
                       DevelopCase{"SplitByABlank", "DEVEL OP", "HERE"}),
@@ -146,14 +145,14 @@ TEST_P(CaptionFile, FirstLineIsTheCaption) {
     EXPECT_EQ(ReadFile("QRX.LBL"), GetParam().content);  // never rewritten at start-up
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Contents, CaptionFile,
-    ::testing::Values(CaptionCase{"CrLf", "Sales Tax:\r\n", "Sales Tax:"},
-                      CaptionCase{"LineFeedOnly", "Rate\nignored\n", "Rate"},
-                      CaptionCase{"NoLineEnd", "Rate", "Rate"},
-                      CaptionCase{"Utf8", "Taxe (\xc3\xa9t\xc3\xa9):\r\n", "Taxe (\xc3\xa9t\xc3\xa9):"},
-                      CaptionCase{"Empty", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Contents, CaptionFile,
+                         ::testing::Values(CaptionCase{"CrLf", "Sales Tax:\r\n", "Sales Tax:"},
+                                           CaptionCase{"LineFeedOnly", "Rate\nignored\n", "Rate"},
+                                           CaptionCase{"NoLineEnd", "Rate", "Rate"},
+                                           CaptionCase{"Utf8", "Taxe (\xc3\xa9t\xc3\xa9):\r\n",
+                                                       "Taxe (\xc3\xa9t\xc3\xa9):"},
+                                           CaptionCase{"Empty", "", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartUp, EmptyZipTableShowsEmptyFieldsAndBof) {
     Program qrx;

@@ -23,23 +23,35 @@ const std::filesystem::path kQrx = QRX_BIN;
 // box's text starts one cell inside its frame.
 struct Cell {
     int row, column;
+    std::size_t length;  // the cells inside the frame
 };
-constexpr Cell kCity{3 + 0 + 1, 8 + 15 + 1};
-constexpr Cell kZip{3 + 6 + 1, 8 + 15 + 1};
-constexpr Cell kStatus{3 + 0 + 1, 8 + 52 + 1};
-constexpr Cell kIndex{3 + 3, 8 + 52};
-constexpr Cell kNext{3 + 17, 8 + 52};  // middle of cmdNext
+constexpr Cell kCity{3 + 0 + 1, 8 + 15 + 1, 26};
+constexpr Cell kZip{3 + 6 + 1, 8 + 15 + 1, 10};
+constexpr Cell kStatus{3 + 0 + 1, 8 + 52 + 1, 10};
+constexpr Cell kIndex{3 + 3, 8 + 52, 12};
+constexpr Cell kNext{3 + 17, 8 + 52, 1};  // middle of cmdNext
 
-std::string TextAt(const std::vector<std::string>& screen, Cell c, int dRow, int dColumn,
-                   std::size_t length) {
+// The text of `length` cells from a cell; tmux gives rows as UTF-8 (frames are not ASCII).
+std::string TextAt(const std::vector<std::string>& screen, Cell c, int dRow, int dColumn) {
+    const std::size_t length = c.length;
     std::size_t row = c.row + dRow;
-    if (row >= screen.size() || screen[row].size() <= std::size_t(c.column + dColumn)) return "";
-    return TrimRight(screen[row].substr(c.column + dColumn, length));
+    if (row >= screen.size()) return "";
+    const std::string& text = screen[row];
+    std::size_t column = 0, i = 0, start = std::string::npos;
+    auto atCellStart = [&] { return i >= text.size() || (text[i] & 0xC0) != 0x80; };
+    for (; i <= text.size(); ++i) {
+        if (!atCellStart()) continue;
+        if (column == std::size_t(c.column + dColumn)) start = i;
+        if (column == std::size_t(c.column + dColumn) + length || i == text.size()) break;
+        ++column;
+    }
+    if (start == std::string::npos) return "";
+    return TrimRight(text.substr(start, i - start));
 }
 
 // A terminal of `columns` by `rows` running qrx in a folder holding the five places.
 class Terminal {
-public:
+  public:
     explicit Terminal(int columns = 80, int rows = 25, const std::string& command = "")
         : dRow_((rows - 25) / 2), dColumn_((columns - 80) / 2) {
         {
@@ -55,19 +67,17 @@ public:
     const std::filesystem::path& Dir() const { return dir_.Path(); }
 
     // Waits until the cell shows `text` (trailing blanks dropped; "" for an empty cell).
-    bool WaitCell(Cell c, const std::string& text, std::size_t length = 12) {
+    bool WaitCell(Cell c, const std::string& text) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         do {
-            if (TextAt(session_->Screen(), c, dRow_, dColumn_, length) == text) return true;
+            if (TextAt(session_->Screen(), c, dRow_, dColumn_) == text) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         } while (std::chrono::steady_clock::now() < deadline);
         return false;
     }
-    std::string At(Cell c, std::size_t length = 12) {
-        return TextAt(session_->Screen(), c, dRow_, dColumn_, length);
-    }
+    std::string At(Cell c) { return TextAt(session_->Screen(), c, dRow_, dColumn_); }
 
-private:
+  private:
     TempDir dir_;
     int dRow_, dColumn_;
     std::unique_ptr<TmuxSession> session_;
@@ -203,6 +213,18 @@ TEST(QrxOptions, HelpAndVersion) {
     EXPECT_EQ(version.exitStatus, 0);
     EXPECT_EQ(version.out, "qrx " QRX_VERSION "\n");
     EXPECT_TRUE(FileNames(dir.Path()).empty());
+}
+
+TEST(QrxOptions, WithoutATerminalItSaysSoAndExitsWithOne) {
+    TempDir dir;
+    {
+        testsupport::ScopedChdir in(dir.Path());
+        MakeZipDatabase("QRX.DBZ", FivePlaces());
+    }
+    auto r = RunProcess(kQrx, {}, dir.Path(), "");
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"QRX.DBZ"});
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ namespace {
 // are, so nothing may be lowered onto them, and nothing may go below 0.
 bool IsStorable(unsigned code) {
     if (code == 10 || code == 13 || code == 124) return false;  // line ends and separator
-    if (code == 32) return true;                                 // the blank is kept as is
-    if (code < 32 || code == 127) return false;                  // control characters
+    if (code == 32) return true;                                // the blank is kept as is
+    if (code < 32 || code == 127) return false;                 // control characters
     unsigned lowered = code - ShiftAmount;
     return lowered != 10 && lowered != 13 && lowered != 32 && lowered != 124;
 }
@@ -78,8 +78,8 @@ std::array<std::string, 9> BuildDataFiles(const std::vector<ZipLine>& lines) {
         ++lineInFile;
         stored.clear();
         bool encoded = true;
-        for (const std::string* field : {&line.zipCode, &line.state, &line.area, &line.city,
-                                         &line.county, &line.areaCode}) {
+        for (const std::string* field :
+             {&line.zipCode, &line.state, &line.area, &line.city, &line.county, &line.areaCode}) {
             if (field != &line.zipCode) stored += '|';
             if (!(encoded = EncodeField(*field, stored, reason))) break;
         }

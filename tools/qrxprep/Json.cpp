@@ -9,7 +9,7 @@ namespace qrxprep {
 namespace {
 
 class Parser {
-public:
+  public:
     explicit Parser(std::string_view text) : text_(text) {}
 
     JsonValue Document() {
@@ -19,7 +19,7 @@ public:
         return value;
     }
 
-private:
+  private:
     [[noreturn]] void Fail(const std::string& what) const {
         throw PrepError("JSON: " + what + " at byte " + std::to_string(at_));
     }
@@ -88,8 +88,8 @@ private:
 
     double Number() {
         std::size_t start = at_;
-        while (at_ < text_.size() && std::string_view("+-0123456789.eE").find(text_[at_]) !=
-                                         std::string_view::npos)
+        while (at_ < text_.size() &&
+               std::string_view("+-0123456789.eE").find(text_[at_]) != std::string_view::npos)
             ++at_;
         std::string digits(text_.substr(start, at_ - start));
         char* end = nullptr;
@@ -111,13 +111,26 @@ private:
             if (at_ >= text_.size()) break;
             char e = text_[at_++];
             switch (e) {
-                case 'n': out += '\n'; break;
-                case 't': out += '\t'; break;
-                case 'r': out += '\r'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'u': out += CodePoint(); break;
-                default: out += e;  // \" \\ \/
+                case 'n':
+                    out += '\n';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'u':
+                    out += CodePoint();
+                    break;
+                default:
+                    out += e;  // \" \\ \/
             }
         }
         if (at_ >= text_.size()) Fail("unterminated string");

@@ -30,7 +30,8 @@ void ForEachLine(std::string_view content, Each each) {
     std::size_t start = 0;
     while (start < content.size()) {
         std::size_t end = content.find('\n', start);
-        std::string_view line = content.substr(start, end == content.npos ? content.npos : end - start);
+        std::string_view line =
+            content.substr(start, end == content.npos ? content.npos : end - start);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         each(line, ++number);
         if (end == content.npos) break;
@@ -43,9 +44,8 @@ void ForEachLine(std::string_view content, Each each) {
 }
 
 bool IsZipCode(std::string_view text) {
-    return text.size() == 5 && std::all_of(text.begin(), text.end(), [](char c) {
-               return c >= '0' && c <= '9';
-           });
+    return text.size() == 5 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool ParseDegrees(std::string_view text, double& value) {

@@ -18,12 +18,12 @@ struct PostalCode {
     std::string county;     // empty for military codes
     double latitude = 0;
     double longitude = 0;
-    int sourceLine = 0;     // 1-based line in the file
+    int sourceLine = 0;  // 1-based line in the file
 };
 
 // One line of zcta-localities.tsv.
 struct Locality {
-    std::string name;       // the census locality
+    std::string name;  // the census locality
     std::string stateCode;
 };
 
@@ -37,7 +37,7 @@ struct AreaCodeCentroid {
 
 std::vector<PostalCode> ReadPostalCodes(const std::filesystem::path& file);
 std::map<std::string, Locality> ReadLocalities(const std::filesystem::path& file);  // by zip
-std::vector<AreaCodeCentroid> ReadAreaCodes(const std::filesystem::path& file);    // by code
+std::vector<AreaCodeCentroid> ReadAreaCodes(const std::filesystem::path& file);     // by code
 
 // The whole file; PrepError when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& file);

@@ -35,8 +35,8 @@ std::vector<ZipLine> BuildZipLines(const std::vector<PostalCode>& postalCodes,
 
         ZipLine line;
         line.zipCode = code.zipCode;
-        line.state = code.stateCode.empty() ? MilitaryState(code.place, code.zipCode)
-                                            : code.stateCode;
+        line.state =
+            code.stateCode.empty() ? MilitaryState(code.place, code.zipCode) : code.stateCode;
         if (line.state.empty())
             throw PrepError("geonames-us-postal.txt line " + std::to_string(code.sourceLine) +
                             ": no state for zip code " + code.zipCode);

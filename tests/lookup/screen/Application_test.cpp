@@ -43,10 +43,10 @@ TEST_F(MainWindowTest, TabFollowsTheTabIndexAndSkipsStatusAndLabels) {
     for (const auto& c : w.form.Controls())
         c->GotFocus = [&visited, name = c->Name()] { visited.push_back(name); };
     Run();
-    EXPECT_EQ(visited, (std::vector<std::string>{"txtCity", "txtCountyCode", "txtState", "txtZipCode",
-                                                 "txtAreaCode", "txtCounty", "txtTax", "txtNotes",
-                                                 "cmdMemo", "cmdClear", "CmdPrevious", "cmdNext",
-                                                 "txtCity", "txtCountyCode"}));
+    EXPECT_EQ(visited, (std::vector<std::string>{"txtCity", "txtCountyCode", "txtState",
+                                                 "txtZipCode", "txtAreaCode", "txtCounty", "txtTax",
+                                                 "txtNotes", "cmdMemo", "cmdClear", "CmdPrevious",
+                                                 "cmdNext", "txtCity", "txtCountyCode"}));
 }
 
 TEST_F(MainWindowTest, ShiftTabGoesBackwardsFromTheFirstStopToCmdNext) {
@@ -76,50 +76,61 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MenuCase{"CtrlCClearsTheForm", {KeyEvent('C', CtrlMask)}, {"mnuClearForm"}, false},
         MenuCase{"CtrlSQuickSearch", {KeyEvent('S', CtrlMask)}, {"mnuSearchQuick"}, false},
-        MenuCase{"ShiftF1PlaceName", {KeyEvent(key::F1, ShiftMask)}, {"mnuSearchPlaceName"},
-                 false},
+        MenuCase{"ShiftF1PlaceName", {KeyEvent(key::F1, ShiftMask)}, {"mnuSearchPlaceName"}, false},
         MenuCase{"PlainF1IsNoShortcut", {KeyEvent(key::F1)}, {}, false},
-        MenuCase{"AltDThenDOpensOnlyTheSubmenu", {KeyEvent('D', AltMask), CharEvent(U'd')}, {},
-                 true},
+        MenuCase{
+            "AltDThenDOpensOnlyTheSubmenu", {KeyEvent('D', AltMask), CharEvent(U'd')}, {}, true},
         MenuCase{"ConfirmDeletionByEnter",
                  {KeyEvent('D', AltMask), CharEvent(U'd'), KeyEvent(key::Enter)},
-                 {"mnuConfirmDelete"}, false},
+                 {"mnuConfirmDelete"},
+                 false},
         MenuCase{"ArrowsAndEnter",  // Data: Down three times reaches Delete, Right opens it
-                 {KeyEvent(key::F10), KeyEvent(key::Down), KeyEvent(key::Down),
-                  KeyEvent(key::Down), KeyEvent(key::Down), KeyEvent(key::Right),
-                  KeyEvent(key::Escape), KeyEvent(key::Up), KeyEvent(key::Enter)},
-                 {"mnuClearForm"}, false},
+                 {KeyEvent(key::F10), KeyEvent(key::Down), KeyEvent(key::Down), KeyEvent(key::Down),
+                  KeyEvent(key::Down), KeyEvent(key::Right), KeyEvent(key::Escape),
+                  KeyEvent(key::Up), KeyEvent(key::Enter)},
+                 {"mnuClearForm"},
+                 false},
         MenuCase{"RightMovesAlongTheBar",
                  {KeyEvent('D', AltMask), KeyEvent(key::Right), KeyEvent(key::Down),
                   KeyEvent(key::Down), KeyEvent(key::Enter)},
-                 {"mnuIndexZip"}, false},
+                 {"mnuIndexZip"},
+                 false},
         MenuCase{"LeftWrapsToQuitWhichOnlyHighlights",
-                 {KeyEvent(key::F10), KeyEvent(key::Left), KeyEvent(key::Enter)}, {"mnuQuit"},
+                 {KeyEvent(key::F10), KeyEvent(key::Left), KeyEvent(key::Enter)},
+                 {"mnuQuit"},
                  false},
         MenuCase{"AltQRunsQuitAtOnce", {KeyEvent('Q', AltMask)}, {"mnuQuit"}, false},
-        MenuCase{"AltFInfoVersion", {KeyEvent('F', AltMask), CharEvent(U'p')},
-                 {"mnuInfoVersion"}, false},
+        MenuCase{"AltFInfoVersion",
+                 {KeyEvent('F', AltMask), CharEvent(U'p')},
+                 {"mnuInfoVersion"},
+                 false},
         // Two Search items have the letter "t": it moves between them, Enter chooses.
         MenuCase{"SharedLetterMovesTheHighlight",
                  {KeyEvent('S', AltMask), CharEvent(U't'), CharEvent(U't'), KeyEvent(key::Enter)},
-                 {"mnuSearchStateCounty"}, false},
-        MenuCase{"EscapeClosesStepByStep",
-                 {KeyEvent('D', AltMask), KeyEvent(key::Escape), KeyEvent(key::Escape),
-                  CharEvent(U'n')},
-                 {}, false},
-        MenuCase{"ShortcutWhileAMenuIsOpen", {KeyEvent('I', AltMask), KeyEvent('N', CtrlMask)},
-                 {"mnuNext"}, false},
-        MenuCase{"AccessKeyOfAButton", {KeyEvent('N', AltMask), KeyEvent('L', AltMask)},
-                 {"cmdNext", "cmdClear"}, false}),
+                 {"mnuSearchStateCounty"},
+                 false},
+        MenuCase{
+            "EscapeClosesStepByStep",
+            {KeyEvent('D', AltMask), KeyEvent(key::Escape), KeyEvent(key::Escape), CharEvent(U'n')},
+            {},
+            false},
+        MenuCase{"ShortcutWhileAMenuIsOpen",
+                 {KeyEvent('I', AltMask), KeyEvent('N', CtrlMask)},
+                 {"mnuNext"},
+                 false},
+        MenuCase{"AccessKeyOfAButton",
+                 {KeyEvent('N', AltMask), KeyEvent('L', AltMask)},
+                 {"cmdNext", "cmdClear"},
+                 false}),
     [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, TheMouseOpensMenusAndChoosesItems) {
     // Bar row 2; "Data" from column 9, "Index" from column 15.
     view.Click(2, 16);
-    view.Click(2 + 1 + 3, 18);  // the third item of Index: Zip
-    view.Click(2, 10);          // Data
-    view.Click(2 + 1 + 4, 11);  // Delete: opens its submenu
-    view.Click(10, 60);         // beside the menus: closes them
+    view.Click(2 + 1 + 3, 18);       // the third item of Index: Zip
+    view.Click(2, 10);               // Data
+    view.Click(2 + 1 + 4, 11);       // Delete: opens its submenu
+    view.Click(10, 60);              // beside the menus: closes them
     view.Click(3 + 17, 8 + 48 + 3);  // the Next button
     Run();
     EXPECT_EQ(clicks, (std::vector<std::string>{"mnuIndexZip", "cmdNext"}));
@@ -194,7 +205,9 @@ TEST_F(MainWindowTest, InputBoxReturnsTheTextTypedOrEmptyWhenCancelled) {
         {"typed", {CharEvent(U'a'), CharEvent(U'b'), KeyEvent(key::Enter)}, "", "ab"},
         {"defaultKept", {KeyEvent(key::Enter)}, "User:", "User:"},
         {"typingReplacesTheDefault", {CharEvent(U'T'), KeyEvent(key::Enter)}, "User:", "T"},
-        {"endMovesThenAppends", {KeyEvent(key::End), CharEvent(U'!'), KeyEvent(key::Enter)}, "ab",
+        {"endMovesThenAppends",
+         {KeyEvent(key::End), CharEvent(U'!'), KeyEvent(key::Enter)},
+         "ab",
          "ab!"},
         {"escape", {CharEvent(U'a'), KeyEvent(key::Escape)}, "x", ""},
         {"cancelButton", {KeyEvent(key::Tab), KeyEvent(key::Tab), KeyEvent(key::Enter)}, "x", ""},

@@ -1,11 +1,10 @@
-#include "lookup/screen/Form.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "lookup/screen/Application.h"
+#include "lookup/screen/Form.h"
 #include "lookup/screen/HeadlessView.h"
 
 namespace screen {
@@ -134,16 +133,23 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, EditTest,
     ::testing::Values(
         EditCase{"insert", "ac", 1, {CharEvent(U'b')}, "abc", 2},
-        EditCase{"utf8", "aé", 2, {CharEvent(U'ü'), KeyEvent(key::Left), KeyEvent(key::Backspace)},
-                 "aü", 1},
+        EditCase{"utf8",
+                 "aé",
+                 2,
+                 {CharEvent(U'ü'), KeyEvent(key::Left), KeyEvent(key::Backspace)},
+                 "aü",
+                 1},
         EditCase{"backspaceAtStart", "ab", 0, {KeyEvent(key::Backspace)}, "ab", 0},
         EditCase{"delete", "abc", 1, {KeyEvent(key::Delete)}, "ac", 1},
         EditCase{"deleteAtEnd", "abc", 3, {KeyEvent(key::Delete)}, "abc", 3},
         EditCase{"homeEnd", "abc", 1, {KeyEvent(key::End)}, "abc", 3},
         EditCase{"rightStopsAtEnd", "ab", 2, {KeyEvent(key::Right)}, "ab", 2},
-        EditCase{"overwrite", "abc", 0,
+        EditCase{"overwrite",
+                 "abc",
+                 0,
                  {KeyEvent(key::Insert), CharEvent(U'X'), KeyEvent(key::Insert), CharEvent(U'Y')},
-                 "XYbc", 2},
+                 "XYbc",
+                 2},
         EditCase{"enterInOneLineBox", "ab", 2, {KeyEvent(key::Enter)}, "ab", 2},
         EditCase{"mEnterInsertsCrLf", "ab", 1, {KeyEvent(key::Enter)}, "a\r\nb", 3},
         EditCase{"mBackspaceJoinsLines", "a\r\nb", 3, {KeyEvent(key::Backspace)}, "ab", 1},
@@ -152,10 +158,18 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"mUpFromSecondLine", "abc\r\ndefg", 8, {KeyEvent(key::Up)}, "abc\r\ndefg", 3},
         EditCase{"mHomeOfTheLine", "abc\r\ndefg", 8, {KeyEvent(key::Home)}, "abc\r\ndefg", 5},
         // "aaaa bbbb " wraps before "cccc": Down goes to the wrapped line.
-        EditCase{"mDownIntoWrappedLine", "aaaa bbbb cccc", 1, {KeyEvent(key::Down)},
-                 "aaaa bbbb cccc", 11},
-        EditCase{"mPageDownMovesFourLines", "1\r\n2\r\n3\r\n4\r\n5\r\n6", 0,
-                 {KeyEvent(key::PageDown)}, "1\r\n2\r\n3\r\n4\r\n5\r\n6", 12}),
+        EditCase{"mDownIntoWrappedLine",
+                 "aaaa bbbb cccc",
+                 1,
+                 {KeyEvent(key::Down)},
+                 "aaaa bbbb cccc",
+                 11},
+        EditCase{"mPageDownMovesFourLines",
+                 "1\r\n2\r\n3\r\n4\r\n5\r\n6",
+                 0,
+                 {KeyEvent(key::PageDown)},
+                 "1\r\n2\r\n3\r\n4\r\n5\r\n6",
+                 12}),
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ControlTest, TheMultiLineBoxScrollsToKeepTheCursorShown) {

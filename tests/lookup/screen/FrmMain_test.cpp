@@ -34,7 +34,9 @@ TEST_F(FrmMainTest, EveryLabelStandsAtItsCell) {
     };
     for (const Cell& c : cells) {
         EXPECT_EQ(view.TextAt(Top + c.row, Left + c.column, 12), c.text) << c.label;
-        EXPECT_EQ(w.form[c.label].Caption(), std::string(c.text).substr(0, std::string(c.text).find_last_not_of(' ') + 1)) << c.label;
+        EXPECT_EQ(w.form[c.label].Caption(),
+                  std::string(c.text).substr(0, std::string(c.text).find_last_not_of(' ') + 1))
+            << c.label;
     }
     // lblIndex: dark grey with light grey text, its twelve cells and no more.
     for (int i = -1; i <= 12; ++i) {

@@ -14,14 +14,10 @@ TEST(GridTest, ControlCharactersAndCharactersNotOneCellWideArePlaceholders) {
         const char* name;
         std::string text, shown;
     } const cases[] = {
-        {"plain", "Zürich", "Zürich"},
-        {"c0", std::string("a\x1b[2Jb\x07", 7), "a·[2Jb·"},
-        {"crlfAndTab", "a\r\n\tb", "a···b"},
-        {"del", "a\x7f", "a·"},
-        {"c1", "a\xc2\x9b", "a·"},
-        {"wide", "a東b", "a?b"},
-        {"combining", "e\xcc\x81", "e?"},
-        {"malformed", "a\xff\xfe", "a��"},
+        {"plain", "Zürich", "Zürich"},       {"c0", std::string("a\x1b[2Jb\x07", 7), "a·[2Jb·"},
+        {"crlfAndTab", "a\r\n\tb", "a···b"}, {"del", "a\x7f", "a·"},
+        {"c1", "a\xc2\x9b", "a·"},           {"wide", "a東b", "a?b"},
+        {"combining", "e\xcc\x81", "e?"},    {"malformed", "a\xff\xfe", "a��"},
     };
     for (const Case& c : cases) {
         Grid grid;
@@ -37,7 +33,9 @@ TEST(GridTest, ControlCharactersInTheModelNeverReachTheScreen) {
     Control& label = form.AddControl("lblA", ControlKind::Label, 0, 0, 1, 10, 0);
     Control& box = form.AddControl("txtA", ControlKind::TextBox, 1, 0, 3, 12, 1);
     label.SetCaption("x\ty");
-    box.SetText("1\x1b" "2\r\n3");
+    box.SetText(
+        "1\x1b"
+        "2\r\n3");
     form.Show();
     view.Render(app);
     for (const std::string& row : view.Rows())

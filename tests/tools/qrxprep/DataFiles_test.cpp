@@ -31,22 +31,29 @@ TEST_P(EncodeFieldTest, LowersOrRefuses) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Characters, EncodeFieldTest,
-    testing::Values(EncodeCase{"Letters", "Akutan", true, "<fpo\\i"},
-                    EncodeCase{"BlankKept", "Cold Bay", true, ">jg_ =\\t"},
-                    EncodeCase{"Digits", "99553", true, "4400."},
-                    EncodeCase{"Latin1Letter", "Do\xc3\xb1" "a", true, "?j\xec\\"},
-                    EncodeCase{"HighestLatin1", "\xc3\xbf", true, "\xfa"},
-                    // Lowered by 5 it would read back as a blank.
-                    EncodeCase{"PercentSign", "100%", false, ""},
-                    EncodeCase{"Separator", "a|b", false, ""},
-                    EncodeCase{"ControlCharacter", "a\tb", false, ""},
-                    // U+0081 would be lowered onto "|".
-                    EncodeCase{"LoweredOntoSeparator", "\xc2\x81", false, ""},
-                    EncodeCase{"OutsideLatin1", "\xc5\x81" "odz", false, ""},
-                    EncodeCase{"BrokenUtf8", "\xc3", false, ""}),
-    [](const testing::TestParamInfo<EncodeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Characters, EncodeFieldTest,
+                         testing::Values(EncodeCase{"Letters", "Akutan", true, "<fpo\\i"},
+                                         EncodeCase{"BlankKept", "Cold Bay", true, ">jg_ =\\t"},
+                                         EncodeCase{"Digits", "99553", true, "4400."},
+                                         EncodeCase{"Latin1Letter",
+                                                    "Do\xc3\xb1"
+                                                    "a",
+                                                    true, "?j\xec\\"},
+                                         EncodeCase{"HighestLatin1", "\xc3\xbf", true, "\xfa"},
+                                         // Lowered by 5 it would read back as a blank.
+                                         EncodeCase{"PercentSign", "100%", false, ""},
+                                         EncodeCase{"Separator", "a|b", false, ""},
+                                         EncodeCase{"ControlCharacter", "a\tb", false, ""},
+                                         // U+0081 would be lowered onto "|".
+                                         EncodeCase{"LoweredOntoSeparator", "\xc2\x81", false, ""},
+                                         EncodeCase{"OutsideLatin1",
+                                                    "\xc5\x81"
+                                                    "odz",
+                                                    false, ""},
+                                         EncodeCase{"BrokenUtf8", "\xc3", false, ""}),
+                         [](const testing::TestParamInfo<EncodeCase>& info) {
+                             return info.param.name;
+                         });
 
 qrxprep::ZipLine Line(const std::string& zip, const std::string& area = "Place") {
     return {zip, "NY", area, "City", "County", "212", 1};

@@ -29,15 +29,15 @@ std::string Read(const fs::path& file) {
 // A small source folder in the shape of the shipped data.
 void WriteFixture(const fs::path& dir, const std::string& extraCounty = "") {
     std::ofstream(dir / "geonames-us-postal.txt")
-        << "US\t88001\tLas Cruces\tNew Mexico\tNM\tDo\xc3\xb1" "a Ana\t013\t\t\t32.3\t-106.7\t4\n"
+        << "US\t88001\tLas Cruces\tNew Mexico\tNM\tDo\xc3\xb1"
+           "a Ana\t013\t\t\t32.3\t-106.7\t4\n"
         << "US\t02127\tBoston\tMassachusetts\tMA\tSuffolk" << extraCounty
         << "\t025\t\t\t42.33\t-71.05\t4\n"
         << "US\t09001\tAPO AE\t\t\t\t\t\t\t38.1\t15.6\t\n"
         << "US\t10001\tNew York\tNew York\tNY\tNew York\t061\t\t\t40.75\t-73.99\t4\n";
-    std::ofstream(dir / "zcta-localities.tsv")
-        << "zip\tlocality\tstate\tcounty\tcounties_all\n"
-        << "02127\tSouth Boston\tMA\tSuffolk\tSuffolk\n"
-        << "10001\tNew York\tNY\tNew York\tNew York\n";
+    std::ofstream(dir / "zcta-localities.tsv") << "zip\tlocality\tstate\tcounty\tcounties_all\n"
+                                               << "02127\tSouth Boston\tMA\tSuffolk\tSuffolk\n"
+                                               << "10001\tNew York\tNY\tNew York\tNew York\n";
     std::ofstream(dir / "nanp-area-codes.json") << R"({
         "212": {"type": "local", "city": "New York", "state": "New York", "stateCode": "NY",
                 "location": {"latitude": 40.78, "longitude": -73.97}},
@@ -77,15 +77,18 @@ TEST(QrxprepTest, RoundTripThroughQrxgen) {
                         {"02127", "MA", "Boston", "Boston", "Suffolk", "617"},
                         {"09001", "AE", "APO AE", "APO AE", "", ""},
                         {"10001", "NY", "New York", "New York", "New York", "212"},
-                        {"88001", "NM", "Las Cruces", "Las Cruces", "Do\xc3\xb1" "a Ana", "575"},
+                        {"88001", "NM", "Las Cruces", "Las Cruces",
+                         "Do\xc3\xb1"
+                         "a Ana",
+                         "575"},
                     }));
 }
 
 TEST(QrxprepTest, ShippedDataIsTheSameByteForByteOnEveryRun) {
     testsupport::TempDir first, second;
-    ASSERT_EQ(RunProcess(Qrxprep, {ShippedData.string(), first.Path().string()}, first.Path())
-                  .exitStatus,
-              0);
+    ASSERT_EQ(
+        RunProcess(Qrxprep, {ShippedData.string(), first.Path().string()}, first.Path()).exitStatus,
+        0);
     ASSERT_EQ(RunProcess(Qrxprep, {ShippedData.string(), "out"}, second.Path()).exitStatus, 0);
     std::size_t lines = 0;
     for (int n = 1; n <= 9; ++n) {

@@ -18,7 +18,7 @@ struct MilitaryCase {
 
 TEST(MilitaryStateTest, FromPlaceNameElseFromRange) {
     const std::vector<MilitaryCase> cases = {
-        {"APO AA", "34002", "AA"}, {"FPO AE", "09418", "AE"}, {"APO AP", "96201", "AP"},
+        {"APO AA", "34002", "AA"},  {"FPO AE", "09418", "AE"},  {"APO AP", "96201", "AP"},
         {"APO STA", "96365", "AP"}, {"APO STA", "09100", "AE"}, {"APO", "34099", "AA"},
         {"Somewhere", "12345", ""},
     };
@@ -36,7 +36,7 @@ TEST(NearestAreaCodeTest, NearestCentroidOfTheSameState) {
     EXPECT_EQ(codes.For("NY", 42.9, -78.8), "716");
     EXPECT_EQ(codes.For("AK", 21.3, -157.8), "907");  // far away, still the state's own
     EXPECT_EQ(codes.For("MH", 7.1, 171.4), "");       // a state without area codes
-    EXPECT_EQ(codes.For("", 38.1, 15.6), "");          // military
+    EXPECT_EQ(codes.For("", 38.1, 15.6), "");         // military
 }
 
 TEST(GreatCircleTest, KnownDistance) {
