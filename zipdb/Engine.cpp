@@ -162,6 +162,7 @@ public:
     std::string Description() const { return name_ + " in " + where_; }
 
     void BeginBulk();
+    std::int64_t NextRowNumber();
     void CommitBulk();
 
     void CreateIndex(std::string_view indexName, const std::vector<std::string>& columns);
@@ -248,7 +249,8 @@ private:
     std::vector<std::string> row_;
     std::vector<std::string> scratch_;  // the row being read, swapped into row_
 
-    Statement insert_, update_, delete_, count_, any_;
+    Statement insert_, update_, delete_, count_, any_, maxRow_;
+    std::int64_t nextBulkRow_ = 0;  // in bulk mode: the next row number, 0 until known
 };
 
 #ifdef ZIPDB_INVARIANTS
@@ -382,7 +384,7 @@ void Table::Configure() {
     Exec("PRAGMA journal_mode=DELETE", "");
     Exec("PRAGMA synchronous=FULL", "");
     Exec("PRAGMA cell_size_check=ON", "");
-    Exec("PRAGMA cache_size=-32768", "");  // 32 MiB: the whole zip table with its indexes
+    Exec("PRAGMA cache_size=-4096", "");  // 4 MiB: the upper levels of every index and more
 }
 
 void Table::InitializeOrCheckForeign(std::string_view tableName) {
@@ -568,6 +570,7 @@ void Table::BeginBulk() {
     EndRead();
     Exec("BEGIN IMMEDIATE", "starting the bulk load");
     bulk_ = true;
+    nextBulkRow_ = 0;
     CHECK_INVARIANTS();
 }
 
@@ -650,8 +653,9 @@ void Table::SetIndex(std::string_view indexName) {
         index = FindIndex(indexName);
         if (!index) throw EngineError("table " + name_ + " has no index " + std::string(indexName));
     }
+    // The position (the row's values and number) is kept and read in the new order, so
+    // the next move goes on from the row that was current.
     current_ = index;
-    Forget();
     CHECK_INVARIANTS();
 }
 
@@ -743,10 +747,10 @@ sqlite3_stmt* Table::WriteStatement(Statement& slot, int kind) {
     const std::size_t n = layout_.ColumnCount();
     std::string sql;
     if (kind == kInsert) {
-        sql = "INSERT INTO " + quotedName_ + "(" + ff::kRowColumn;
-        for (const Column& c : layout_.Columns()) sql += ", " + Quote(c.name);
-        sql += std::string(") VALUES((SELECT ifnull(max(") + ff::kRowColumn + "), 0) + 1 FROM " +
-               quotedName_ + "), " + Parameters(n) + ")";
+        // The row number is the last parameter: see NextRowNumber.
+        sql = "INSERT INTO " + quotedName_ + "(";
+        for (const Column& c : layout_.Columns()) sql += Quote(c.name) + ", ";
+        sql += std::string(ff::kRowColumn) + ") VALUES(" + Parameters(n + 1) + ")";
     } else if (kind == kUpdate) {
         sql = "UPDATE " + quotedName_ + " SET ";
         for (std::size_t i = 0; i < n; ++i) {
@@ -921,16 +925,31 @@ void Table::Insert(const Record& buffer) {
     EndRead();
     sqlite3_stmt* s = WriteStatement(insert_, kInsert);
     ResetOnExit reset(s);
-    for (std::size_t i = 0; i < layout_.ColumnCount(); ++i) {
+    const std::size_t n = layout_.ColumnCount();
+    for (std::size_t i = 0; i < n; ++i) {
         BindText(s, int(i) + 1, StripTrailingSpaces(buffer.Field(i)));
     }
     try {
+        const std::int64_t row = NextRowNumber();
+        sqlite3_bind_int64(s, int(n) + 1, row);
         StepDone(s, "adding a row");
+        if (bulk_) nextBulkRow_ = row + 1;
     } catch (...) {
         AfterWriteError();
         throw;
     }
     CHECK_INVARIANTS();
+}
+
+std::int64_t Table::NextRowNumber() {
+    // In bulk mode this table holds the write lock for the whole transaction, so the
+    // number is counted on in memory instead of being looked up for every row.
+    if (bulk_ && nextBulkRow_ > 0) return nextBulkRow_;
+    Statement& s = maxRow_;
+    if (!s) Cached(s, std::string("SELECT ifnull(max(") + ff::kRowColumn + "), 0) + 1 FROM " + quotedName_);
+    ResetOnExit reset(s.get());
+    if (!StepRow(s.get(), "adding a row")) Fail(SQLITE_CORRUPT, "adding a row");
+    return sqlite3_column_int64(s.get(), 0);
 }
 
 void Table::Update(const Record& buffer) {

@@ -8,7 +8,7 @@
 // move is one seek in that order, whatever was inserted or deleted meanwhile.
 //
 // States (AtStart/AtEnd are set only in OffEnd, and a current row exists only in OnRow):
-//   Nowhere  no position yet: after OpenTable, SetIndex, or DeleteIndex of the current index.
+//   Nowhere  no position yet: after OpenTable, or DeleteIndex of the current index.
 //   OnRow    on a row: its values and row number are kept.
 //   Deleted  the current row was just deleted: no current row, but its key and row number
 //            are kept as the position, so the next move continues from where it was.
@@ -27,7 +27,8 @@
 //                      "no current row" (Deleted: error)     "no current row"
 //   Delete             EngineError   OnRow -> Deleted        EngineError
 //   Insert             adds a row; the state and position stay as they were
-//   SetIndex           -> Nowhere under the new index (empty name: insertion order)
+//   SetIndex           the state and position stay; the next move follows the new order
+//                      from the same row (empty name: insertion order)
 // A move that runs off an end in an empty table sets both flags; in an OffEnd state with
 // both flags, MoveNext and MovePrevious start at the first / last row. After Update the
 // row stays current at its new key (it keeps its row number).

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "zipdb/Utf8.h"
 
@@ -157,6 +158,13 @@ int CompareText(std::string_view a, std::string_view b) {
     // character, so every character that started before it ended before it in both texts.
     const std::size_t n = std::min(a.size(), b.size());
     std::size_t k = 0;
+    // Equal runs eight bytes at a time first: keys in an index share long prefixes.
+    for (; k + 8 <= n; k += 8) {
+        std::uint64_t wa, wb;
+        std::memcpy(&wa, pa + k, 8);
+        std::memcpy(&wb, pb + k, 8);
+        if (wa != wb) break;
+    }
     for (; k < n; ++k) {
         const unsigned char ca = pa[k], cb = pb[k];
         if (ca == cb) continue;

@@ -216,15 +216,15 @@ TEST(IndexMenu, CityAlwaysSelectsCityAgain) {
     EXPECT_EQ(qrx.Boxes().index, "ZIP");
     qrx.F().mnuIndexCity.Click();
     EXPECT_EQ(qrx.Boxes().index, "City");
-    for (int i = 0; i < 3; ++i) qrx.Key(key::PageDown);  // 29620, 36310, 02127
-    ASSERT_EQ(qrx.Boxes().zip, "02127");
+    for (int i = 0; i < 3; ++i) qrx.Key(key::PageDown);  // 36310, 02127, 33101
+    ASSERT_EQ(qrx.Boxes().zip, "33101");
     qrx.F().lblIndex.SetCaption("something else");
-    // "City" differs from "CITY": selected again, which leaves the table before its first row.
+    // "City" differs from "CITY": selected again, and the table stays on its row.
     qrx.F().mnuIndexCity.Click();
     EXPECT_EQ(qrx.Boxes().index, "City");
-    EXPECT_EQ(qrx.Boxes().zip, "02127");
+    EXPECT_EQ(qrx.Boxes().zip, "33101");
     qrx.Key(key::PageDown);
-    EXPECT_EQ(qrx.Boxes().zip, "29620");
+    EXPECT_EQ(qrx.Boxes().zip, "43701");
 }
 
 TEST(IndexMenu, ZipThenNextContinuesInZipCodeOrder) {
@@ -236,16 +236,16 @@ TEST(IndexMenu, ZipThenNextContinuesInZipCodeOrder) {
     qrx.F().mnuIndexZip.Click();
     EXPECT_EQ(qrx.Boxes().index, "ZIP");
     EXPECT_EQ(qrx.Boxes().city, "MIAMI");  // the window keeps its record
-    // The engine leaves a table with a newly selected index before its first row.
+    // The table stays on the record shown and goes on from it in zip code order.
     qrx.Key(key::PageDown);
+    EXPECT_EQ(qrx.Boxes().zip, "36310");
+    qrx.Key(key::PageDown);
+    EXPECT_EQ(qrx.Boxes().zip, "43701");
+    EXPECT_EQ(qrx.Boxes().index, "ZIP");
+    qrx.Key(key::Home);
     EXPECT_EQ(qrx.Boxes().zip, "02127");
     qrx.Key(key::PageDown);
     EXPECT_EQ(qrx.Boxes().zip, "29620");
-    EXPECT_EQ(qrx.Boxes().index, "ZIP");
-    qrx.Key(key::End);
-    EXPECT_EQ(qrx.Boxes().zip, "43701");
-    qrx.Key(key::PageUp);
-    EXPECT_EQ(qrx.Boxes().zip, "36310");
 }
 
 struct ChangeCase {
