@@ -40,50 +40,55 @@ void SelectIndex(LookupProgram& p, std::string_view fixedName, std::string_view 
 
 }  // namespace
 
-void NextRecord(LookupProgram& p) {
-    p.engine.MoveNext(QRXInfo);
+namespace {
+
+// Steps 2 and 3 of NextRecord and PreviousRecord, after the move: past an end the window is
+// cleared and shows `statusWord` (ZipRecord keeps the record shown before); otherwise the
+// row is read and shown.
+void ShowStep(LookupProgram& p, bool ranOff, std::string_view statusWord) {
+    if (ranOff) {
+        ClearForm(p);
+        p.frmMain.txtStatus.SetText(statusWord);
+        return;
+    }
+    p.frmMain.txtStatus.SetText("");
+    p.engine.Retrieve(QRXInfo, p.ZipRecord);
+    LoadCompanions(p);
+}
+
+// Steps 2 and 3 of FirstRecord and LastRecord, after the move: the row is read and shown,
+// txtStatus untouched. An empty table has no row to read: the window is cleared and shows
+// "EOF" instead.
+void ShowJump(LookupProgram& p) {
     if (p.engine.AtEnd(QRXInfo)) {
         ClearForm(p);
         p.frmMain.txtStatus.SetText("EOF");
         return;
     }
-    p.frmMain.txtStatus.SetText("");
     p.engine.Retrieve(QRXInfo, p.ZipRecord);
     LoadCompanions(p);
+}
+
+}  // namespace
+
+void NextRecord(LookupProgram& p) {
+    p.engine.MoveNext(QRXInfo);
+    ShowStep(p, p.engine.AtEnd(QRXInfo), "EOF");
 }
 
 void PreviousRecord(LookupProgram& p) {
     p.engine.MovePrevious(QRXInfo);
-    if (p.engine.AtStart(QRXInfo)) {
-        ClearForm(p);
-        p.frmMain.txtStatus.SetText("BOF");
-        return;
-    }
-    p.frmMain.txtStatus.SetText("");
-    p.engine.Retrieve(QRXInfo, p.ZipRecord);
-    LoadCompanions(p);
+    ShowStep(p, p.engine.AtStart(QRXInfo), "BOF");
 }
 
 void FirstRecord(LookupProgram& p) {
     p.engine.MoveFirst(QRXInfo);
-    if (p.engine.AtEnd(QRXInfo)) {  // empty table: no row to read
-        ClearForm(p);
-        p.frmMain.txtStatus.SetText("EOF");
-        return;
-    }
-    p.engine.Retrieve(QRXInfo, p.ZipRecord);
-    LoadCompanions(p);
+    ShowJump(p);
 }
 
 void LastRecord(LookupProgram& p) {
     p.engine.MoveLast(QRXInfo);
-    if (p.engine.AtEnd(QRXInfo)) {  // empty table: no row to read
-        ClearForm(p);
-        p.frmMain.txtStatus.SetText("EOF");
-        return;
-    }
-    p.engine.Retrieve(QRXInfo, p.ZipRecord);
-    LoadCompanions(p);
+    ShowJump(p);
 }
 
 void NavigationKeys(LookupProgram& p, int& keyCode, int& /*shift*/) {
