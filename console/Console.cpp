@@ -1,6 +1,8 @@
 #include "console/Console.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -146,6 +148,16 @@ void Console::WriteLine(std::string_view text) {
 
 void Console::Flush() {
     std::string& output = impl_->output;
+    if (output.empty()) return;
+    // A screen that is gone (a pipe whose reader ended) must not end the program with
+    // SIGPIPE: the generator would lose its uncommitted rows. The signal is held back
+    // while writing and taken if the write raised it; the disposition stays untouched, so
+    // programs the console programs start get the usual one.
+    sigset_t pipeSignal, previousMask;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previousMask);
+    bool screenGone = false;
     std::size_t done = 0;
     while (done < output.size()) {
         ssize_t count = write(impl_->outFd, output.data() + done, output.size() - done);
@@ -159,9 +171,15 @@ void Console::Flush() {
             };
             poll(&request, 1, 100);
         } else {
+            screenGone = count < 0 && errno == EPIPE;
             break;  // the screen is gone; nothing more can be shown
         }
     }
+    if (screenGone && sigismember(&previousMask, SIGPIPE) == 0) {
+        const struct timespec noWait {};
+        sigtimedwait(&pipeSignal, nullptr, &noWait);
+    }
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     output.clear();
     impl_->lastFlush = Clock::now();
 }

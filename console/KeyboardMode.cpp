@@ -35,7 +35,7 @@ void InstallHandlers() {
     if (installed) return;
     installed = true;
     std::atexit(RestoreSaved);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
         struct sigaction previous {};
         sigaction(signalNumber, nullptr, &previous);
         if (previous.sa_handler == SIG_IGN) continue;  // e.g. SIGHUP under nohup stays ignored

@@ -93,7 +93,9 @@ bool Generation::ConfirmGeneration() {
 }
 
 void Generation::PrepareTable() {
-    if (std::optional<std::filesystem::path> old = zipdb::FindFile(DatabaseFile)) {
+    // Every spelling of the name goes: a second one left behind (possible on Linux) would
+    // be opened below and the new rows added to its old table.
+    while (std::optional<std::filesystem::path> old = zipdb::FindFile(DatabaseFile)) {
         std::error_code error;
         if (IsReadOnly(*old) || !std::filesystem::remove(*old, error))
             throw GenerationError("Path/File access error");

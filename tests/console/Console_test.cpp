@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -90,6 +92,25 @@ TEST_F(PipeConsoleTest, TypedControlCharactersAreNotEchoed) {
     c.LineInput("");
     c.Flush();
     EXPECT_EQ(Screen(), "?[2JYES\n");
+}
+
+TEST_F(PipeConsoleTest, AScreenThatIsGoneDoesNotEndTheProgram) {
+    close(out_[0]);  // the reader of the screen has ended
+    out_[0] = -1;
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        {
+            console::Console c(in_[0], out_[1]);
+            c.WriteLine("Processing:   1 ");
+            c.Flush();
+            c.WriteLine("Processing:   2 ");
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(PipeConsoleTest, EndLineOnlyWhenInsideALine) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -91,9 +92,11 @@ TEST_F(TerminalConsoleTest, LineInputLeavesKeyMode) {
 }
 
 TEST_F(TerminalConsoleTest, SettingsComeBackWhenASignalEndsTheProgram) {
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
         pid_t child = fork();
         if (child == 0) {
+            const struct rlimit noCore {};
+            setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT would leave a core file
             console::Console c(slave_, devNull_);
             c.PollKey();
             raise(signalNumber);

@@ -205,10 +205,13 @@ TEST_F(GenerationTest, OldDatabaseIsReplaced) {
     WriteEmptyDataFiles();
     WriteDataFile("QRX1.DAT", {Line1, Line2});
     ASSERT_EQ(Run("YES\n").error, "");
-    std::filesystem::rename("QRX.DBZ", "qrx.dbz");  // found ignoring case, too
+    // Found ignoring case, too; and with two spellings both go, or the second would be
+    // opened and the new rows added to its old ones.
+    std::filesystem::copy_file("QRX.DBZ", "qrx.dbz");
     WriteDataFile("QRX1.DAT", {Line3});
     ASSERT_EQ(Run("YES\n").error, "");
     EXPECT_EQ(StoredZipCodes(), (std::vector<std::string>{"10003"}));
+    EXPECT_FALSE(std::filesystem::exists("qrx.dbz"));
 }
 
 TEST_F(GenerationTest, ReadOnlyDatabaseIsAnAccessErrorAndStays) {

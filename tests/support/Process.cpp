@@ -32,6 +32,7 @@ ProcessResult RunProcess(const std::filesystem::path& program, const std::vector
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        signal(SIGPIPE, SIG_DFL);  // as under a shell: the test process itself ignores it
         if (chdir(workDir.c_str()) != 0) _exit(126);
         std::vector<char*> argv;
         std::string prog = program.string();
