@@ -949,7 +949,11 @@ std::int64_t Table::NextRowNumber() {
     if (!s) Cached(s, std::string("SELECT ifnull(max(") + ff::kRowColumn + "), 0) + 1 FROM " + quotedName_);
     ResetOnExit reset(s.get());
     if (!StepRow(s.get(), "adding a row")) Fail(SQLITE_CORRUPT, "adding a row");
-    return sqlite3_column_int64(s.get(), 0);
+    const std::int64_t next = sqlite3_column_int64(s.get(), 0);
+    // A just-deleted row is still the position; when it had the highest number, a new row
+    // must not take that number again, or it would sit exactly at the position and no
+    // move from there could reach it.
+    return state_ == CursorState::Deleted ? std::max(next, rowId_ + 1) : next;
 }
 
 void Table::Update(const Record& buffer) {

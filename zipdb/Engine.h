@@ -26,7 +26,8 @@
 //   Retrieve/Update    EngineError   OnRow: read / overwrite EngineError
 //                      "no current row" (Deleted: error)     "no current row"
 //   Delete             EngineError   OnRow -> Deleted        EngineError
-//   Insert             adds a row; the state and position stay as they were
+//   Insert             adds a row; the state and position stay as they were (a row added
+//                      after a Delete numbers after the deleted one, so moves reach it)
 //   SetIndex           the state and position stay; the next move follows the new order
 //                      from the same row (empty name: insertion order)
 // A move that runs off an end in an empty table sets both flags; in an OffEnd state with
@@ -83,8 +84,8 @@ public:
     void CreateIndex(int tableNumber, std::string_view indexName, bool unique,
                      const std::vector<std::string>& columns);
     void DeleteIndex(int tableNumber, std::string_view indexName);
-    // Name matched ignoring case; leaves no current row. An empty name sets no index
-    // (insertion order).
+    // Name matched ignoring case; the current row (or end flag) stays, and the next move
+    // goes on from it in the new order. An empty name sets no index (insertion order).
     void SetIndex(int tableNumber, std::string_view indexName);
     // The name as created; empty when no index is set.
     std::string CurrentIndex(int tableNumber) const;

@@ -42,6 +42,8 @@ const MoveCase kMoveCases[] = {
      "A D - B"},
     {"delete then previous reaches the row before", false, "first next delete prev", "A D - A"},
     {"delete the last row then next runs off the end", false, "last delete next", "C - E"},
+    {"a row added after deleting the newest row comes after it", false,
+     "eq:10001 next delete insert:10001:N next", "A D - - N"},
     {"deleting every row ends with both flags", false,
      "first delete next delete next delete next delete next", "A - D - B - C - SE"},
     {"seek equal finds the first of equal keys", false, "eq:10001 next", "A D"},

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace zipdb {
 namespace {
@@ -68,6 +71,60 @@ TEST(TextCompareTest, IsATotalOrderOnASample) {
                 }
             }
         }
+    }
+}
+
+// Random texts built from pieces that stress the comparison: equal letters in other
+// spellings, ligatures, trailing spaces beside control characters, whole and cut-off
+// multibyte characters, stray bytes, and lengths around the 255-character cut.
+std::string RandomText(std::mt19937& random, std::size_t maxPieces) {
+    static const std::vector<std::string> pieces = {
+        "a", "A", "\u00E1", "\u00C1", "e", "\u00E9", "s", "S", "ss", "\u00DF", "ae", "\u00C6",
+        " ", "  ", "\x01", "\t", "\x1F", "0", "9", "-", "~", "\u00BF", "\u00D7", "\u03A9",
+        "\U0001F600", "\xC3", "\xA9", "\xE2\x82", "\xFF", "\xF4\x90\x80\x80", "\xED\xA0\x80",
+        std::string(1, '\0'), "z", "Z",
+    };
+    std::uniform_int_distribution<std::size_t> count(0, maxPieces), which(0, pieces.size() - 1);
+    std::string out;
+    for (std::size_t n = count(random); n > 0; --n) out += pieces[which(random)];
+    return out;
+}
+
+TEST(TextCompareTest, IsATotalOrderOnRandomTexts) {
+    std::mt19937 random(20240611);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 400; ++i) texts.push_back(RandomText(random, i % 4 == 0 ? 300 : 6));
+    // Long texts that differ only after the cut, or only in trailing spaces.
+    for (int i = 0; i < 20; ++i) {
+        const std::string head = RandomText(random, 6) + std::string(255, '\xC3');
+        texts.push_back(head + RandomText(random, 3));
+        texts.push_back(RandomText(random, 4) + std::string(std::size_t(i), ' '));
+    }
+    std::ranges::sort(texts, [](const std::string& a, const std::string& b) {
+        return CompareText(a, b) < 0;
+    });
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(CompareText(texts[i], texts[i]), 0);
+        for (std::size_t j = i + 1; j < texts.size(); ++j) {
+            const int forward = Sign(CompareText(texts[i], texts[j]));
+            // A sorted list is in order between every pair only when the order is transitive.
+            ASSERT_LE(forward, 0) << i << " / " << j;
+            ASSERT_EQ(Sign(CompareText(texts[j], texts[i])), -forward) << i << " / " << j;
+        }
+    }
+}
+
+TEST(TextCompareTest, ByteShortcutAgreesWithCharacterByCharacterComparison) {
+    // The comparison skips equal bytes and compares ASCII bytes directly; putting "\u00E9"
+    // before one text and "e" (the same weight) before the other makes it decode every
+    // character instead. Both must give the same answer.
+    std::mt19937 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        const std::string a = RandomText(random, 8);
+        std::string b = i % 3 == 0 ? a : RandomText(random, 8);
+        if (i % 3 == 0 && !b.empty()) b.back() = i % 2 ? 'A' : '\xA9';
+        ASSERT_EQ(Sign(CompareText("\u00E9" + a, "e" + b)), Sign(CompareText(a, b)))
+            << "case " << i;
     }
 }
 
