@@ -10,14 +10,16 @@
 // compare weight by weight (a text that runs out first is the smaller):
 //
 //   weight           characters
-//   0x00 .. 0xFF     every character up to U+00FF that is not a letter, by code point:
+//   cp < 0x100       every character up to U+00FF that is not a letter, by code point:
 //                    controls, space, ASCII punctuation and digits, Latin-1 signs
-//                    (so digits and punctuation always come before letters)
-//   0x100 .. 0x119   the letters A to Z, case ignored; accented Latin letters of Latin-1
+//   cp               punctuation and symbols beyond Latin-1 (typographic quotes and
+//                    dashes, currency, arrows, ..., see IsPunctuationOrSymbol), by code
+//                    point: so digits and punctuation always come before letters
+//   kLetterBase + n  the letters A to Z, case ignored; accented Latin letters of Latin-1
 //                    and Latin Extended-A (U+00C0..U+017F) take their base letter's weight
 //                    (É = E, ñ = N, Ł = L, ſ = S), and the ligatures two (Æ = AE, ß = SS,
 //                    Œ = OE, Ĳ = IJ, Þ = TH); ª and º rank as A and O
-//   0x200 + cp       every other character (Greek, Cyrillic, ..., µ), by code point
+//   kOtherBase + cp  every other character (Greek, Cyrillic, ..., µ), by code point
 //   after those      a byte that is not well-formed UTF-8, by byte value
 //
 // Before comparing, a text is cut after its 255th character and its trailing spaces are
@@ -28,9 +30,21 @@ namespace zipdb {
 namespace {
 
 constexpr std::size_t kSignificantChars = 255;
-constexpr std::uint32_t kLetterBase = 0x100;
-constexpr std::uint32_t kOtherBase = 0x200;
+constexpr std::uint32_t kLetterBase = 0x110000;  // above every code point
+constexpr std::uint32_t kOtherBase = kLetterBase + 0x100;
 constexpr std::uint32_t kInvalidBase = kOtherBase + 0x110000;
+
+// The Unicode blocks of punctuation and symbols beyond Latin-1, which rank with the
+// punctuation: General Punctuation to Miscellaneous Symbols and Arrows (dashes, quotes,
+// currency, letterlike and number forms, arrows, mathematical and technical signs, box
+// drawing, shapes, dingbats), Supplemental Punctuation, CJK Symbols and Punctuation,
+// the small and full-width punctuation forms, and the emoji and pictograph planes.
+constexpr bool IsPunctuationOrSymbol(std::uint32_t cp) {
+    return (cp >= 0x2000 && cp <= 0x2BFF) || (cp >= 0x2E00 && cp <= 0x2E7F) ||
+           (cp >= 0x3000 && cp <= 0x303F) || (cp >= 0xFE10 && cp <= 0xFE1F) ||
+           (cp >= 0xFE30 && cp <= 0xFE6F) || (cp >= 0xFF01 && cp <= 0xFF0F) ||
+           (cp >= 0x1F000 && cp <= 0x1FAFF);
+}
 
 // The weights of one character: `second` is nonzero for the two-letter ligatures.
 struct Weights {
@@ -133,7 +147,7 @@ public:
             weight = kWeights.w[c.codePoint].first;
             pending_ = kWeights.w[c.codePoint].second;
         } else {
-            weight = kOtherBase + c.codePoint;
+            weight = IsPunctuationOrSymbol(c.codePoint) ? c.codePoint : kOtherBase + c.codePoint;
         }
         return true;
     }

@@ -40,6 +40,10 @@ TEST(TextCompareTest, Cases) {
         {"ordinal indicator ranks as A", "\u00AA", "a", 0},
         {"letters beyond Latin after Latin letters", "\u03B1", "z", 1},
         {"multiplication sign is not a letter", "\u00D7", "A", -1},
+        {"typographic apostrophe before letters", "O\u2019Neill", "OA", -1},
+        {"dash beyond Latin-1 before letters", "\u2013", "a", -1},
+        {"currency sign beyond Latin-1 before letters", "\u20AC5", "A", -1},
+        {"dash beyond Latin-1 after ASCII punctuation", "-", "\u2013", -1},
         {"only 255 characters count", a255 + "x", a255 + "y", 0},
         {"the 255th character counts", std::string(254, 'a') + "x", std::string(254, 'a') + "y", -1},
         {"invalid byte after every valid character", "\xFF", "\u03B1", 1},
@@ -60,7 +64,7 @@ TEST(TextCompareTest, CutAt255CharactersCountsMultibyteCharacters) {
 TEST(TextCompareTest, IsATotalOrderOnASample) {
     const std::vector<std::string> sample = {
         "", " ", "0", "9", "-", "A", "a", "á", "AB", "Ab ", "ÆON", "AEON", "B", "ß", "SS",
-        "ST", "z", "Ω", "\xFF", "\xC3", "A\xC3", "10001", "10001-1234", "~", "\u00BF",
+        "ST", "z", "Ω", "\xFF", "\xC3", "A\xC3", "10001", "10001-1234", "~", "\u00BF", "\u2019", "\u20AC",
     };
     for (const auto& x : sample) {
         for (const auto& y : sample) {
@@ -82,7 +86,7 @@ std::string RandomText(std::mt19937& random, std::size_t maxPieces) {
         "a", "A", "\u00E1", "\u00C1", "e", "\u00E9", "s", "S", "ss", "\u00DF", "ae", "\u00C6",
         " ", "  ", "\x01", "\t", "\x1F", "0", "9", "-", "~", "\u00BF", "\u00D7", "\u03A9",
         "\U0001F600", "\xC3", "\xA9", "\xE2\x82", "\xFF", "\xF4\x90\x80\x80", "\xED\xA0\x80",
-        std::string(1, '\0'), "z", "Z",
+        std::string(1, '\0'), "z", "Z", "\u2019",
     };
     std::uniform_int_distribution<std::size_t> count(0, maxPieces), which(0, pieces.size() - 1);
     std::string out;
