@@ -22,11 +22,12 @@ void Run(console::Console& console, const std::filesystem::path& program,
     RunTool(program, toolArgument);
 }
 
-// Deletes a backup file left by compaction, found ignoring case.
+// Deletes a backup file left by compaction, found ignoring case. A folder of that name is
+// no file: it is left alone.
 void DeleteBackup(std::string_view name) {
     const auto path = zipdb::FindFile(name);
-    if (!path) throw UtilityError("File not found");
     std::error_code ec;
+    if (!path || std::filesystem::is_directory(*path, ec)) throw UtilityError("File not found");
     if (!std::filesystem::remove(*path, ec) || ec) throw UtilityError("Path/File access error");
 }
 

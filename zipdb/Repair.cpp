@@ -138,12 +138,35 @@ std::string ReadHead(const fs::path& file, std::size_t count) {
     return head;
 }
 
+std::uint32_t Be16(const std::string& p, std::size_t at) {
+    return (std::uint32_t(std::uint8_t(p[at])) << 8) | std::uint8_t(p[at + 1]);
+}
+std::uint32_t Be32(const std::string& p, std::size_t at) {
+    return (Be16(p, at) << 16) | Be16(p, at + 2);
+}
+void PutBe16(std::string& p, std::size_t at, std::uint32_t value) {
+    p[at] = char(value >> 8);
+    p[at + 1] = char(value);
+}
+void PutBe32(std::string& p, std::size_t at, std::uint32_t value) {
+    PutBe16(p, at, value >> 16);
+    PutBe16(p, at + 2, value & 0xFFFF);
+}
+
+// A file of the engine starts with SQLite's 16-byte magic; when that is destroyed, the
+// engine's application id (offset 68) still tells a damaged file from a foreign one.
+bool HasEngineHeader(const std::string& head) {
+    if (head.size() < 100) return false;
+    return std::memcmp(head.data(), SqliteMagic, 16) == 0 ||
+           Be32(head, 68) == std::uint32_t(fileformat::kApplicationId);
+}
+
 void RequireSqliteFile(const fs::path& file) {
     std::error_code ec;
     if (!fs::exists(file, ec)) throw EngineError(file.string() + ": File not found");
     if (fs::is_directory(file, ec)) throw NotEngineDatabase(file.string() + " is a folder");
     const std::string head = ReadHead(file, 100);
-    if (head.size() < 100 || std::memcmp(head.data(), SqliteMagic, 16) != 0) {
+    if (!HasEngineHeader(head)) {
         throw NotEngineDatabase(file.string() +
                                 " is not a database file of the table engine (or its first "
                                 "page is destroyed)");
@@ -183,6 +206,65 @@ void CopyFileSafely(const fs::path& from, const fs::path& to) {
     }
 }
 
+bool ValidPageSize(std::uint32_t size) {
+    return size >= 512 && size <= 65536 && (size & (size - 1)) == 0;
+}
+
+// Whether the file's pages are `size` bytes long: page 1's b-tree header (after the file
+// header) must then describe cells that lie inside a page of that size.
+bool PageSizeFits(int fd, std::uint32_t size) {
+    std::string page(size, '\0');
+    if (pread(fd, page.data(), size, 0) != ssize_t(size)) return false;
+    const auto type = std::uint8_t(page[100]);
+    if (type != 5 && type != 13) return false;
+    const std::uint32_t cells = Be16(page, 103);
+    const std::uint32_t content = Be16(page, 105) == 0 ? 65536 : Be16(page, 105);
+    const std::uint32_t pointers = 100 + (type == 5 ? 12 : 8);
+    if (pointers + 2 * cells > content || content > size) return false;
+    for (std::uint32_t i = 0; i < cells; ++i) {
+        const std::uint32_t at = Be16(page, pointers + 2 * i);
+        if (at < content || at >= size) return false;
+    }
+    return true;
+}
+
+// Puts back, in a working copy of a damaged file, the header fields SQLite needs before
+// it reads anything and that are the same in every file the engine writes: the magic, a
+// page size that fits the pages, the format numbers, no reserved bytes and UTF-8. The
+// database size is set to 0 so that the length of the file counts: a truncated file
+// opens, with its lost pages missing. The schema, the layout record and the rows stay.
+void RepairHeader(const fs::path& copy) {
+    const int fd = open(copy.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) throw EngineError(copy.string() + ": " + std::strerror(errno));
+    std::string head(100, '\0');
+    bool ok = pread(fd, head.data(), 100, 0) == 100;
+    if (ok) {
+        std::memcpy(head.data(), SqliteMagic, 16);
+        std::uint32_t pageSize = Be16(head, 16) == 1 ? 65536 : Be16(head, 16);
+        if (!ValidPageSize(pageSize) || !PageSizeFits(fd, pageSize)) {
+            pageSize = 0;
+            for (std::uint32_t size = 512; size <= 65536 && pageSize == 0; size *= 2) {
+                if (PageSizeFits(fd, size)) pageSize = size;
+            }
+        }
+        ok = pageSize != 0;
+        PutBe16(head, 16, pageSize == 65536 ? 1 : pageSize);
+        for (std::size_t version : {18, 19}) {
+            if (head[version] != 1 && head[version] != 2) head[version] = 1;
+        }
+        head[20] = 0;   // the engine reserves no bytes at the end of a page
+        head[21] = 64;  // payload fractions: fixed by the file format
+        head[22] = 32;
+        head[23] = 32;
+        PutBe32(head, 28, 0);
+        if (Be32(head, 44) < 1 || Be32(head, 44) > 4) PutBe32(head, 44, 4);
+        PutBe32(head, 56, 1);
+        ok = ok && pwrite(fd, head.data(), 100, 0) == 100;
+    }
+    close(fd);
+    if (!ok) throw EngineError("the database header is destroyed beyond repair");
+}
+
 void RequireDistinct(const fs::path& file, const fs::path& backup) {
     std::error_code ec;
     if (fs::exists(backup, ec) && fs::equivalent(file, backup, ec)) {
@@ -192,13 +274,6 @@ void RequireDistinct(const fs::path& file, const fs::path& backup) {
 
 // ---------------------------------------------------------------------------------------
 // Pages
-
-std::uint32_t Be16(const std::string& p, std::size_t at) {
-    return (std::uint32_t(std::uint8_t(p[at])) << 8) | std::uint8_t(p[at + 1]);
-}
-std::uint32_t Be32(const std::string& p, std::size_t at) {
-    return (Be16(p, at) << 16) | Be16(p, at + 2);
-}
 
 // A varint of 1 to 9 bytes at `at`, not reading past `end`; false when cut off.
 bool Varint(const std::string& p, std::size_t& at, std::size_t end, std::uint64_t& value) {
@@ -649,11 +724,18 @@ CheckReport CheckDatabase(const fs::path& file) {
         Stmt check = Prepare(db.get(), "PRAGMA integrity_check(5)");
         bool ok = true;
         while (Step(db.get(), check.get())) {
-            const std::string line = ColumnText(check.get(), 0);
-            if (line == "ok") continue;
+            const std::string text = ColumnText(check.get(), 0);
+            if (text == "ok") continue;
             ok = false;
-            // "*** in database main ***" only heads the list of problems.
-            if (line.rfind("***", 0) != 0) AddProblem(report.problems, line);
+            // One result may hold several problems, one a line, under the heading
+            // "*** in database main ***".
+            std::size_t start = 0;
+            while (start < text.size()) {
+                const std::size_t end = std::min(text.find('\n', start), text.size());
+                const std::string line = text.substr(start, end - start);
+                if (!line.empty() && line.rfind("***", 0) != 0) AddProblem(report.problems, line);
+                start = end + 1;
+            }
         }
         if (!ok && report.problems.empty()) AddProblem(report.problems, "integrity check failed");
     } catch (const SqlError& e) {
@@ -667,10 +749,19 @@ RepairReport RepairDatabase(const fs::path& file, const fs::path& backup) {
     RequireSqliteFile(file);
     RequireDistinct(file, backup);
     RepairReport report;
+    // Everything is read from a copy whose header is made readable; the file itself is
+    // only read until the rebuilt one replaces it.
+    TempFolder temp(file);
+    const fs::path damaged = temp.Path() / "damaged";
+    CopyFileSafely(file, damaged);
+    chmod(damaged.c_str(), 0600);  // the copy keeps a read-only file's mode
+    RepairHeader(damaged);
     TableInfo info;
     std::optional<std::int64_t> total;
     {
-        Db db = OpenDb(file);
+        Db db = OpenDb(damaged);
+        // Lets SQLite read a schema that names pages a truncation cut off.
+        Exec(db.get(), "PRAGMA writable_schema=ON");
         std::vector<std::string> problems;
         try {
             info = ReadTableInfo(db.get(), file, problems);
@@ -684,7 +775,7 @@ RepairReport RepairDatabase(const fs::path& file, const fs::path& backup) {
 
     // A record of the table: qrx_row, then one text per column that fits its width.
     const Layout& layout = info.layout;
-    PageFile pages(file);
+    PageFile pages(damaged);
     Salvage salvage(pages, [&layout](const Salvage::Row& row, std::int64_t& key) {
         if (row.size() != layout.ColumnCount() + 1 || row[0].kind != 1) return false;
         for (std::size_t i = 0; i < layout.ColumnCount(); ++i) {
@@ -701,7 +792,6 @@ RepairReport RepairDatabase(const fs::path& file, const fs::path& backup) {
     salvage.Walk(info.root, true);
     salvage.CollectOrphans();
 
-    TempFolder temp(file);
     const fs::path rebuilt = temp.Path() / file.filename();
     {
         Engine engine;

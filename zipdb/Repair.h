@@ -40,7 +40,9 @@ struct RepairReport {
 
 // Rebuilds a damaged file: copies it as it is to `backup`, reads every row that can still
 // be read (following the table's pages, and also its pages that damage cut off), writes
-// the table and its indexes anew beside the file and renames the result over it. Throws
+// the table and its indexes anew beside the file and renames the result over it. The
+// rows are read from a copy whose header fields of the file format are put back, so a
+// file with a damaged header, or cut off at its end, is repaired too. Throws
 // NotEngineDatabase, or EngineError when no repair is possible (the file is left alone).
 RepairReport RepairDatabase(const std::filesystem::path& file, const std::filesystem::path& backup);
 

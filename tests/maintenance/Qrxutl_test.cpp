@@ -209,6 +209,7 @@ TEST_F(QrxutlTest, MissingBackupAfterCompaction) {
         {"first backup missing: no second run", "true", "QRX.DBZ stt.bak\n"},
         {"second backup missing", "[ \"$1\" = QRX.DBZ ] && : > STT.BAK",
          "QRX.DBZ stt.bak\nTAX.DBZ tax.bak\n"},
+        {"a folder is no backup file", "mkdir -p stt.bak", "QRX.DBZ stt.bak\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -62,6 +62,8 @@ TEST_F(IsamProgramsTest, DamagedFileIsRepairedAndKeptAsBackup) {
     const auto result = Run(ISAMREPR_PATH, {"memo.dbz"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_NE(result.out.find("memo.dbz is damaged:"), std::string::npos) << result.out;
+    // The problems SQLite found are listed, not only that there are some.
+    EXPECT_EQ(result.out.find("integrity check failed"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("rows saved"), std::string::npos) << result.out;
     EXPECT_EQ(Bytes(dir.Path() / "memo.bak"), bytes);
     EXPECT_EQ(Run(ISAMREPR_PATH, {"memo.dbz"}).out,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -164,6 +165,57 @@ TEST_F(RepairTest, EveryIntactRowComesBackAfterPagesAreOverwritten) {
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2)
         << "only the file and its backup";
+}
+
+TEST_F(RepairTest, DamagedHeaderOrCutOffFileIsRepaired) {
+    const std::string original = Bytes(file);
+    const auto rowsByPage = RowsByPage(original);
+    // Cut in the middle of the table's pages: the rows on whole pages before the cut stay.
+    const std::size_t cutPage = std::next(rowsByPage.begin(), rowsByPage.size() / 2)->first;
+    std::size_t rowsBeforeCut = 0;
+    for (const auto& [page, rows] : rowsByPage) {
+        if (page < cutPage) rowsBeforeCut += rows.size();
+    }
+    const std::size_t lastRowPage = rowsByPage.rbegin()->first;
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> damage;
+        std::size_t rowsSaved;  // 0: the file cannot be repaired and is left alone
+    };
+    const Case cases[] = {
+        {"page size destroyed", [](std::string& b) { b[16] = 0, b[17] = 3; }, RowCount},
+        {"magic destroyed", [](std::string& b) { std::fill_n(b.begin(), 16, '\0'); }, RowCount},
+        {"format numbers destroyed", [](std::string& b) { std::fill_n(b.begin() + 18, 6, '\xff'); },
+         RowCount},
+        {"database size too large", [](std::string& b) { std::fill_n(b.begin() + 28, 4, '\x7f'); },
+         RowCount},
+        {"cut off after the table", [&](std::string& b) { b.resize(lastRowPage * pageSize + 123); },
+         RowCount},
+        {"cut off in the table", [&](std::string& b) { b.resize((cutPage - 1) * pageSize); },
+         rowsBeforeCut},
+        {"first page destroyed",
+         [&](std::string& b) { std::fill_n(b.begin() + 100, pageSize - 100, '\x55'); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(backup);
+        std::string bytes = original;
+        c.damage(bytes);
+        PutBytes(file, bytes);
+        ASSERT_FALSE(CheckDatabase(file).Sound());
+        if (c.rowsSaved == 0) {
+            EXPECT_THROW(RepairDatabase(file, backup), EngineError);
+            EXPECT_EQ(Bytes(file), bytes);
+            EXPECT_FALSE(fs::exists(backup));
+        } else {
+            EXPECT_EQ(RepairDatabase(file, backup).rowsSaved, std::int64_t(c.rowsSaved));
+            EXPECT_EQ(Bytes(backup), bytes);
+            EXPECT_TRUE(CheckDatabase(file).Sound());
+            EXPECT_EQ(NotesThrough(file, "TaxNum").size(), c.rowsSaved);
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()),
+                  c.rowsSaved == 0 ? 1 : 2);
+    }
 }
 
 TEST_F(RepairTest, PackingAfterDeletionsShrinksAndKeepsEveryRow) {
