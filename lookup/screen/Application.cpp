@@ -127,7 +127,9 @@ struct Application::Impl {
             Choose(*item);
             return;
         }
-        if (alt) {
+        // Ctrl+Alt+letter is no access key; the terminal also reports Escape followed at once
+        // by Tab or Enter that way.
+        if (alt && !ctrl) {
             int entry = BarEntryFor(form, UpperLetter(e));
             if (entry >= 0) OpenBar(form, entry);
             return;
@@ -175,8 +177,16 @@ struct Application::Impl {
             default:
                 break;
         }
-        if (ctrl) return;
-        char32_t letter = UpperLetter(e);
+        const char32_t letter = ctrl ? 0 : UpperLetter(e);
+        if (!list && letter == 0) {
+            // Only the bar is selected (F10, or Escape out of a list), which shows little more
+            // than a highlight: a key it has no use for (Page Down, Home, Tab, ...) closes it
+            // and reaches the form as if the menu had not been opened, rather than vanish.
+            // Letters stay with the bar, so that a mistyped access letter types nothing.
+            menu.clear();
+            Key(form, e);
+            return;
+        }
         if (letter == 0) return;
         if (!list) {
             int entry = BarEntryFor(form, letter);

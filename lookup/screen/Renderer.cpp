@@ -108,8 +108,11 @@ void DrawTextBox(Grid& grid, const Rect& r, const Control& box, bool showCursor,
             }
         }
     }
+    // In a multi-line box the cursor after the last character of a line that fills the
+    // width stands just right of the text (on the scroll bar or frame) rather than vanish.
+    const int cursorColumns = columns + (box.multiLine ? 1 : 0);
     if (showCursor && cursorRow >= textTop && cursorRow < textTop + rows &&
-        cursorColumn >= textLeft && cursorColumn < textLeft + columns) {
+        cursorColumn >= textLeft && cursorColumn < textLeft + cursorColumns) {
         grid.cursorVisible = true;
         grid.cursorOverwrite = overwrite;
         grid.cursorRow = cursorRow;

@@ -13,8 +13,11 @@ std::vector<TextLine> WrapText(const std::u32string& text, int columns) {
         // where there is one.
         while (end - pos > width) {
             std::size_t cut = pos + width;
-            std::size_t space = text.find_last_of(U' ', cut - 1);
-            if (space != std::u32string::npos && space > pos) cut = space + 1;
+            // The last space inside this piece only: searching further back would make a
+            // long line without spaces cost the square of its length.
+            std::size_t space = cut - 1;
+            while (space > pos && text[space] != U' ') --space;
+            if (space > pos) cut = space + 1;
             lines.push_back({pos, cut - pos, true});
             pos = cut;
         }

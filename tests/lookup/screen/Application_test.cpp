@@ -114,6 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
             {KeyEvent('D', AltMask), KeyEvent(key::Escape), KeyEvent(key::Escape), CharEvent(U'n')},
             {},
             false},
+        MenuCase{"CtrlAltLetterIsNoAccessKey",
+                 {KeyEvent(key::F10), KeyEvent('I', CtrlMask | AltMask)},
+                 {},
+                 false},
         MenuCase{"ShortcutWhileAMenuIsOpen",
                  {KeyEvent('I', AltMask), KeyEvent('N', CtrlMask)},
                  {"mnuNext"},
@@ -123,6 +127,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {"cmdNext", "cmdClear"},
                  false}),
     [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, AKeyTheSelectedBarHasNoUseForClosesItAndReachesTheForm) {
+    std::vector<int> codes;
+    w.txtCity.KeyDown = [&codes](int& code, int&) { codes.push_back(code); };
+    Keys({KeyEvent('D', AltMask), KeyEvent(key::Escape), KeyEvent(key::PageDown),  // reaches
+          KeyEvent(key::F10), CharEvent(U'z'), KeyEvent(key::Home),  // "z" stays with the bar
+          KeyEvent('D', AltMask), KeyEvent(key::PageDown)});         // an open list keeps its keys
+    Run();
+    EXPECT_EQ(codes, (std::vector<int>{key::PageDown, key::Home}));
+    EXPECT_EQ(app.MenuPath(), (std::vector<int>{0, 0}));
+    EXPECT_TRUE(clicks.empty());
+}
 
 TEST_F(MainWindowTest, TheMouseOpensMenusAndChoosesItems) {
     // Bar row 2; "Data" from column 9, "Index" from column 15.

@@ -6,6 +6,7 @@
 #include "lookup/screen/Application.h"
 #include "lookup/screen/Form.h"
 #include "lookup/screen/HeadlessView.h"
+#include "lookup/screen/Utf8.h"
 
 namespace screen {
 namespace {
@@ -185,6 +186,41 @@ TEST_F(ControlTest, TheMultiLineBoxScrollsToKeepTheCursorShown) {
     EXPECT_EQ(view.TextAt(9, 3, 2), "6 ");
     EXPECT_EQ(view.TextAt(6, 13, 1), "▲");
     EXPECT_EQ(view.TextAt(9, 13, 1), "▼");
+}
+
+TEST_F(ControlTest, TheCursorStaysShownAfterALineThatFillsTheMultiLineBox) {
+    memo.SetFocus();
+    memo.SetText("abcdefghij\r\nk");  // ten characters: the whole width
+    memo.SetCursorPos(10);
+    view.Render(app);
+    EXPECT_TRUE(view.Screen().cursorVisible);
+    EXPECT_EQ(view.Screen().cursorRow, 6);
+    EXPECT_EQ(view.Screen().cursorColumn, 13);  // just right of the text
+}
+
+TEST_F(ControlTest, AFullMemoWithControlCharactersAndMalformedBytesIsShownAndEdited) {
+    const std::string pieces[] = {"word ",  "\x1b[2J", "\xff\xc3",          "\r\n",
+                                  "\t\x07", "é",       std::string(25, 'x')};
+    std::string text;
+    for (std::size_t i = 0; utf8::Length(text) < 16384; ++i) text += pieces[i % 7];
+    memo.SetFocus();
+    memo.SetText(text);
+    view.PressKey(key::End, CtrlMask);
+    view.PressKey(key::Backspace);
+    view.TypeText("Z");
+    Run();
+    std::u32string expect = utf8::Decode(text);  // malformed bytes become U+FFFD
+    expect.back() = U'Z';
+    EXPECT_EQ(utf8::Decode(memo.Text()), expect);
+    EXPECT_TRUE(view.Screen().cursorVisible);
+    EXPECT_EQ(view.TextAt(view.Screen().cursorRow, view.Screen().cursorColumn - 1, 1), "Z");
+    for (const std::string& row : view.Rows())
+        for (char32_t ch : utf8::Decode(row))
+            EXPECT_TRUE(ch >= 0x20 && ch != 0x7F && !(ch >= 0x80 && ch < 0xA0)) << int(ch);
+    view.PressKey(key::Home, CtrlMask);
+    view.PressKey(key::PageDown);
+    Run();
+    EXPECT_EQ(memo.FirstShown(), 1u);  // Page Down moved four lines and scrolled by one
 }
 
 TEST_F(ControlTest, AButtonIsPressedByEnterSpaceItsLetterAndTheMouse) {
