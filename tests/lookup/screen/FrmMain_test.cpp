@@ -97,7 +97,11 @@ TEST_F(FrmMainTest, TheWindowHasItsTitleMenuBarAndButtons) {
     for (const Button& b : buttons) {
         std::string middle = view.TextAt(Top + 17, Left + b.column, 12);
         EXPECT_NE(middle.find(b.caption), std::string::npos) << middle;
-        EXPECT_EQ(view.TextAt(Top + 16, Left + b.column, 1).empty(), false);
+        // Rows 16 to 18, twelve columns: the frame's corners and blank cells either side.
+        EXPECT_EQ(view.TextAt(Top + 16, Left + b.column, 1), "┌") << b.caption;
+        EXPECT_EQ(view.TextAt(Top + 18, Left + b.column + 11, 1), "┘") << b.caption;
+        EXPECT_EQ(view.TextAt(Top + 17, Left + b.column - 1, 1), " ") << b.caption;
+        EXPECT_EQ(view.TextAt(Top + 17, Left + b.column + 12, 1), " ") << b.caption;
     }
     // The focus starts in txtCity, the first tab stop; the cursor stands in it.
     EXPECT_TRUE(w.txtCity.HasFocus());
