@@ -11,7 +11,7 @@
 namespace console {
 
 class Console {
-  public:
+public:
     // Reads from `inFd`, writes to `outFd` (standard input and output by default).
     explicit Console(int inFd = 0, int outFd = 1);
     ~Console();  // flushes output and restores the terminal
@@ -43,7 +43,7 @@ class Console {
     // Waits for a key and discards it.
     void WaitForKey();
 
-  private:
+private:
     struct Impl;
     Impl* impl_;
 };

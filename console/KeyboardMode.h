@@ -8,7 +8,7 @@
 namespace console {
 
 class KeyboardMode {
-  public:
+public:
     explicit KeyboardMode(int fd);  // saves the settings when `fd` is a terminal
     ~KeyboardMode();                // restores them
     KeyboardMode(const KeyboardMode&) = delete;
@@ -20,7 +20,7 @@ class KeyboardMode {
     // The user's own settings (echo and line editing, for line input).
     void Restore();
 
-  private:
+private:
     int fd_;
     bool terminal_ = false;
     bool keyMode_ = false;

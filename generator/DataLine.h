@@ -28,14 +28,14 @@ std::string NextField(int& position, std::string_view text);
 // entries 1 up to and including the first empty field; later entries keep what an earlier
 // line left there, so only the first Filled() entries belong to the current line.
 class LineFields {
-  public:
+public:
     static constexpr int Capacity = 20;
 
     void Split(std::string_view decoded);
     const std::string& Entry(int k) const { return entries_.at(static_cast<std::size_t>(k - 1)); }
     int Filled() const { return filled_; }
 
-  private:
+private:
     std::array<std::string, Capacity> entries_;
     int filled_ = 0;
 };

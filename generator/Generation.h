@@ -15,7 +15,7 @@
 namespace generator {
 
 class Generation {
-  public:
+public:
     // Both outlive the generation.
     Generation(console::Console& console, zipdb::Engine& engine);
 
@@ -25,7 +25,7 @@ class Generation {
 
     std::int32_t LinesProcessed() const { return linesProcessed_; }
 
-  private:
+private:
     bool ConfirmGeneration();  // false: the answer was not "YES"
     void PrepareTable();
     bool ImportDataFiles();  // false: the user quit

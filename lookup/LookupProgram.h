@@ -22,7 +22,7 @@ constexpr int MEMO = 4;     // memos, in MEMO.DBZ
 // A failure of the lookup program's own file work (QRX.LBL); what() is the message shown.
 // Errors of the table engine arrive as zipdb::EngineError. Both end the program.
 class LookupError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 

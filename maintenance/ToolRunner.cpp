@@ -20,7 +20,7 @@ namespace {
 
 // A file descriptor closed on every way out.
 class Fd {
-  public:
+public:
     explicit Fd(int fd = -1) : fd_(fd) {}
     ~Fd() { Reset(); }
     Fd(const Fd&) = delete;
@@ -31,14 +31,14 @@ class Fd {
         fd_ = -1;
     }
 
-  private:
+private:
     int fd_;
 };
 
 // While the program runs, Ctrl+C and Ctrl+\ belong to it alone (as with system(3)): the
 // utility ignores them and gets them back when the program has ended.
 class IgnoreInterrupts {
-  public:
+public:
     IgnoreInterrupts() {
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
@@ -53,7 +53,7 @@ class IgnoreInterrupts {
     IgnoreInterrupts(const IgnoreInterrupts&) = delete;
     IgnoreInterrupts& operator=(const IgnoreInterrupts&) = delete;
 
-  private:
+private:
     struct sigaction oldInt_ {};
     struct sigaction oldQuit_ {};
 };

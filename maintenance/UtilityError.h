@@ -7,7 +7,7 @@
 namespace maintenance {
 
 class UtilityError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 

@@ -133,7 +133,7 @@ enum Op : std::size_t {
     kMoveLast,
     kMoveNext,
     kMovePrevious,
-    kSeekEqual,                                  // + key count - 1
+    kSeekEqual,                                         // + key count - 1
     kSeekGreaterOrEqual = kSeekEqual + kMaxKeyColumns,  // + key count - 1
     kOpCount = kSeekGreaterOrEqual + kMaxKeyColumns,
 };
@@ -228,14 +228,14 @@ private:
     void BeginRead();
     void EndRead();
 
-    std::string where_;            // the path as the caller gave it, for messages
-    const Layout* callerLayout_;   // usually the static layout the buffers point to
+    std::string where_;           // the path as the caller gave it, for messages
+    const Layout* callerLayout_;  // usually the static layout the buffers point to
     Layout layout_;
-    std::string name_;             // table name as stored
+    std::string name_;  // table name as stored
     std::string quotedName_;
     DatabaseHandle db_;
     std::vector<std::unique_ptr<Index>> indexes_;
-    Index insertionOrder_;         // moves with no index set
+    Index insertionOrder_;  // moves with no index set
     Index* current_ = nullptr;
     bool bulk_ = false;
     bool reading_ = false;  // a read transaction is held between calls (see BeginRead)
@@ -265,22 +265,40 @@ private:
 void Table::Fail(int rc, std::string_view doing) {
     std::string what;
     switch (rc & 0xFF) {
-    case SQLITE_CORRUPT: what = "the database file is damaged"; break;
-    case SQLITE_NOTADB: what = "not a database file"; break;
-    case SQLITE_FULL: what = "the disk is full"; break;
-    case SQLITE_READONLY: what = "the file cannot be written (read-only)"; break;
-    case SQLITE_CANTOPEN: what = "cannot open the file"; break;
-    case SQLITE_PERM: what = "access to the file denied"; break;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: what = "the file is in use by another program"; break;
-    case SQLITE_NOMEM: what = "out of memory"; break;
-    case SQLITE_IOERR: {
-        what = "read or write error";
-        const int err = db_ ? sqlite3_system_errno(db_.get()) : 0;
-        if (err != 0) what += std::string(" (") + std::strerror(err) + ")";
-        break;
-    }
-    default: what = db_ ? sqlite3_errmsg(db_.get()) : sqlite3_errstr(rc); break;
+        case SQLITE_CORRUPT:
+            what = "the database file is damaged";
+            break;
+        case SQLITE_NOTADB:
+            what = "not a database file";
+            break;
+        case SQLITE_FULL:
+            what = "the disk is full";
+            break;
+        case SQLITE_READONLY:
+            what = "the file cannot be written (read-only)";
+            break;
+        case SQLITE_CANTOPEN:
+            what = "cannot open the file";
+            break;
+        case SQLITE_PERM:
+            what = "access to the file denied";
+            break;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            what = "the file is in use by another program";
+            break;
+        case SQLITE_NOMEM:
+            what = "out of memory";
+            break;
+        case SQLITE_IOERR: {
+            what = "read or write error";
+            const int err = db_ ? sqlite3_system_errno(db_.get()) : 0;
+            if (err != 0) what += std::string(" (") + std::strerror(err) + ")";
+            break;
+        }
+        default:
+            what = db_ ? sqlite3_errmsg(db_.get()) : sqlite3_errstr(rc);
+            break;
     }
     std::string message = where_ + ": " + what;
     if (!doing.empty() && (rc & 0xFF) != SQLITE_NOTADB && (rc & 0xFF) != SQLITE_CORRUPT) {
@@ -355,8 +373,8 @@ void Table::Open(const std::filesystem::path& file, std::string_view tableName) 
     }
 
     sqlite3* raw = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
-                      SQLITE_OPEN_EXRESCODE;
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
     db_.reset(raw);
     if (rc != SQLITE_OK) Fail(rc, "opening");
@@ -402,15 +420,16 @@ void Table::InitializeOrCheckForeign(std::string_view tableName) {
         return;
     }
     if (appId != 0 || objects != 0) {
-        throw EngineError(where_ + ": not a zip database file (an SQLite database of "
+        throw EngineError(where_ +
+                          ": not a zip database file (an SQLite database of "
                           "another program)");
     }
 
     // A new (or empty) file: the empty table, in one transaction.
     Exec("BEGIN IMMEDIATE", "creating the table");
     try {
-        std::string create = "CREATE TABLE " + Quote(tableName) + "(" + ff::kRowColumn +
-                             " INTEGER PRIMARY KEY";
+        std::string create =
+            "CREATE TABLE " + Quote(tableName) + "(" + ff::kRowColumn + " INTEGER PRIMARY KEY";
         for (const Column& c : layout_.Columns()) {
             create += ", " + Quote(c.name) + " TEXT NOT NULL";
             if (c.kind == ColumnKind::Text) create += std::string(" COLLATE ") + ff::kCollation;
@@ -423,9 +442,9 @@ void Table::InitializeOrCheckForeign(std::string_view tableName) {
         Exec(header.c_str(), "creating the table");
         Exec(meta.c_str(), "creating the table");
         Exec(create.c_str(), "creating the table");
-        Statement insert = Prepare(std::string("INSERT INTO ") + ff::kLayoutTable +
-                                       "(table_name, layout) VALUES(?1, ?2)",
-                                   "creating the table");
+        Statement insert = Prepare(
+            std::string("INSERT INTO ") + ff::kLayoutTable + "(table_name, layout) VALUES(?1, ?2)",
+            "creating the table");
         const std::string serialized = layout_.Serialize();
         BindText(insert.get(), 1, tableName);
         if (sqlite3_bind_blob(insert.get(), 2, serialized.data(), int(serialized.size()),
@@ -517,9 +536,10 @@ void Table::LoadIndexes() {
         "SELECT name FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL "
         "AND tbl_name = ?1 ORDER BY name",
         "reading the indexes");
-    Statement xinfo = Prepare("SELECT cid, coll FROM pragma_index_xinfo(?1) WHERE key "
-                              "ORDER BY seqno",
-                              "reading the indexes");
+    Statement xinfo = Prepare(
+        "SELECT cid, coll FROM pragma_index_xinfo(?1) WHERE key "
+        "ORDER BY seqno",
+        "reading the indexes");
     BindText(list.get(), 1, name_);
     while (StepRow(list.get(), "reading the indexes")) {
         auto index = std::make_unique<Index>();
@@ -532,8 +552,8 @@ void Table::LoadIndexes() {
             parts.emplace_back(sqlite3_column_int(xinfo.get(), 0), coll ? coll : "");
         }
         // An engine index: 1 to 4 text columns in QRXTEXT order, then qrx_row (column 0).
-        bool ours = parts.size() >= 2 && parts.size() <= kMaxKeyColumns + 1 &&
-                    parts.back().first == 0;
+        bool ours =
+            parts.size() >= 2 && parts.size() <= kMaxKeyColumns + 1 && parts.back().first == 0;
         for (std::size_t i = 0; ours && i + 1 < parts.size(); ++i) {
             const int column = parts[i].first - 1;
             ours = column >= 0 && std::size_t(column) < layout_.ColumnCount() &&
@@ -706,24 +726,28 @@ sqlite3_stmt* Table::MoveStatement(Index& index, Op op) {
     std::string sql = SelectList() + From(index);
     const std::size_t n = index.keys.size();
     switch (op) {
-    case kMoveFirst: sql += OrderBy(index, false); break;
-    case kMoveLast: sql += OrderBy(index, true); break;
-    case kMoveNext:
-        sql += " WHERE (" + KeyList(index, n, true) + ") > (" + Parameters(n + 1) + ")" +
-               OrderBy(index, false);
-        break;
-    case kMovePrevious:
-        sql += " WHERE (" + KeyList(index, n, true) + ") < (" + Parameters(n + 1) + ")" +
-               OrderBy(index, true);
-        break;
-    default: break;
+        case kMoveFirst:
+            sql += OrderBy(index, false);
+            break;
+        case kMoveLast:
+            sql += OrderBy(index, true);
+            break;
+        case kMoveNext:
+            sql += " WHERE (" + KeyList(index, n, true) + ") > (" + Parameters(n + 1) + ")" +
+                   OrderBy(index, false);
+            break;
+        case kMovePrevious:
+            sql += " WHERE (" + KeyList(index, n, true) + ") < (" + Parameters(n + 1) + ")" +
+                   OrderBy(index, true);
+            break;
+        default:
+            break;
     }
     return Cached(slot, sql);
 }
 
 sqlite3_stmt* Table::SeekStatement(Index& index, bool equal, std::size_t keyCount) {
-    Statement& slot =
-        index.statements[(equal ? kSeekEqual : kSeekGreaterOrEqual) + keyCount - 1];
+    Statement& slot = index.statements[(equal ? kSeekEqual : kSeekGreaterOrEqual) + keyCount - 1];
     if (slot) return slot.get();
     std::string sql = SelectList() + From(index) + " WHERE ";
     if (equal) {
@@ -754,7 +778,8 @@ sqlite3_stmt* Table::WriteStatement(Statement& slot, int kind) {
     } else if (kind == kUpdate) {
         sql = "UPDATE " + quotedName_ + " SET ";
         for (std::size_t i = 0; i < n; ++i) {
-            sql += (i ? ", " : "") + Quote(layout_.Columns()[i].name) + " = ?" + std::to_string(i + 1);
+            sql +=
+                (i ? ", " : "") + Quote(layout_.Columns()[i].name) + " = ?" + std::to_string(i + 1);
         }
         sql += std::string(" WHERE ") + ff::kRowColumn + " = ?" + std::to_string(n + 1);
     } else {
@@ -946,7 +971,9 @@ std::int64_t Table::NextRowNumber() {
     // number is counted on in memory instead of being looked up for every row.
     if (bulk_ && nextBulkRow_ > 0) return nextBulkRow_;
     Statement& s = maxRow_;
-    if (!s) Cached(s, std::string("SELECT ifnull(max(") + ff::kRowColumn + "), 0) + 1 FROM " + quotedName_);
+    if (!s)
+        Cached(s, std::string("SELECT ifnull(max(") + ff::kRowColumn + "), 0) + 1 FROM " +
+                      quotedName_);
     ResetOnExit reset(s.get());
     if (!StepRow(s.get(), "adding a row")) Fail(SQLITE_CORRUPT, "adding a row");
     const std::int64_t next = sqlite3_column_int64(s.get(), 0);
@@ -1037,7 +1064,8 @@ Engine::~Engine() {
 }
 
 Table& Engine::Get(int tableNumber) const {
-    if (tableNumber < 0 || std::size_t(tableNumber) >= tables_.size() || !tables_[std::size_t(tableNumber)]) {
+    if (tableNumber < 0 || std::size_t(tableNumber) >= tables_.size() ||
+        !tables_[std::size_t(tableNumber)]) {
         throw EngineError("table number " + std::to_string(tableNumber) + " is not open");
     }
     return *tables_[std::size_t(tableNumber)];
@@ -1051,12 +1079,12 @@ bool Engine::IsOpen(int tableNumber) const {
 void Engine::OpenTable(std::string_view path, std::string_view tableName, int tableNumber,
                        const Layout& layout) {
     if (tableNumber < 0 || tableNumber > kMaxTableNumber) {
-        throw EngineError("table number " + std::to_string(tableNumber) +
-                          " is not valid (0 to " + std::to_string(kMaxTableNumber) + ")");
+        throw EngineError("table number " + std::to_string(tableNumber) + " is not valid (0 to " +
+                          std::to_string(kMaxTableNumber) + ")");
     }
     if (IsOpen(tableNumber)) {
-        throw EngineError("table number " + std::to_string(tableNumber) +
-                          " is already in use (" + Get(tableNumber).Description() + ")");
+        throw EngineError("table number " + std::to_string(tableNumber) + " is already in use (" +
+                          Get(tableNumber).Description() + ")");
     }
     if (path.empty()) throw EngineError("no database file name given");
     auto table = std::make_unique<Table>(std::string(path), layout);

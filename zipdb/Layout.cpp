@@ -30,7 +30,8 @@ void Validate(const std::vector<Column>& columns) {
         }
         if (c.width == 0) Malformed(which + " has the width 0");
         if (c.name.empty()) Malformed(which + " has no name");
-        if (c.name.find('\0') != std::string::npos) Malformed(which + " has a zero byte in its name");
+        if (c.name.find('\0') != std::string::npos)
+            Malformed(which + " has a zero byte in its name");
         for (std::size_t j = 0; j < i; ++j) {
             if (EqualIgnoringAsciiCase(columns[j].name, c.name)) {
                 Malformed("two columns are named " + c.name);

@@ -21,9 +21,7 @@ std::string FitText(std::string_view text, std::size_t width) {
     return out;
 }
 
-std::size_t CharCount(std::string_view text) {
-    return utf8::PrefixOf(text, text.size()).chars;
-}
+std::size_t CharCount(std::string_view text) { return utf8::PrefixOf(text, text.size()).chars; }
 
 Record::Record(const Layout& layout) : layout_(&layout) {
     fields_.reserve(layout.ColumnCount());

@@ -68,7 +68,7 @@ bool IsCorruption(int code) {
 
 // An SQLite failure; `corrupt` tells damage from other failures.
 class SqlError : public EngineError {
-  public:
+public:
     SqlError(sqlite3* db, int code)
         : EngineError(db ? sqlite3_errmsg(db) : sqlite3_errstr(code)),
           corrupt(IsCorruption(code)),
@@ -351,7 +351,7 @@ std::optional<std::vector<Value>> DecodeRecord(const std::string& payload) {
 }
 
 class PageFile {
-  public:
+public:
     explicit PageFile(const fs::path& file) {
         fd_ = open(file.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) throw EngineError(file.string() + ": " + std::strerror(errno));
@@ -390,7 +390,7 @@ class PageFile {
                ssize_t(pageSize_);
     }
 
-  private:
+private:
     int fd_ = -1;
     std::uint32_t pageSize_ = 0;
     std::uint32_t usable_ = 0;
@@ -402,7 +402,7 @@ class PageFile {
 // ROWID, so it is kept as an index b-tree whose interior and leaf cells both hold rows;
 // the same walker follows the other b-trees of the file to mark their pages as taken.
 class Salvage {
-  public:
+public:
     using Row = std::vector<Value>;
     // True for a record of the table's shape; sets the row's key (its qrx_row).
     using Accept = std::function<bool(const Row&, std::int64_t& key)>;
@@ -441,7 +441,7 @@ class Salvage {
 
     std::map<std::int64_t, Row>& Rows() { return rows_; }
 
-  private:
+private:
     void WalkPage(std::uint32_t pageNumber, bool collect, bool orphan, int depth) {
         std::string page;
         if (depth > 40 || !file_.Valid(pageNumber) || seen_[pageNumber] ||
@@ -693,7 +693,7 @@ std::optional<std::int64_t> CountRows(sqlite3* db, const TableInfo& info) {
 
 // A temporary folder beside a file, removed with its content on every way out.
 class TempFolder {
-  public:
+public:
     explicit TempFolder(const fs::path& beside) {
         const fs::path folder = beside.has_parent_path() ? beside.parent_path() : fs::path(".");
         std::string name = (folder / ".isamrepr-XXXXXX").string();
@@ -708,7 +708,7 @@ class TempFolder {
     TempFolder& operator=(const TempFolder&) = delete;
     const fs::path& Path() const { return path_; }
 
-  private:
+private:
     fs::path path_;
 };
 

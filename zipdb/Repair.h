@@ -17,7 +17,7 @@ namespace zipdb {
 
 // The file is not a database of the engine at all (as opposed to a damaged one).
 class NotEngineDatabase : public EngineError {
-  public:
+public:
     using EngineError::EngineError;
 };
 

@@ -56,6 +56,7 @@ constexpr std::uint32_t Letter(char upper) { return kLetterBase + std::uint32_t(
 
 // Base letters of U+00C0..U+017F; '\0' marks a non-letter (× and ÷), two characters a
 // ligature. Kept as text so that a reader can check it against a code chart.
+// clang-format off
 constexpr std::string_view kLatinFold[] = {
     // U+00C0 ÀÁÂÃÄÅÆÇ ÈÉÊË ÌÍÎÏ
     "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",
@@ -82,6 +83,7 @@ constexpr std::string_view kLatinFold[] = {
     // U+0170 ŰűŲųŴŵŶŷŸŹźŻżŽžſ
     "U", "U", "U", "U", "W", "W", "Y", "Y", "Y", "Z", "Z", "Z", "Z", "Z", "Z", "S",
 };
+// clang-format on
 static_assert(std::size(kLatinFold) == 0x180 - 0xC0);
 
 // Weights of U+0000..U+017F, built once.

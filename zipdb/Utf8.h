@@ -11,8 +11,8 @@
 namespace zipdb::utf8 {
 
 struct Char {
-    char32_t codePoint;  // the byte value itself when !valid
-    std::uint8_t length; // bytes taken, 1 to 4
+    char32_t codePoint;   // the byte value itself when !valid
+    std::uint8_t length;  // bytes taken, 1 to 4
     bool valid;
 };
 

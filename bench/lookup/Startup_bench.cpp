@@ -37,7 +37,7 @@ long StatusKb(pid_t pid, const std::string& field) {
 
 // qrx on the slave side of a fresh pseudo-terminal; killed and reaped when destroyed.
 class QrxInPty {
-  public:
+public:
     explicit QrxInPty(const std::filesystem::path& folder) {
         winsize size{};
         size.ws_row = 25;
@@ -83,7 +83,7 @@ class QrxInPty {
         }
     }
 
-  private:
+private:
     pid_t pid_ = -1;
     int master_ = -1;
 };

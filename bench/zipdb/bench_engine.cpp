@@ -34,10 +34,10 @@ std::vector<ZipRecord> MakeRows(std::size_t count) {
         "IN", "IA", "KS", "KY", "LA", "ME", "MD", "MA", "MI", "MN", "MS", "MO", "MT",
         "NE", "NV", "NH", "NJ", "NM", "NY", "NC", "ND", "OH", "OK", "OR", "PA", "RI",
         "SC", "SD", "TN", "TX", "UT", "VT", "VA", "WA", "WV", "WI", "WY"};
-    static const char* const syllables[] = {"SPR", "ING", "FIE", "LD", "MAR", "ION", "WAS",
-                                            "HIN", "GTON", "GRE", "EN", "VIL", "LE",  "OAK",
-                                            "DAL", "ROCK", "FOR", "EST", "MIL", "TON", "BRO",
-                                            "OK", "HAV", "EN", "PORT", "LAN", "D",  "CEN"};
+    static const char* const syllables[] = {"SPR", "ING",  "FIE", "LD",   "MAR", "ION", "WAS",
+                                            "HIN", "GTON", "GRE", "EN",   "VIL", "LE",  "OAK",
+                                            "DAL", "ROCK", "FOR", "EST",  "MIL", "TON", "BRO",
+                                            "OK",  "HAV",  "EN",  "PORT", "LAN", "D",   "CEN"};
     std::mt19937 rng(41490);
     auto word = [&](int parts) {
         std::string w;
@@ -69,8 +69,9 @@ fs::path Folder() {
     static const fs::path folder = [] {
         fs::path f = fs::temp_directory_path() / ("qrx-bench-" + std::to_string(getpid()));
         fs::create_directories(f);
-        std::atexit([] { fs::remove_all(fs::temp_directory_path() /
-                                        ("qrx-bench-" + std::to_string(getpid()))); });
+        std::atexit([] {
+            fs::remove_all(fs::temp_directory_path() / ("qrx-bench-" + std::to_string(getpid())));
+        });
         return f;
     }();
     return folder;
@@ -309,11 +310,13 @@ const std::string kSelect =
 
 void BM_Sqlite_MoveNext(benchmark::State& state) {
     Raw r(Data(std::size_t(state.range(0))));
-    sqlite3_stmt* first = r.Prepare(kSelect + "INDEXED BY \"City\" ORDER BY \"City\", "
-                                              "\"ZipCode\", qrx_row LIMIT 1");
-    sqlite3_stmt* next = r.Prepare(kSelect + "INDEXED BY \"City\" WHERE (\"City\", \"ZipCode\", "
-                                             "qrx_row) > (?1, ?2, ?3) ORDER BY \"City\", "
-                                             "\"ZipCode\", qrx_row LIMIT 1");
+    sqlite3_stmt* first = r.Prepare(kSelect +
+                                    "INDEXED BY \"City\" ORDER BY \"City\", "
+                                    "\"ZipCode\", qrx_row LIMIT 1");
+    sqlite3_stmt* next = r.Prepare(kSelect +
+                                   "INDEXED BY \"City\" WHERE (\"City\", \"ZipCode\", "
+                                   "qrx_row) > (?1, ?2, ?3) ORDER BY \"City\", "
+                                   "\"ZipCode\", qrx_row LIMIT 1");
     r.Fetch(first);
     std::string city, zip;
     for (auto _ : state) {
@@ -330,8 +333,9 @@ void BM_Sqlite_MoveNext(benchmark::State& state) {
 void BM_Sqlite_MovePrevious(benchmark::State& state) {
     Raw r(Data(std::size_t(state.range(0))));
     const std::string keys = "\"AreaCode\", \"State\", \"City\", \"ZipCode\"";
-    const std::string desc = " ORDER BY \"AreaCode\" DESC, \"State\" DESC, \"City\" DESC, "
-                             "\"ZipCode\" DESC, qrx_row DESC LIMIT 1";
+    const std::string desc =
+        " ORDER BY \"AreaCode\" DESC, \"State\" DESC, \"City\" DESC, "
+        "\"ZipCode\" DESC, qrx_row DESC LIMIT 1";
     sqlite3_stmt* last = r.Prepare(kSelect + "INDEXED BY \"AreaCode\"" + desc);
     sqlite3_stmt* prev = r.Prepare(kSelect + "INDEXED BY \"AreaCode\" WHERE (" + keys +
                                    ", qrx_row) < (?1, ?2, ?3, ?4, ?5)" + desc);
@@ -352,8 +356,9 @@ void BM_Sqlite_MovePrevious(benchmark::State& state) {
 void BM_Sqlite_SeekEqual(benchmark::State& state) {
     const Dataset& d = Data(std::size_t(state.range(0)));
     Raw r(d);
-    sqlite3_stmt* seek = r.Prepare(kSelect + "INDEXED BY \"ZIP\" WHERE \"ZipCode\" = ?1 "
-                                             "ORDER BY \"ZipCode\", qrx_row LIMIT 1");
+    sqlite3_stmt* seek = r.Prepare(kSelect +
+                                   "INDEXED BY \"ZIP\" WHERE \"ZipCode\" = ?1 "
+                                   "ORDER BY \"ZipCode\", qrx_row LIMIT 1");
     std::size_t i = 0;
     for (auto _ : state) {
         const std::string& key = d.zips[i++ % d.zips.size()];
@@ -366,9 +371,10 @@ void BM_Sqlite_SeekEqual(benchmark::State& state) {
 void BM_Sqlite_SeekGreaterOrEqual(benchmark::State& state) {
     const Dataset& d = Data(std::size_t(state.range(0)));
     Raw r(d);
-    sqlite3_stmt* seek = r.Prepare(kSelect + "INDEXED BY \"County\" WHERE (\"County\") >= (?1) "
-                                             "ORDER BY \"County\", \"State\", \"ZipCode\", "
-                                             "qrx_row LIMIT 1");
+    sqlite3_stmt* seek = r.Prepare(kSelect +
+                                   "INDEXED BY \"County\" WHERE (\"County\") >= (?1) "
+                                   "ORDER BY \"County\", \"State\", \"ZipCode\", "
+                                   "qrx_row LIMIT 1");
     std::size_t i = 0;
     for (auto _ : state) {
         const std::string& key = d.countyKeys[i++ % d.countyKeys.size()];

@@ -12,8 +12,8 @@ struct FrmMain {
     Control &txtCity, &txtCountyCode, &txtState, &txtZipCode, &txtAreaCode, &txtCounty, &txtTax,
         &txtNotes, &cmdMemo, &cmdClear, &CmdPrevious, &cmdNext, &lblCity, &lblState, &lblZip,
         &lblSalesTax, &lblNotes, &lblCounty, &lblCounty1, &txtStatus, &lblAreaCode, &lblIndex;
-    MenuItem &mnuData, &mnuAdd, &mnuBottom, &mnuClearForm, &mnuDelete, &mnuConfirmDelete,
-        &mnuEdit, &mnuNext, &mnuPrevious, &mnuDataRecordCount, &mnuTop;
+    MenuItem &mnuData, &mnuAdd, &mnuBottom, &mnuClearForm, &mnuDelete, &mnuConfirmDelete, &mnuEdit,
+        &mnuNext, &mnuPrevious, &mnuDataRecordCount, &mnuTop;
     MenuItem &mnuIndex, &mnuIndexCity, &mnuIndexState, &mnuIndexZip;
     MenuItem &mnuReports, &mnuSingleRpt, &mnuTableRpt, &mnuReportsStateCounty, &mnuStateTableRpt,
         &mnuReportsAreaCodeTable;

@@ -14,7 +14,7 @@ namespace {
 // A console whose keyboard is a pipe the test writes into and whose screen is a pipe the
 // test reads from.
 class PipeConsoleTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_EQ(pipe(in_), 0);
         ASSERT_EQ(pipe(out_), 0);

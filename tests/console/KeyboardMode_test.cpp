@@ -16,7 +16,7 @@
 namespace {
 
 class TerminalConsoleTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
         ASSERT_EQ(tcgetattr(slave_, &original_), 0);

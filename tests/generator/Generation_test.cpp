@@ -32,7 +32,7 @@ struct RunResult {
 };
 
 class GenerationTest : public testing::Test {
-  protected:
+protected:
     // Writes data file `name` holding `lines` (decoded), each ended by CR LF.
     void WriteDataFile(const std::string& name, const std::vector<std::string>& lines) {
         std::ofstream file(dir_.Path() / name, std::ios::binary);

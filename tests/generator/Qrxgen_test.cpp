@@ -16,7 +16,7 @@ using testsupport::RunProcess;
 const std::filesystem::path Qrxgen = QRXGEN_PATH;
 
 class QrxgenTest : public testing::Test {
-  protected:
+protected:
     void WriteDataFiles(int count) {
         for (int n = 1; n <= count; ++n) {
             std::ofstream file(dir_.Path() / ("QRX" + std::to_string(n) + ".DAT"),

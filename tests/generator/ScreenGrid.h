@@ -10,7 +10,7 @@
 namespace generatortest {
 
 class ScreenGrid {
-  public:
+public:
     explicit ScreenGrid(std::string_view output) : rows_(25, std::string(80, ' ')) {
         for (std::size_t i = 0; i < output.size(); ++i) {
             char c = output[i];
@@ -34,7 +34,7 @@ class ScreenGrid {
         return text.substr(0, text.find_last_not_of(' ') + 1);
     }
 
-  private:
+private:
     void Sequence(std::string_view parameters, char final) {
         if (final == 'J') {
             rows_.assign(25, std::string(80, ' '));

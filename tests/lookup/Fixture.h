@@ -44,7 +44,7 @@ std::ostream& operator<<(std::ostream& os, const Shown& s);
 
 // qrx on a headless view in a fresh temporary folder (the current directory while it lives).
 class Program {
-  public:
+public:
     Program();
     ~Program();
 
@@ -65,7 +65,7 @@ class Program {
     screen::Application& App() { return *app_; }
     screen::HeadlessView& View() { return view_; }
 
-  private:
+private:
     testsupport::TempDir dir_;
     testsupport::ScopedChdir chdir_;
     screen::HeadlessView view_;

@@ -51,7 +51,7 @@ std::string TextAt(const std::vector<std::string>& screen, Cell c, int dRow, int
 
 // A terminal of `columns` by `rows` running qrx in a folder holding the five places.
 class Terminal {
-  public:
+public:
     explicit Terminal(int columns = 80, int rows = 25, const std::string& command = "")
         : dRow_((rows - 25) / 2), dColumn_((columns - 80) / 2) {
         {
@@ -77,7 +77,7 @@ class Terminal {
     }
     std::string At(Cell c) { return TextAt(session_->Screen(), c, dRow_, dColumn_); }
 
-  private:
+private:
     TempDir dir_;
     int dRow_, dColumn_;
     std::unique_ptr<TmuxSession> session_;

@@ -13,7 +13,7 @@ namespace maintenance {
 namespace {
 
 class LabelFileTest : public ::testing::Test {
-  protected:
+protected:
     void Put(const std::string& name, const std::string& content) {
         std::ofstream(dir.Path() / name, std::ios::binary) << content;
     }

@@ -23,7 +23,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
 }
 
 class QrxutlTest : public ::testing::Test {
-  protected:
+protected:
     testsupport::ProcessResult Run(const std::string& input) {
         auto result = testsupport::RunProcess(QRXUTL_PATH, {}, dir.Path(), input);
         EXPECT_FALSE(result.timedOut);
@@ -226,7 +226,7 @@ TEST_F(QrxutlTest, MissingBackupAfterCompaction) {
 
 // Real databases, repaired and compacted by the real programs placed in the folder.
 class QrxutlDatabaseTest : public QrxutlTest {
-  protected:
+protected:
     void SetUp() override {
         testsupport::ScopedChdir in(dir.Path());
         zipdb::Engine engine;

@@ -23,7 +23,7 @@ TEST(SplitCommandLineTest, WordsAtBlanks) {
 }
 
 class ToolTest : public ::testing::Test {
-  protected:
+protected:
     void Script(const std::string& name, const std::string& body) {
         std::ofstream(dir.Path() / name) << "#!/bin/sh\n" << body << '\n';
         fs::permissions(dir.Path() / name, fs::perms::owner_all);

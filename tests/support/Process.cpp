@@ -110,7 +110,8 @@ TempDir::TempDir() {
     static std::mt19937_64 rng{std::random_device{}()};
     auto base = std::filesystem::temp_directory_path();
     for (;;) {
-        path_ = base / ("qrxtest-" + std::to_string(getpid()) + "-" + std::to_string(rng() % 1000000000));
+        path_ = base /
+                ("qrxtest-" + std::to_string(getpid()) + "-" + std::to_string(rng() % 1000000000));
         if (std::filesystem::create_directory(path_)) break;
     }
 }

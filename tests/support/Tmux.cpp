@@ -80,10 +80,10 @@ void TmuxSession::Click(int row, int column) {
         std::snprintf(buf, sizeof buf, "%02x", v & 0xff);
         return std::string(buf);
     };
-    std::vector<std::string> press = {"send-keys", "-t", "t", "-H", "1b", "5b", "4d", hex(32),
-                                      hex(33 + column), hex(33 + row)};
-    std::vector<std::string> release = {"send-keys", "-t", "t", "-H", "1b", "5b", "4d", hex(35),
-                                        hex(33 + column), hex(33 + row)};
+    std::vector<std::string> press = {
+        "send-keys", "-t", "t", "-H", "1b", "5b", "4d", hex(32), hex(33 + column), hex(33 + row)};
+    std::vector<std::string> release = {
+        "send-keys", "-t", "t", "-H", "1b", "5b", "4d", hex(35), hex(33 + column), hex(33 + row)};
     Tmux(press);
     Tmux(release);
 }
@@ -118,7 +118,8 @@ bool TmuxSession::WaitFor(const std::string& text, std::chrono::milliseconds tim
     return false;
 }
 
-void TmuxSession::WaitQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) const {
+void TmuxSession::WaitQuiet(std::chrono::milliseconds quiet,
+                            std::chrono::milliseconds timeout) const {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     std::string last = ScreenText();
     auto stableSince = std::chrono::steady_clock::now();

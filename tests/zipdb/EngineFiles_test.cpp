@@ -73,8 +73,9 @@ TEST_F(EngineTest, StoredFormat) {
     EXPECT_EQ(Query("QRX.DBZ", "SELECT sql FROM sqlite_schema WHERE name = 'County'"),
               "CREATE INDEX \"County\" ON \"QRXInfo\"(\"County\" COLLATE QRXTEXT, \"State\" "
               "COLLATE QRXTEXT, \"ZipCode\" COLLATE QRXTEXT, qrx_row)");
-    EXPECT_EQ(Query("QRX.DBZ", "SELECT length(layout) FROM qrx_layout WHERE table_name = 'QRXInfo'"),
-              std::to_string(QRXInfoLayout().Serialize().size()));
+    EXPECT_EQ(
+        Query("QRX.DBZ", "SELECT length(layout) FROM qrx_layout WHERE table_name = 'QRXInfo'"),
+        std::to_string(QRXInfoLayout().Serialize().size()));
 }
 
 TEST_F(EngineTest, RefusesFilesItCannotUse) {

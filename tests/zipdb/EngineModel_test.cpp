@@ -33,7 +33,7 @@ struct ModelRow {
 // What the callers rely on, written as directly as possible: an order (index keys by the
 // text comparison, then insertion order), a state and a position (a row's keys and seq).
 class Model {
-  public:
+public:
     enum State { Nowhere, OnRow, Deleted, OffEnd };
 
     std::vector<ModelRow> rows;

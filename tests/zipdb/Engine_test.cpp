@@ -38,8 +38,7 @@ const MoveCase kMoveCases[] = {
     {"previous at AtStart stays", false, "first prev prev next", "A S S A"},
     {"next at AtEnd stays, previous returns to the last row", false, "last next next prev",
      "C E E C"},
-    {"delete then next reaches the row that followed", false, "first next delete next",
-     "A D - B"},
+    {"delete then next reaches the row that followed", false, "first next delete next", "A D - B"},
     {"delete then previous reaches the row before", false, "first next delete prev", "A D - A"},
     {"delete the last row then next runs off the end", false, "last delete next", "C - E"},
     {"a row added after deleting the newest row comes after it", false,
@@ -64,8 +63,7 @@ const MoveCase kMoveCases[] = {
     {"empty: move last sets both flags", true, "last", "SE"},
     {"empty: next and previous set both flags", true, "next prev", "SE SE"},
     {"empty: seek sets AtEnd", true, "eq:1", "E"},
-    {"empty: rows added later are found from both flags", true, "first insert:1:X next",
-     "SE SE X"},
+    {"empty: rows added later are found from both flags", true, "first insert:1:X next", "SE SE X"},
 };
 
 class MoveTest : public EngineTest, public ::testing::WithParamInterface<MoveCase> {
@@ -81,14 +79,22 @@ protected:
     }
     void Step(const std::string& step) {
         const std::string arg = step.substr(step.find(':') + 1);
-        if (step == "first") engine_->MoveFirst(kZip);
-        else if (step == "last") engine_->MoveLast(kZip);
-        else if (step == "next") engine_->MoveNext(kZip);
-        else if (step == "prev") engine_->MovePrevious(kZip);
-        else if (step == "delete") engine_->Delete(kZip);
-        else if (step.starts_with("eq:")) engine_->SeekEqual(kZip, {arg});
-        else if (step.starts_with("ge:")) engine_->SeekGreaterOrEqual(kZip, {arg});
-        else if (step.starts_with("index:")) engine_->SetIndex(kZip, arg);
+        if (step == "first")
+            engine_->MoveFirst(kZip);
+        else if (step == "last")
+            engine_->MoveLast(kZip);
+        else if (step == "next")
+            engine_->MoveNext(kZip);
+        else if (step == "prev")
+            engine_->MovePrevious(kZip);
+        else if (step == "delete")
+            engine_->Delete(kZip);
+        else if (step.starts_with("eq:"))
+            engine_->SeekEqual(kZip, {arg});
+        else if (step.starts_with("ge:"))
+            engine_->SeekGreaterOrEqual(kZip, {arg});
+        else if (step.starts_with("index:"))
+            engine_->SetIndex(kZip, arg);
         else if (step.starts_with("insert:")) {
             Add({arg.substr(0, arg.find(':')), arg.substr(arg.find(':') + 1)});
         } else if (step.starts_with("setzip:")) {
@@ -150,7 +156,8 @@ TEST_F(EngineTest, EqualKeysKeepInsertionOrderThroughALargeGroup) {
     EXPECT_EQ(forward, backward);
     EXPECT_EQ(forward.front(), "00001");
     EXPECT_EQ(forward.back(), "00002");
-    for (int i = 0; i < 60; ++i) EXPECT_EQ(forward[std::size_t(i) + 1], std::to_string(10000 + (i * 37) % 60));
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(forward[std::size_t(i) + 1], std::to_string(10000 + (i * 37) % 60));
 }
 
 TEST_F(EngineTest, UpdateKeepsTheRowsPlaceAmongEqualKeys) {
@@ -200,8 +207,8 @@ TEST_F(EngineTest, PartialKeySeeks) {
             engine_->SeekGreaterOrEqual(kZip, c.keys);
         }
         const std::string got = engine_->AtEnd(kZip) ? "E" : City();
-        EXPECT_EQ(got, c.expected) << (c.equal ? "equal " : "at or after ") << c.keys[0]
-                                   << " (" << c.keys.size() << " keys)";
+        EXPECT_EQ(got, c.expected) << (c.equal ? "equal " : "at or after ") << c.keys[0] << " ("
+                                   << c.keys.size() << " keys)";
         EXPECT_FALSE(engine_->AtStart(kZip));
     }
 }
@@ -289,15 +296,21 @@ TEST_F(EngineTest, ErrorsAreEngineErrorsWithClearMessages) {
         {"negative table number",
          [&] { engine_->OpenTable("TAX.DBZ", "TAXinfo", -1, TAXinfoLayout()); },
          "table number -1 is not valid"},
-        {"unknown index", [&] { engine_->SetIndex(kZip, "Zap"); }, "table QRXInfo has no index Zap"},
+        {"unknown index", [&] { engine_->SetIndex(kZip, "Zap"); },
+         "table QRXInfo has no index Zap"},
         {"unknown column", [&] { engine_->CreateIndex(kZip, "X", false, {"Town"}); },
          "table QRXInfo has no column Town"},
         {"index exists", [&] { engine_->CreateIndex(kZip, "zip", false, {"City"}); },
          "already has an index zip"},
         {"five key columns",
-         [&] { engine_->CreateIndex(kZip, "X", false, {"ZipCode", "State", "Area", "City", "County"}); },
+         [&] {
+             engine_->CreateIndex(kZip, "X", false, {"ZipCode", "State", "Area", "City", "County"});
+         },
          "needs 1 to 4 key columns"},
-        {"too many seek keys", [&] { engine_->SeekEqual(kZip, {"1", "2"}); },
+        {"too many seek keys",
+         [&] {
+             engine_->SeekEqual(kZip, {"1", "2"});
+         },
          "index ZIP of table QRXInfo has 1 key column(s); 2 key value(s) given"},
         {"seek without index",
          [&] {

@@ -19,9 +19,9 @@ TEST(LayoutTest, TheThreeTablesHaveTheirRowLengths) {
 
 TEST(LayoutTest, SerializesCountKindWidthLowByteFirstAndZeroEndedNames) {
     const std::string expected =
-        "\x02\x00"s                    // two columns
-        "\x0C\x0A\x00ZipCode\x00"s     // text, width 10
-        "\x08\x00\x40MemoText\x00"s;   // long text, width 16384 = 0x4000
+        "\x02\x00"s                   // two columns
+        "\x0C\x0A\x00ZipCode\x00"s    // text, width 10
+        "\x08\x00\x40MemoText\x00"s;  // long text, width 16384 = 0x4000
     EXPECT_EQ(MEMOLayout().Serialize(), expected);
     for (const Layout* l : {&QRXInfoLayout(), &TAXinfoLayout(), &MEMOLayout()}) {
         EXPECT_EQ(Layout::Parse(l->Serialize()), *l);
@@ -37,14 +37,27 @@ TEST(LayoutTest, ParseRefusesMalformedInput) {
         {"empty", ""s},
         {"half a count", "\x01"s},
         {"no columns", "\x00\x00"s},
-        {"column missing", "\x02\x00\x0C\x01\x00" "A\x00"s},
+        {"column missing",
+         "\x02\x00\x0C\x01\x00"
+         "A\x00"s},
         {"width cut short", "\x01\x00\x0C\x01"s},
-        {"name without zero byte", "\x01\x00\x0C\x01\x00" "AB"s},
-        {"unknown kind", "\x01\x00\x07\x01\x00" "A\x00"s},
-        {"zero width", "\x01\x00\x0C\x00\x00" "A\x00"s},
+        {"name without zero byte",
+         "\x01\x00\x0C\x01\x00"
+         "AB"s},
+        {"unknown kind",
+         "\x01\x00\x07\x01\x00"
+         "A\x00"s},
+        {"zero width",
+         "\x01\x00\x0C\x00\x00"
+         "A\x00"s},
         {"empty name", "\x01\x00\x0C\x01\x00\x00"s},
-        {"duplicate names ignoring case", "\x02\x00\x0C\x01\x00" "City\x00\x0C\x01\x00" "CITY\x00"s},
-        {"trailing bytes", "\x01\x00\x0C\x01\x00" "A\x00\x00"s},
+        {"duplicate names ignoring case",
+         "\x02\x00\x0C\x01\x00"
+         "City\x00\x0C\x01\x00"
+         "CITY\x00"s},
+        {"trailing bytes",
+         "\x01\x00\x0C\x01\x00"
+         "A\x00\x00"s},
     };
     for (const Case& c : cases) {
         EXPECT_THROW(Layout::Parse(c.bytes), EngineError) << c.name;
@@ -65,7 +78,8 @@ TEST(LayoutTest, TheSixIndexesInCreationOrderOnExistingColumns) {
             EXPECT_GE(QRXInfoLayout().FindColumn(column), 0) << index.name << " " << column;
         }
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"ZIP", "STATE", "Place", "City", "County", "AreaCode"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"ZIP", "STATE", "Place", "City", "County", "AreaCode"}));
     EXPECT_EQ(QRXInfoIndexes()[5].columns,
               (std::vector<std::string>{"AreaCode", "State", "City", "ZipCode"}));
 }

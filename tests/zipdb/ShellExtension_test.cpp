@@ -16,8 +16,8 @@ TEST(ShellExtension, TheShellCountsAndSearchesThroughTheIndexes) {
     {
         Engine engine;
         engine.OpenTable((dir.Path() / "QRX.DBZ").string(), "QRXInfo", 1, QRXInfoLayout());
-        for (const auto& [zip, city] : {std::pair{"02108", "Boston"}, {"H2X", "Montréal"},
-                                        {"10001", "New York"}}) {
+        for (const auto& [zip, city] :
+             {std::pair{"02108", "Boston"}, {"H2X", "Montréal"}, {"10001", "New York"}}) {
             ZipRecord rec;
             rec.SetZipCode(zip);
             rec.SetCity(city);
@@ -30,8 +30,8 @@ TEST(ShellExtension, TheShellCountsAndSearchesThroughTheIndexes) {
         "SELECT ZipCode FROM QRXInfo WHERE City = 'MONTREAL  ';"
         "SELECT ZipCode FROM QRXInfo ORDER BY City DESC;"
         "EXPLAIN QUERY PLAN SELECT * FROM QRXInfo WHERE City = 'boston';";
-    auto r = RunProcess(SQLITE3_SHELL, {"-cmd", ".load " QRXTEXT_EXTENSION, "QRX.DBZ", sql},
-                        dir.Path());
+    auto r =
+        RunProcess(SQLITE3_SHELL, {"-cmd", ".load " QRXTEXT_EXTENSION, "QRX.DBZ", sql}, dir.Path());
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, r.out.find("QUERY PLAN")), "3\nH2X\n10001\nH2X\n02108\n");
     EXPECT_NE(r.out.find("USING INDEX City"), std::string::npos) << r.out;

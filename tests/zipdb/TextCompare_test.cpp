@@ -45,7 +45,8 @@ TEST(TextCompareTest, Cases) {
         {"currency sign beyond Latin-1 before letters", "\u20AC5", "A", -1},
         {"dash beyond Latin-1 after ASCII punctuation", "-", "\u2013", -1},
         {"only 255 characters count", a255 + "x", a255 + "y", 0},
-        {"the 255th character counts", std::string(254, 'a') + "x", std::string(254, 'a') + "y", -1},
+        {"the 255th character counts", std::string(254, 'a') + "x", std::string(254, 'a') + "y",
+         -1},
         {"invalid byte after every valid character", "\xFF", "\u03B1", 1},
         {"identical prefix then differing multibyte letter", "caf\u00E9s", "caf\u00E8t", -1},
     };
@@ -63,8 +64,9 @@ TEST(TextCompareTest, CutAt255CharactersCountsMultibyteCharacters) {
 
 TEST(TextCompareTest, IsATotalOrderOnASample) {
     const std::vector<std::string> sample = {
-        "", " ", "0", "9", "-", "A", "a", "á", "AB", "Ab ", "ÆON", "AEON", "B", "ß", "SS",
-        "ST", "z", "Ω", "\xFF", "\xC3", "A\xC3", "10001", "10001-1234", "~", "\u00BF", "\u2019", "\u20AC",
+        "",     " ",    "0",     "9",     "-",          "A",  "a",      "á",      "AB",
+        "Ab ",  "ÆON",  "AEON",  "B",     "ß",          "SS", "ST",     "z",      "Ω",
+        "\xFF", "\xC3", "A\xC3", "10001", "10001-1234", "~",  "\u00BF", "\u2019", "\u20AC",
     };
     for (const auto& x : sample) {
         for (const auto& y : sample) {
@@ -83,10 +85,41 @@ TEST(TextCompareTest, IsATotalOrderOnASample) {
 // multibyte characters, stray bytes, and lengths around the 255-character cut.
 std::string RandomText(std::mt19937& random, std::size_t maxPieces) {
     static const std::vector<std::string> pieces = {
-        "a", "A", "\u00E1", "\u00C1", "e", "\u00E9", "s", "S", "ss", "\u00DF", "ae", "\u00C6",
-        " ", "  ", "\x01", "\t", "\x1F", "0", "9", "-", "~", "\u00BF", "\u00D7", "\u03A9",
-        "\U0001F600", "\xC3", "\xA9", "\xE2\x82", "\xFF", "\xF4\x90\x80\x80", "\xED\xA0\x80",
-        std::string(1, '\0'), "z", "Z", "\u2019",
+        "a",
+        "A",
+        "\u00E1",
+        "\u00C1",
+        "e",
+        "\u00E9",
+        "s",
+        "S",
+        "ss",
+        "\u00DF",
+        "ae",
+        "\u00C6",
+        " ",
+        "  ",
+        "\x01",
+        "\t",
+        "\x1F",
+        "0",
+        "9",
+        "-",
+        "~",
+        "\u00BF",
+        "\u00D7",
+        "\u03A9",
+        "\U0001F600",
+        "\xC3",
+        "\xA9",
+        "\xE2\x82",
+        "\xFF",
+        "\xF4\x90\x80\x80",
+        "\xED\xA0\x80",
+        std::string(1, '\0'),
+        "z",
+        "Z",
+        "\u2019",
     };
     std::uniform_int_distribution<std::size_t> count(0, maxPieces), which(0, pieces.size() - 1);
     std::string out;
@@ -104,9 +137,8 @@ TEST(TextCompareTest, IsATotalOrderOnRandomTexts) {
         texts.push_back(head + RandomText(random, 3));
         texts.push_back(RandomText(random, 4) + std::string(std::size_t(i), ' '));
     }
-    std::ranges::sort(texts, [](const std::string& a, const std::string& b) {
-        return CompareText(a, b) < 0;
-    });
+    std::ranges::sort(
+        texts, [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
     for (std::size_t i = 0; i < texts.size(); ++i) {
         EXPECT_EQ(CompareText(texts[i], texts[i]), 0);
         for (std::size_t j = i + 1; j < texts.size(); ++j) {

@@ -16,12 +16,12 @@ namespace qrxprep {
 double GreatCircleKm(double latitude1, double longitude1, double latitude2, double longitude2);
 
 class NearestAreaCode {
-  public:
+public:
     explicit NearestAreaCode(const std::vector<AreaCodeCentroid>& codes);
     // Empty when the state has no area code (or the zip code has no state).
     std::string For(const std::string& stateCode, double latitude, double longitude) const;
 
-  private:
+private:
     std::map<std::string, std::vector<AreaCodeCentroid>> byState_;
 };
 

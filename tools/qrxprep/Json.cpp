@@ -9,7 +9,7 @@ namespace qrxprep {
 namespace {
 
 class Parser {
-  public:
+public:
     explicit Parser(std::string_view text) : text_(text) {}
 
     JsonValue Document() {
@@ -19,7 +19,7 @@ class Parser {
         return value;
     }
 
-  private:
+private:
     [[noreturn]] void Fail(const std::string& what) const {
         throw PrepError("JSON: " + what + " at byte " + std::to_string(at_));
     }

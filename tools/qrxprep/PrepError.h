@@ -7,7 +7,7 @@
 namespace qrxprep {
 
 class PrepError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 

@@ -26,5 +26,6 @@ int Compare(void*, int lengthA, const void* a, int lengthB, const void* b) {
 extern "C" int sqlite3_qrxtext_init(sqlite3* db, char** /*error*/,
                                     const sqlite3_api_routines* api) {
     SQLITE_EXTENSION_INIT2(api);
-    return sqlite3_create_collation_v2(db, zipdb::fileformat::kCollation, SQLITE_UTF8, nullptr, Compare, nullptr);
+    return sqlite3_create_collation_v2(db, zipdb::fileformat::kCollation, SQLITE_UTF8, nullptr,
+                                       Compare, nullptr);
 }

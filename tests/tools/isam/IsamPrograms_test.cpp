@@ -20,7 +20,7 @@ std::string Bytes(const fs::path& file) {
 }
 
 class IsamProgramsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         testsupport::ScopedChdir in(dir.Path());
         zipdb::Engine engine;

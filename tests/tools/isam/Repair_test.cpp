@@ -61,7 +61,7 @@ std::vector<std::string> NotesThrough(const fs::path& file, const std::string& i
 }
 
 class RepairTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Engine engine;
         engine.OpenTable(file.string(), "TAXinfo", 1, TAXinfoLayout());
