@@ -266,7 +266,7 @@ struct Raw {
     explicit Raw(const Dataset& d) {
         sqlite3_open_v2(d.path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
         fileformat::RegisterTextCollation(db);
-        sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA cache_size=-4096", nullptr, nullptr, nullptr);  // as the engine
         // Held like the engine holds it: no locking and header check per query.
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     }
