@@ -15,15 +15,6 @@ namespace {
 
 constexpr int kRows = 41490;
 
-// Restores the current directory on every way out.
-struct InFolder {
-    explicit InFolder(const std::filesystem::path& dir)
-        : previous(std::filesystem::current_path()) {
-        std::filesystem::current_path(dir);
-    }
-    ~InFolder() { std::filesystem::current_path(previous); }
-    std::filesystem::path previous;
-};
 
 // Deterministic names of realistic length, so City order differs from zip code order.
 std::string Name(unsigned n, int syllables) {

@@ -15,4 +15,16 @@ std::filesystem::path BenchDatabaseFolder();
 // qrx paints first, or of the last one.
 std::string ZipInCityOrder(const std::filesystem::path& folder, bool last = false);
 
+// Makes `dir` the current directory while it lives, and goes back on every way out.
+struct InFolder {
+    explicit InFolder(const std::filesystem::path& dir)
+        : previous(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~InFolder() { std::filesystem::current_path(previous); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+    std::filesystem::path previous;
+};
+
 }  // namespace lookupbench

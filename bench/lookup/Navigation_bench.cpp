@@ -12,15 +12,6 @@
 
 namespace {
 
-// The current directory is the database folder while qrx runs.
-struct InFolder {
-    explicit InFolder(const std::filesystem::path& dir)
-        : previous(std::filesystem::current_path()) {
-        std::filesystem::current_path(dir);
-    }
-    ~InFolder() { std::filesystem::current_path(previous); }
-    std::filesystem::path previous;
-};
 
 struct Running {
     explicit Running(const std::filesystem::path& folder)
@@ -36,7 +27,7 @@ struct Running {
         view.Render(app);
     }
 
-    InFolder in;
+    lookupbench::InFolder in;
     screen::HeadlessView view;
     screen::Application app;
     lookup::LookupProgram program;
