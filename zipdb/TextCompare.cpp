@@ -115,8 +115,12 @@ struct WeightTable {
 const WeightTable kWeights;
 
 // The significant part of a text: its first 255 characters without trailing spaces.
+[[gnu::noinline]] std::string_view FirstSignificantChars(std::string_view s) {
+    return s.substr(0, utf8::PrefixOf(s, kSignificantChars).bytes);
+}
+
 inline std::string_view Significant(std::string_view s) {
-    if (s.size() > kSignificantChars) s = s.substr(0, utf8::PrefixOf(s, kSignificantChars).bytes);
+    if (s.size() > kSignificantChars) [[unlikely]] s = FirstSignificantChars(s);
     std::size_t n = s.size();
     while (n > 0 && s[n - 1] == ' ') --n;  // a space byte is never inside a UTF-8 character
     return s.substr(0, n);
@@ -160,6 +164,26 @@ private:
     std::uint32_t pending_ = 0;
 };
 
+inline bool MidChar(std::string_view s, std::size_t i) {
+    return i < s.size() && utf8::IsContinuation(static_cast<unsigned char>(s[i]));
+}
+
+// The full path from byte k on, where the fast path could not decide: from the start of
+// the character in which the texts first differ. Any byte that is not a continuation byte
+// starts a character, in well-formed and malformed text alike. Kept out of line, so the
+// fast path that decides nearly every comparison stays small.
+[[gnu::noinline]] int CompareFrom(std::string_view a, std::string_view b, std::size_t k) {
+    while (k > 0 && (MidChar(a, k) || MidChar(b, k))) --k;
+    WeightReader ra(a, k), rb(b, k);
+    for (;;) {
+        std::uint32_t wa = 0, wb = 0;
+        const bool ha = ra.Next(wa);
+        const bool hb = rb.Next(wb);
+        if (!ha || !hb) return int(ha) - int(hb);
+        if (wa != wb) return wa < wb ? -1 : 1;
+    }
+}
+
 }  // namespace
 
 int CompareText(std::string_view a, std::string_view b) {
@@ -188,28 +212,14 @@ int CompareText(std::string_view a, std::string_view b) {
         const std::uint32_t wa = kWeights.w[ca].first, wb = kWeights.w[cb].first;
         if (wa != wb) return wa < wb ? -1 : 1;
     }
-    auto midChar = [](std::string_view s, std::size_t i) {
-        return i < s.size() && utf8::IsContinuation(static_cast<unsigned char>(s[i]));
-    };
     if (k == n) {
         if (a.size() == b.size()) return 0;
         // The longer text goes on with more characters, unless the shorter one ended in
         // the middle of a character of the longer (then the decoder must decide).
-        if (!midChar(a, k) && !midChar(b, k)) return a.size() < b.size() ? -1 : 1;
+        if (!MidChar(a, k) && !MidChar(b, k)) return a.size() < b.size() ? -1 : 1;
     }
 
-    // Full path from the start of the character in which the texts first differ. Any byte
-    // that is not a continuation byte starts a character, in well-formed and malformed
-    // text alike.
-    while (k > 0 && (midChar(a, k) || midChar(b, k))) --k;
-    WeightReader ra(a, k), rb(b, k);
-    for (;;) {
-        std::uint32_t wa = 0, wb = 0;
-        const bool ha = ra.Next(wa);
-        const bool hb = rb.Next(wb);
-        if (!ha || !hb) return int(ha) - int(hb);
-        if (wa != wb) return wa < wb ? -1 : 1;
-    }
+    return CompareFrom(a, b, k);
 }
 
 }  // namespace zipdb
