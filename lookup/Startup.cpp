@@ -59,6 +59,14 @@ void LoadMemo(LookupProgram& p) {
     }
 }
 
+// A new file gets its index here. So does a file whose creation was cut short before its
+// indexes were made (the program killed in between), which would otherwise fail every
+// later start.
+void CreateMissingIndex(LookupProgram& p, int table, std::string_view name,
+                        const std::string& column) {
+    if (!p.engine.HasIndex(table, name)) p.engine.CreateIndex(table, name, false, {column});
+}
+
 }  // namespace
 
 void StartUp(LookupProgram& p) {
@@ -92,9 +100,9 @@ void OpenDatabases(LookupProgram& p) {
         p.engine.OpenTable("TAX.DBZ", "TAXinfo", TAXinfo, zipdb::TAXinfoLayout());
     } else {
         p.engine.OpenTable("Tax.Dbz", "TAXinfo", TAXinfo, zipdb::TAXinfoLayout());
-        p.engine.CreateIndex(TAXinfo, "ZipCode", false, {"ZipCode"});
-        p.engine.CreateIndex(TAXinfo, "TaxNum", false, {"TaxNum"});
     }
+    CreateMissingIndex(p, TAXinfo, "ZipCode", "ZipCode");
+    CreateMissingIndex(p, TAXinfo, "TaxNum", "TaxNum");
 
     // A QRX.LBL without any line gives an empty caption.
     if (zipdb::FileExists("QRX.LBL")) {
@@ -109,8 +117,8 @@ void OpenDatabases(LookupProgram& p) {
         p.engine.OpenTable("MEMO.DBZ", "MEMO", MEMO, zipdb::MEMOLayout());
     } else {
         p.engine.OpenTable("MEMO.Dbz", "MEMO", MEMO, zipdb::MEMOLayout());
-        p.engine.CreateIndex(MEMO, "ZipCode", false, {"ZipCode"});
     }
+    CreateMissingIndex(p, MEMO, "ZipCode", "ZipCode");
     p.engine.SetIndex(MEMO, "ZipCode");
 }
 

@@ -169,6 +169,10 @@ public:
     void DeleteIndex(std::string_view indexName);
     void SetIndex(std::string_view indexName);
     std::string CurrentIndex() const { return current_ ? current_->name : std::string(); }
+    bool HasIndex(std::string_view indexName) const {
+        return std::ranges::any_of(indexes_,
+                                   [&](const auto& i) { return EqualNoCase(i->name, indexName); });
+    }
 
     void MoveFirst() { MoveToEnd(kMoveFirst); }
     void MoveLast() { MoveToEnd(kMoveLast); }
@@ -1128,6 +1132,9 @@ void Engine::SetIndex(int tableNumber, std::string_view indexName) {
     Get(tableNumber).SetIndex(indexName);
 }
 std::string Engine::CurrentIndex(int tableNumber) const { return Get(tableNumber).CurrentIndex(); }
+bool Engine::HasIndex(int tableNumber, std::string_view indexName) const {
+    return Get(tableNumber).HasIndex(indexName);
+}
 
 void Engine::MoveFirst(int tableNumber) { Get(tableNumber).MoveFirst(); }
 void Engine::MoveLast(int tableNumber) { Get(tableNumber).MoveLast(); }

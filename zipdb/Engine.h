@@ -89,6 +89,8 @@ public:
     void SetIndex(int tableNumber, std::string_view indexName);
     // The name as created; empty when no index is set.
     std::string CurrentIndex(int tableNumber) const;
+    // Whether the table has an index of that name (matched ignoring case).
+    bool HasIndex(int tableNumber, std::string_view indexName) const;
 
     void MoveFirst(int tableNumber);
     void MoveLast(int tableNumber);

@@ -111,6 +111,22 @@ TEST(StartUp, CreatesTheCompanionFilesWithTheirIndexesAndTheCaptionFile) {
               (std::vector<std::string>{"MEMO.Dbz", "QRX.DBZ", "QRX.LBL", "Tax.Dbz"}));
 }
 
+TEST(StartUp, CompanionFilesLeftWithoutTheirIndexesGetThem) {
+    // As a start killed after creating the files and before creating their indexes leaves them.
+    Program qrx;
+    MakeZipDatabase("QRX.DBZ", FivePlaces());
+    {
+        zipdb::Engine engine;
+        engine.OpenTable("Tax.Dbz", "TAXinfo", 1, zipdb::TAXinfoLayout());
+        engine.OpenTable("MEMO.Dbz", "MEMO", 2, zipdb::MEMOLayout());
+    }
+    qrx.Start();
+    EXPECT_EQ(qrx.P().engine.CurrentIndex(TAXinfo), "ZipCode");
+    EXPECT_EQ(qrx.P().engine.CurrentIndex(MEMO), "ZipCode");
+    EXPECT_TRUE(qrx.P().engine.HasIndex(TAXinfo, "TaxNum"));
+    EXPECT_EQ(qrx.Boxes().zip, "29620");
+}
+
 TEST(StartUp, FindsExistingFilesIgnoringCase) {
     Program qrx;
     MakeZipDatabase("qrx.dbz", FivePlaces());
