@@ -184,9 +184,9 @@ inline bool MidChar(std::string_view s, std::size_t i) {
     }
 }
 
-}  // namespace
-
-int CompareText(std::string_view a, std::string_view b) {
+// The whole comparison: trimmed to the significant part, then byte by byte as far as that
+// decides, then character by character.
+[[gnu::noinline]] int CompareSignificant(std::string_view a, std::string_view b) {
     a = Significant(a);
     b = Significant(b);
     const auto* pa = reinterpret_cast<const unsigned char*>(a.data());
@@ -220,6 +220,30 @@ int CompareText(std::string_view a, std::string_view b) {
     }
 
     return CompareFrom(a, b, k);
+}
+
+}  // namespace
+
+int CompareText(std::string_view a, std::string_view b) {
+    // Nearly every comparison of keys is decided here, without trimming: both texts within
+    // 255 bytes (so within 255 characters) and first differing at two ASCII bytes neither
+    // of which is a space (a space may start the trailing spaces that do not count). The
+    // rest, and texts that are equal up to the end of the shorter, take the whole way.
+    if (a.size() <= kSignificantChars && b.size() <= kSignificantChars) [[likely]] {
+        const auto* pa = reinterpret_cast<const unsigned char*>(a.data());
+        const auto* pb = reinterpret_cast<const unsigned char*>(b.data());
+        const std::size_t n = std::min(a.size(), b.size());
+        std::size_t k = 0;
+        for (; k < n; ++k) {
+            const unsigned char ca = pa[k], cb = pb[k];
+            if (ca == cb) continue;
+            if ((ca | cb) >= 0x80 || ca == ' ' || cb == ' ') break;
+            const std::uint32_t wa = kWeights.w[ca].first, wb = kWeights.w[cb].first;
+            if (wa != wb) return wa < wb ? -1 : 1;
+        }
+        if (k == n && a.size() == b.size()) return 0;
+    }
+    return CompareSignificant(a, b);
 }
 
 }  // namespace zipdb
