@@ -50,6 +50,7 @@
 #include "zipdb/Engine.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -77,6 +78,17 @@ struct CloseDatabase {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 };
 using DatabaseHandle = std::unique_ptr<sqlite3, CloseDatabase>;
+
+}  // namespace
+
+std::optional<Engine::FileStamp> Engine::StampOf(const std::filesystem::path& file) {
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0) return std::nullopt;
+    return FileStamp{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size),
+                     std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+namespace {
 
 struct FinalizeStatement {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -157,8 +169,10 @@ public:
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
 
-    void Open(const std::filesystem::path& file, std::string_view tableName);
+    // `check`: run the integrity check (not needed for a file this engine just closed).
+    void Open(const std::filesystem::path& file, std::string_view tableName, bool check);
     void Close();  // commits bulk work; the connection closes with the object
+    const std::filesystem::path& File() const { return file_; }
     std::string Description() const { return name_ + " in " + where_; }
 
     void BeginBulk();
@@ -233,6 +247,7 @@ private:
     void EndRead();
 
     std::string where_;           // the path as the caller gave it, for messages
+    std::filesystem::path file_;  // the file opened
     const Layout* callerLayout_;  // usually the static layout the buffers point to
     Layout layout_;
     std::string name_;  // table name as stored
@@ -361,7 +376,8 @@ void Table::BindText(sqlite3_stmt* s, int position, std::string_view text) {
 // ---------------------------------------------------------------------------------------
 // Opening
 
-void Table::Open(const std::filesystem::path& file, std::string_view tableName) {
+void Table::Open(const std::filesystem::path& file, std::string_view tableName, bool check) {
+    file_ = file;
     if (tableName.empty()) throw EngineError(where_ + ": no table name given");
     for (const Column& c : layout_.Columns()) {
         if (EqualNoCase(c.name, ff::kRowColumn)) {
@@ -385,7 +401,7 @@ void Table::Open(const std::filesystem::path& file, std::string_view tableName) 
 
     Configure();
     InitializeOrCheckForeign(tableName);
-    CheckIntact();
+    if (check) CheckIntact();
     LoadTable(tableName);
     LoadIndexes();
     CHECK_INVARIANTS();
@@ -1092,7 +1108,11 @@ void Engine::OpenTable(std::string_view path, std::string_view tableName, int ta
     }
     if (path.empty()) throw EngineError("no database file name given");
     auto table = std::make_unique<Table>(std::string(path), layout);
-    table->Open(PathFor(path), tableName);
+    const std::filesystem::path file = PathFor(path);
+    const std::optional<FileStamp> stamp = StampOf(file);
+    const bool unchanged = stamp && std::ranges::find(closedClean_, *stamp) != closedClean_.end();
+    std::erase_if(closedClean_, [&](const FileStamp& s) { return stamp && s.SameFile(*stamp); });
+    table->Open(file, tableName, !unchanged);
     if (tables_.size() <= std::size_t(tableNumber)) tables_.resize(std::size_t(tableNumber) + 1);
     tables_[std::size_t(tableNumber)] = std::move(table);
 }
@@ -1101,6 +1121,13 @@ void Engine::CloseTable(int tableNumber) {
     Get(tableNumber);
     std::unique_ptr<Table> table = std::move(tables_[std::size_t(tableNumber)]);
     table->Close();  // reports a failed commit; the table is closed either way
+    RememberClosed(std::move(table));
+}
+
+void Engine::RememberClosed(std::unique_ptr<Table> table) {
+    const std::filesystem::path file = table->File();
+    table.reset();  // the connection closes: the file is complete on disk
+    if (std::optional<FileStamp> stamp = StampOf(file)) closedClean_.push_back(*stamp);
 }
 
 void Engine::CloseAll() {
@@ -1110,6 +1137,7 @@ void Engine::CloseAll() {
         std::unique_ptr<Table> table = std::move(slot);
         try {
             table->Close();
+            RememberClosed(std::move(table));
         } catch (const EngineError& e) {
             if (firstError.empty()) firstError = e.what();
         }

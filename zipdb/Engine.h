@@ -38,7 +38,9 @@
 // is committed. Every failure is an EngineError with a message for the user.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -113,8 +115,21 @@ public:
     std::int32_t RecordCount(int tableNumber) const;
 
 private:
+    // A file as it was when this engine closed it cleanly (device, inode, size, time of
+    // last change). Reopening it unchanged skips the integrity check: the generator closes
+    // its table and opens it again before it builds the indexes.
+    struct FileStamp {
+        std::uint64_t device, inode;
+        std::int64_t size, modifiedNs;
+        bool operator==(const FileStamp&) const = default;
+        bool SameFile(const FileStamp& o) const { return device == o.device && inode == o.inode; }
+    };
+    static std::optional<FileStamp> StampOf(const std::filesystem::path& file);
+    void RememberClosed(std::unique_ptr<Table> table);
+
     Table& Get(int tableNumber) const;
     std::vector<std::unique_ptr<Table>> tables_;  // indexed by table number
+    std::vector<FileStamp> closedClean_;
 };
 
 }  // namespace zipdb

@@ -162,5 +162,24 @@ TEST_F(EngineTest, ADamagedFileGivesAClearError) {
     EXPECT_EQ(OpenError("COPY.DBZ"), "COPY.DBZ: the database file is damaged") << "cut in half";
 }
 
+TEST_F(EngineTest, AFileChangedAfterTheEngineClosedItIsCheckedAgainOnReopen) {
+    OpenZip();
+    engine_->BeginBulk(kZip);
+    for (int i = 0; i < 3000; ++i) test::Add(*engine_, {std::to_string(10000 + i), "CITY"});
+    engine_->CloseAll();
+    engine_->OpenTable("QRX.DBZ", "QRXInfo", kZip, QRXInfoLayout());  // unchanged: opens
+    engine_->CloseAll();
+    const auto size = fs::file_size("QRX.DBZ");
+    const auto written = fs::last_write_time("QRX.DBZ");
+    {
+        std::fstream f("QRX.DBZ", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(size / 2));
+        f << std::string(4 * 4096, '\xA5');
+    }
+    // Another program's write shows in the time of last change, however fine its grain.
+    fs::last_write_time("QRX.DBZ", written + std::chrono::seconds(1));
+    EXPECT_THROW(engine_->OpenTable("QRX.DBZ", "QRXInfo", kZip, QRXInfoLayout()), EngineError);
+}
+
 }  // namespace
 }  // namespace zipdb
