@@ -9,17 +9,6 @@ namespace lookup {
 
 namespace {
 
-// The first `count` characters (code points) of a UTF-8 text.
-std::string_view Left(std::string_view text, std::size_t count) {
-    std::size_t end = 0;
-    while (end < text.size() && count > 0) {
-        ++end;
-        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-        --count;
-    }
-    return text.substr(0, end);
-}
-
 std::string_view TrimTrailingSpaces(std::string_view text) {
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
@@ -119,7 +108,7 @@ void IndexZip(LookupProgram& p) { SelectIndex(p, "ZIP", "ZIP"); }
 
 void ZipCodeChange(LookupProgram& p) {
     auto& box = p.frmMain.txtZipCode;
-    box.SetText(std::string(Left(TrimTrailingSpaces(box.Text()), 5)));
+    box.SetText(std::string(zipdb::FirstChars(TrimTrailingSpaces(box.Text()), 5)));
 }
 
 void TaxChange(LookupProgram& p) {

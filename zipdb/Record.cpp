@@ -23,6 +23,10 @@ std::string FitText(std::string_view text, std::size_t width) {
 
 std::size_t CharCount(std::string_view text) { return utf8::PrefixOf(text, text.size()).chars; }
 
+std::string_view FirstChars(std::string_view text, std::size_t count) {
+    return text.substr(0, utf8::PrefixOf(text, count).bytes);
+}
+
 Record::Record(const Layout& layout) : layout_(&layout) {
     fields_.reserve(layout.ColumnCount());
     for (const Column& c : layout.Columns()) fields_.emplace_back(c.width, ' ');
