@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 
+#include "base/SafeText.h"
 #include "console/KeyboardMode.h"
 
 namespace console {
@@ -29,17 +30,6 @@ int ReadByteWithin(int fd, int milliseconds) {
     if (poll(&request, 1, milliseconds) <= 0 || (request.revents & POLLIN) == 0) return -1;
     unsigned char byte = 0;
     return read(fd, &byte, 1) == 1 ? byte : -1;
-}
-
-// A typed line shown back on the screen: control characters become "?", so input can
-// never send sequences to the terminal.
-std::string Printable(std::string_view line) {
-    std::string shown(line);
-    for (char& c : shown) {
-        if (static_cast<unsigned char>(c) < 32 && c != '\t') c = '?';
-        if (c == '\x7f') c = '?';
-    }
-    return shown;
 }
 
 }  // namespace
@@ -202,7 +192,7 @@ std::string Console::LineInput(std::string_view prompt) {
         bool gotLine = impl_->ReadLine(line);
         if (!impl_->keyboard.IsTerminal()) {
             // Nothing echoes a pipe: show the answer as if it had been typed.
-            WriteLine(Printable(line));
+            WriteLine(base::SafeText(line));
         } else if (!gotLine) {
             WriteLine("");  // Ctrl+D: the terminal did not move to the next line
         } else {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Latin1.h"
 #include "generator/GenerationError.h"
 
 namespace generator {
@@ -65,23 +66,9 @@ void FillZipRecord(const LineFields& fields, zipdb::ZipRecord& record) {
         const std::string& entry = fields.Entry(k);
         bool ascii = std::all_of(entry.begin(), entry.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        record.SetField(column, ascii ? entry : Latin1ToUtf8(entry));  // ASCII is UTF-8 already
+        record.SetField(column,
+                        ascii ? entry : base::latin1::ToUtf8(entry));  // ASCII is UTF-8 already
     }
-}
-
-std::string Latin1ToUtf8(std::string_view latin1) {
-    std::string utf8;
-    utf8.reserve(latin1.size());
-    for (char c : latin1) {
-        auto code = static_cast<unsigned char>(c);
-        if (code < 0x80) {
-            utf8 += c;
-        } else {
-            utf8 += static_cast<char>(0xc0 | (code >> 6));
-            utf8 += static_cast<char>(0x80 | (code & 0x3f));
-        }
-    }
-    return utf8;
 }
 
 }  // namespace generator

@@ -45,7 +45,4 @@ private:
 // earlier line would put one zip code's data into another's record.
 void FillZipRecord(const LineFields& fields, zipdb::ZipRecord& record);
 
-// ISO-8859-1 bytes as UTF-8.
-std::string Latin1ToUtf8(std::string_view latin1);
-
 }  // namespace generator

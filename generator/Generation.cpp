@@ -11,8 +11,8 @@
 #include <system_error>
 #include <vector>
 
+#include "base/DosName.h"
 #include "generator/GenerationError.h"
-#include "zipdb/DosPath.h"
 #include "zipdb/Layout.h"
 
 namespace generator {
@@ -45,7 +45,7 @@ const std::vector<IndexStep>& IndexSteps() {
 
 // The whole content of a data file, found ignoring case.
 std::string ReadDataFile(const std::string& name) {
-    std::optional<std::filesystem::path> path = zipdb::FindFile(name);
+    std::optional<std::filesystem::path> path = base::FindFile(name);
     if (!path) throw GenerationError("File not found");
     std::string content;
     try {
@@ -95,7 +95,7 @@ bool Generation::ConfirmGeneration() {
 void Generation::PrepareTable() {
     // Every spelling of the name goes: a second one left behind (possible on Linux) would
     // be opened below and the new rows added to its old table.
-    while (std::optional<std::filesystem::path> old = zipdb::FindFile(DatabaseFile)) {
+    while (std::optional<std::filesystem::path> old = base::FindFile(DatabaseFile)) {
         std::error_code error;
         if (IsReadOnly(*old) || !std::filesystem::remove(*old, error))
             throw GenerationError("Path/File access error");

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/Utf8.h"
 #include "lookup/Startup.h"
 
 namespace lookup {
@@ -108,7 +109,7 @@ void IndexZip(LookupProgram& p) { SelectIndex(p, "ZIP", "ZIP"); }
 
 void ZipCodeChange(LookupProgram& p) {
     auto& box = p.frmMain.txtZipCode;
-    box.SetText(std::string(zipdb::FirstChars(TrimTrailingSpaces(box.Text()), 5)));
+    box.SetText(std::string(base::utf8::FirstChars(TrimTrailingSpaces(box.Text()), 5)));
 }
 
 void TaxChange(LookupProgram& p) {

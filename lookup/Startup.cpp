@@ -1,40 +1,34 @@
 #include "lookup/Startup.h"
 
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "base/AtomicFile.h"
+#include "base/DosName.h"
+#include "base/FileError.h"
+#include "base/FirstLine.h"
+#include "base/NoCase.h"
 
 namespace lookup {
 
 namespace {
 
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-// The first line of a text file without its line end (LF or CR LF); empty for an empty file.
+// The first line of QRX.LBL (only its first 4 KiB are read), without its line end.
 std::string ReadFirstLine(std::string_view dosPath) {
-    auto path = zipdb::PathFor(dosPath);
-    std::ifstream file(path, std::ios::binary);
-    if (!file || std::filesystem::is_directory(path)) {
+    try {
+        return base::ReadFirstLine(base::PathFor(dosPath));
+    } catch (const base::FileError&) {
         throw LookupError(std::string(dosPath) + ": Path/File access error");
     }
-    std::string line;
-    std::getline(file, line);
-    if (file.bad()) throw LookupError(std::string(dosPath) + ": Path/File access error");
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
 }
 
+// A new QRX.LBL holding one line: written through a temporary file, so it is never seen
+// half-written.
 void WriteLine(std::string_view dosPath, std::string_view line) {
-    std::ofstream file(zipdb::PathFor(dosPath), std::ios::binary | std::ios::trunc);
-    file << line << "\r\n";
-    file.close();
-    if (!file) throw LookupError(std::string(dosPath) + ": Path/File access error");
+    try {
+        base::WriteFileAtomically(base::PathFor(dosPath), std::string(line) + "\r\n");
+    } catch (const base::FileError&) {
+        throw LookupError(std::string(dosPath) + ": Path/File access error");
+    }
 }
 
 // Step 1 of LoadCompanions: the zip code's additional data, or a blank user field and notes.
@@ -85,27 +79,28 @@ void StartUp(LookupProgram& p) {
 }
 
 void OpenDatabases(LookupProgram& p) {
-    std::string path =
-        Upper(p.commandLine).find("DEVELOP") != std::string::npos ? "QRX\\QRX.DBZ" : "QRX.DBZ";
-    if (!zipdb::FileExists(path)) {
+    std::string path = base::UpperAscii(p.commandLine).find("DEVELOP") != std::string::npos
+                           ? "QRX\\QRX.DBZ"
+                           : "QRX.DBZ";
+    if (!base::FileExists(path)) {
         p.frmMain.form.Print(path);
         p.exitStatus = 1;
         p.app.Quit();
         return;
     }
     p.zipDatabasePath = path;
-    p.engine.OpenTable(path, "QRXInfo", QRXInfo, zipdb::QRXInfoLayout());
+    p.engine.OpenTable(base::PathFor(path), "QRXInfo", QRXInfo, zipdb::QRXInfoLayout());
 
-    if (zipdb::FileExists("TAX.DBZ")) {
-        p.engine.OpenTable("TAX.DBZ", "TAXinfo", TAXinfo, zipdb::TAXinfoLayout());
+    if (base::FileExists("TAX.DBZ")) {
+        p.engine.OpenTable(base::PathFor("TAX.DBZ"), "TAXinfo", TAXinfo, zipdb::TAXinfoLayout());
     } else {
-        p.engine.OpenTable("Tax.Dbz", "TAXinfo", TAXinfo, zipdb::TAXinfoLayout());
+        p.engine.OpenTable(base::PathFor("Tax.Dbz"), "TAXinfo", TAXinfo, zipdb::TAXinfoLayout());
     }
     CreateMissingIndex(p, TAXinfo, "ZipCode", "ZipCode");
     CreateMissingIndex(p, TAXinfo, "TaxNum", "TaxNum");
 
     // A QRX.LBL without any line gives an empty caption.
-    if (zipdb::FileExists("QRX.LBL")) {
+    if (base::FileExists("QRX.LBL")) {
         p.UserLabel = ReadFirstLine("QRX.LBL");
     } else {
         WriteLine("QRX.LBL", "User:");
@@ -113,10 +108,10 @@ void OpenDatabases(LookupProgram& p) {
     }
     p.frmMain.lblSalesTax.SetCaption(p.UserLabel);
 
-    if (zipdb::FileExists("MEMO.DBZ")) {
-        p.engine.OpenTable("MEMO.DBZ", "MEMO", MEMO, zipdb::MEMOLayout());
+    if (base::FileExists("MEMO.DBZ")) {
+        p.engine.OpenTable(base::PathFor("MEMO.DBZ"), "MEMO", MEMO, zipdb::MEMOLayout());
     } else {
-        p.engine.OpenTable("MEMO.Dbz", "MEMO", MEMO, zipdb::MEMOLayout());
+        p.engine.OpenTable(base::PathFor("MEMO.Dbz"), "MEMO", MEMO, zipdb::MEMOLayout());
     }
     CreateMissingIndex(p, MEMO, "ZipCode", "ZipCode");
     p.engine.SetIndex(MEMO, "ZipCode");

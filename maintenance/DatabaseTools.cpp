@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <string>
 
+#include "base/DosName.h"
 #include "console/Console.h"
 #include "maintenance/ToolRunner.h"
 #include "maintenance/UtilityError.h"
-#include "zipdb/DosPath.h"
 
 namespace maintenance {
 
@@ -25,7 +25,7 @@ void Run(console::Console& console, const std::filesystem::path& program,
 // Deletes a backup file left by compaction, found ignoring case. A folder of that name is
 // no file: it is left alone.
 void DeleteBackup(std::string_view name) {
-    const auto path = zipdb::FindFile(name);
+    const auto path = base::FindFile(name);
     std::error_code ec;
     if (!path || std::filesystem::is_directory(*path, ec)) throw UtilityError("File not found");
     if (!std::filesystem::remove(*path, ec) || ec) throw UtilityError("Path/File access error");

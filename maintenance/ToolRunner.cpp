@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
+#include "base/DosName.h"
 #include "maintenance/UtilityError.h"
-#include "zipdb/DosPath.h"
 
 namespace maintenance {
 
@@ -68,7 +68,7 @@ std::optional<std::filesystem::path> FindTool(std::string_view programName) {
         names.emplace_back(programName.substr(0, programName.size() - Ending.size()));
     }
     for (const std::string& name : names) {
-        const auto found = zipdb::FindFile(name);
+        const auto found = base::FindFile(name);
         std::error_code ec;
         if (found && !std::filesystem::is_directory(*found, ec)) return found;
     }

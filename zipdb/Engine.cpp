@@ -60,7 +60,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zipdb/DosPath.h"
+#include "base/NoCase.h"
 #include "zipdb/FileFormat.h"
 
 // The cursor's invariants are checked after every operation in debug and sanitizer builds.
@@ -111,16 +111,8 @@ private:
 constexpr int kMaxTableNumber = 255;
 constexpr std::size_t kMaxKeyColumns = 4;
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && EqualNoCase(s.substr(0, prefix.size()), prefix);
-}
+using base::EqualNoCase;
+using base::StartsWithNoCase;
 
 // An SQL identifier: only ever made from names checked against the layout or the index
 // list, and quoted so that no name can change what a statement does.
@@ -1096,8 +1088,8 @@ bool Engine::IsOpen(int tableNumber) const {
            tables_[std::size_t(tableNumber)] != nullptr;
 }
 
-void Engine::OpenTable(std::string_view path, std::string_view tableName, int tableNumber,
-                       const Layout& layout) {
+void Engine::OpenTable(const std::filesystem::path& file, std::string_view tableName,
+                       int tableNumber, const Layout& layout) {
     if (tableNumber < 0 || tableNumber > kMaxTableNumber) {
         throw EngineError("table number " + std::to_string(tableNumber) + " is not valid (0 to " +
                           std::to_string(kMaxTableNumber) + ")");
@@ -1106,9 +1098,8 @@ void Engine::OpenTable(std::string_view path, std::string_view tableName, int ta
         throw EngineError("table number " + std::to_string(tableNumber) + " is already in use (" +
                           Get(tableNumber).Description() + ")");
     }
-    if (path.empty()) throw EngineError("no database file name given");
-    auto table = std::make_unique<Table>(std::string(path), layout);
-    const std::filesystem::path file = PathFor(path);
+    if (file.empty()) throw EngineError("no database file name given");
+    auto table = std::make_unique<Table>(file.string(), layout);
     const std::optional<FileStamp> stamp = StampOf(file);
     const bool unchanged = stamp && std::ranges::find(closedClean_, *stamp) != closedClean_.end();
     std::erase_if(closedClean_, [&](const FileStamp& s) { return stamp && s.SameFile(*stamp); });

@@ -66,10 +66,11 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // Opens `tableName` in the file at `path` (matched ignoring case, see DosPath.h) as table
-    // number `tableNumber`. A missing file is created with the empty table. Throws when the
-    // number is in use, the file is not a database, is damaged, or holds another layout.
-    void OpenTable(std::string_view path, std::string_view tableName, int tableNumber,
+    // Opens `tableName` in the file at `file` (the path exactly as given; callers find DOS
+    // names with base/DosName.h) as table number `tableNumber`. A missing file is created with the
+    // empty table. Throws when the number is in use, the file is not a database, is damaged, or
+    // holds another layout.
+    void OpenTable(const std::filesystem::path& file, std::string_view tableName, int tableNumber,
                    const Layout& layout);
     // Writes pending changes and closes one table / every open table.
     void CloseTable(int tableNumber);

@@ -1,6 +1,6 @@
 #include "zipdb/Record.h"
 
-#include "zipdb/Utf8.h"
+#include "base/Utf8.h"
 
 namespace zipdb {
 
@@ -8,7 +8,7 @@ namespace {
 
 // Writes `text` fitted to `width` characters into `out`, reusing its storage.
 void FitInto(std::string& out, std::string_view text, std::size_t width) {
-    const utf8::Prefix kept = utf8::PrefixOf(text, width);
+    const base::utf8::Prefix kept = base::utf8::PrefixOf(text, width);
     out.assign(text.data(), kept.bytes);
     out.append(width - kept.chars, ' ');
 }
@@ -19,12 +19,6 @@ std::string FitText(std::string_view text, std::size_t width) {
     std::string out;
     FitInto(out, text, width);
     return out;
-}
-
-std::size_t CharCount(std::string_view text) { return utf8::PrefixOf(text, text.size()).chars; }
-
-std::string_view FirstChars(std::string_view text, std::size_t count) {
-    return text.substr(0, utf8::PrefixOf(text, count).bytes);
 }
 
 Record::Record(const Layout& layout) : layout_(&layout) {

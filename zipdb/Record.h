@@ -13,13 +13,6 @@ namespace zipdb {
 // splits a UTF-8 character. Invalid UTF-8 bytes count as one character each.
 std::string FitText(std::string_view text, std::size_t width);
 
-// Number of characters (code points) in a UTF-8 text.
-std::size_t CharCount(std::string_view text);
-
-// The first `count` characters of a UTF-8 text (all of it when shorter), never ending inside
-// a character.
-std::string_view FirstChars(std::string_view text, std::size_t count);
-
 class Record {
 public:
     explicit Record(const Layout& layout);  // every field blank (all spaces)

@@ -38,6 +38,7 @@
 #include <memory>
 #include <tuple>
 
+#include "base/Utf8.h"
 #include "zipdb/FileFormat.h"
 #include "zipdb/Layout.h"
 #include "zipdb/Record.h"
@@ -779,7 +780,8 @@ RepairReport RepairDatabase(const fs::path& file, const fs::path& backup) {
     Salvage salvage(pages, [&layout](const Salvage::Row& row, std::int64_t& key) {
         if (row.size() != layout.ColumnCount() + 1 || row[0].kind != 1) return false;
         for (std::size_t i = 0; i < layout.ColumnCount(); ++i) {
-            if (row[i + 1].kind != 3 || CharCount(row[i + 1].bytes) > layout.Columns()[i].width) {
+            if (row[i + 1].kind != 3 ||
+                base::utf8::Length(row[i + 1].bytes) > layout.Columns()[i].width) {
                 return false;
             }
         }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "zipdb/Utf8.h"
+#include "base/Utf8.h"
 
 // The collating sequence. Each character of a text becomes one or two weights, and texts
 // compare weight by weight (a text that runs out first is the smaller):
@@ -116,11 +116,12 @@ const WeightTable kWeights;
 
 // The significant part of a text: its first 255 characters without trailing spaces.
 [[gnu::noinline]] std::string_view FirstSignificantChars(std::string_view s) {
-    return s.substr(0, utf8::PrefixOf(s, kSignificantChars).bytes);
+    return s.substr(0, base::utf8::PrefixOf(s, kSignificantChars).bytes);
 }
 
 inline std::string_view Significant(std::string_view s) {
-    if (s.size() > kSignificantChars) [[unlikely]] s = FirstSignificantChars(s);
+    if (s.size() > kSignificantChars) [[unlikely]]
+        s = FirstSignificantChars(s);
     std::size_t n = s.size();
     while (n > 0 && s[n - 1] == ' ') --n;  // a space byte is never inside a UTF-8 character
     return s.substr(0, n);
@@ -145,7 +146,7 @@ public:
             ++i_;
             return true;
         }
-        const utf8::Char c = utf8::Decode(s_, i_);
+        const base::utf8::Char c = base::utf8::Decode(s_, i_);
         i_ += c.length;
         if (!c.valid) {
             weight = kInvalidBase + c.codePoint;
@@ -165,7 +166,7 @@ private:
 };
 
 inline bool MidChar(std::string_view s, std::size_t i) {
-    return i < s.size() && utf8::IsContinuation(static_cast<unsigned char>(s[i]));
+    return i < s.size() && base::utf8::IsContinuation(static_cast<unsigned char>(s[i]));
 }
 
 // The full path from byte k on, where the fast path could not decide: from the start of

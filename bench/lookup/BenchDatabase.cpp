@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/DosName.h"
 #include "zipdb/tables.h"
 
 namespace lookupbench {
@@ -14,7 +15,6 @@ namespace lookupbench {
 namespace {
 
 constexpr int kRows = 41490;
-
 
 // Deterministic names of realistic length, so City order differs from zip code order.
 std::string Name(unsigned n, int syllables) {
@@ -71,7 +71,7 @@ std::filesystem::path BenchDatabaseFolder() {
 std::string ZipInCityOrder(const std::filesystem::path& folder, bool last) {
     InFolder in(folder);
     zipdb::Engine engine;
-    engine.OpenTable(zipdb::FindFile("QRX.DBZ")->string(), "QRXInfo", 1, zipdb::QRXInfoLayout());
+    engine.OpenTable(base::FindFile("QRX.DBZ")->string(), "QRXInfo", 1, zipdb::QRXInfoLayout());
     engine.SetIndex(1, "City");
     if (last) {
         engine.MoveLast(1);

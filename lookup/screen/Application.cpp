@@ -4,10 +4,10 @@
 #include <functional>
 #include <stdexcept>
 
+#include "base/Utf8.h"
 #include "lookup/screen/Dialog.h"
 #include "lookup/screen/Layout.h"
 #include "lookup/screen/TextLayout.h"
-#include "lookup/screen/Utf8.h"
 #include "lookup/screen/View.h"
 
 namespace screen {
@@ -18,7 +18,7 @@ namespace {
 char32_t UpperLetter(int keyCode, char32_t ch) {
     if ((keyCode >= 'A' && keyCode <= 'Z') || (keyCode >= '0' && keyCode <= '9'))
         return static_cast<char32_t>(keyCode);
-    return ch > U' ' ? utf8::Upper(ch) : 0;
+    return ch > U' ' ? base::utf8::UpperLatin1(ch) : 0;
 }
 char32_t UpperLetter(const Event& e) { return UpperLetter(e.keyCode, e.ch); }
 
@@ -322,7 +322,8 @@ struct Application::Impl {
             hit->SetCursorPos(hit->FirstShown() + x);
             return;
         }
-        std::vector<TextLine> lines = WrapText(utf8::Decode(hit->Text()), hit->TextColumns());
+        std::vector<TextLine> lines =
+            WrapText(base::utf8::DecodeAll(hit->Text()), hit->TextColumns());
         std::size_t line = hit->FirstShown() + y;
         if (line >= lines.size()) line = lines.size() - 1;
         std::size_t end = lines[line].start + lines[line].length -

@@ -1,20 +1,20 @@
 // Captions: access keys marked with "&", and the names of shortcut keys after a tab.
 #include <cctype>
 
+#include "base/Utf8.h"
 #include "lookup/screen/Form.h"
-#include "lookup/screen/Utf8.h"
 
 namespace screen {
 
 CaptionText ParseCaption(std::string_view caption, bool accessKeys) {
     CaptionText out;
-    std::u32string text = utf8::Decode(caption);
+    std::u32string text = base::utf8::DecodeAll(caption);
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (accessKeys && text[i] == U'&' && i + 1 < text.size()) {
             ++i;  // "&&" shows one "&"
             if (text[i] != U'&' && out.accessIndex < 0) {
                 out.accessIndex = static_cast<int>(out.text.size());
-                out.accessKey = utf8::Upper(text[i]);
+                out.accessKey = base::utf8::UpperLatin1(text[i]);
             }
         }
         out.text.push_back(text[i]);

@@ -1,8 +1,8 @@
 #include <algorithm>
 
+#include "base/Utf8.h"
 #include "lookup/screen/Form.h"
 #include "lookup/screen/TextLayout.h"
-#include "lookup/screen/Utf8.h"
 
 namespace screen {
 
@@ -29,14 +29,14 @@ void Control::SetText(std::string_view text) {
 }
 
 void Control::SetCursorPos(std::size_t pos) {
-    cursor_ = std::min(pos, utf8::Length(text_));
+    cursor_ = std::min(pos, base::utf8::Length(text_));
     selectedAll_ = false;
     ScrollToCursor();
 }
 
 void Control::SelectAll() {
     selectedAll_ = !text_.empty();
-    cursor_ = utf8::Length(text_);
+    cursor_ = base::utf8::Length(text_);
     ScrollToCursor();
 }
 
@@ -57,13 +57,13 @@ int Control::TextRows() const {
 void Control::ScrollToCursor() {
     const std::size_t shown = static_cast<std::size_t>(multiLine ? TextRows() : TextColumns());
     std::size_t at = cursor_;
-    if (multiLine) at = LineOf(WrapText(utf8::Decode(text_), TextColumns()), cursor_);
+    if (multiLine) at = LineOf(WrapText(base::utf8::DecodeAll(text_), TextColumns()), cursor_);
     if (at < firstShown_) firstShown_ = at;
     if (at >= firstShown_ + shown) firstShown_ = at - shown + 1;
 }
 
 void Control::ReplaceText(std::u32string text, std::size_t cursor) {
-    std::string encoded = utf8::Encode(text);
+    std::string encoded = base::utf8::Encode(text);
     cursor_ = cursor;
     selectedAll_ = false;
     ScrollToCursor();
@@ -75,7 +75,7 @@ void Control::ReplaceText(std::u32string text, std::size_t cursor) {
 
 bool Control::EditKey(int keyCode, int shift, char32_t ch, bool overwrite) {
     if (kind_ != ControlKind::TextBox) return false;
-    std::u32string text = utf8::Decode(text_);
+    std::u32string text = base::utf8::DecodeAll(text_);
     std::size_t cur = std::min(cursor_, text.size());
     const bool ctrl = (shift & CtrlMask) != 0;
     auto breakBefore = [&](std::size_t p) {

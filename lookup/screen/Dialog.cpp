@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Utf8.h"
 #include "lookup/screen/Layout.h"
-#include "lookup/screen/Utf8.h"
 
 namespace screen {
 
@@ -17,14 +17,14 @@ constexpr int MaxInside = ScreenColumns - 4;  // a dialog keeps a column free ea
 // Lines of a message: CR LF starts a new line; a line longer than `width` goes on below.
 std::vector<std::string> SplitLines(std::string_view text, int width) {
     std::vector<std::string> lines;
-    std::u32string all = utf8::Decode(text);
+    std::u32string all = base::utf8::DecodeAll(text);
     std::size_t pos = 0;
     while (true) {
         std::size_t end = all.find(U"\r\n", pos);
         if (end == std::u32string::npos) end = all.size();
         std::u32string line = all.substr(pos, end - pos);
         do {
-            lines.push_back(utf8::Encode(std::u32string_view(line).substr(0, width)));
+            lines.push_back(base::utf8::Encode(std::u32string_view(line).substr(0, width)));
             line.erase(0, std::min<std::size_t>(width, line.size()));
         } while (!line.empty());
         if (end == all.size()) break;
@@ -35,7 +35,8 @@ std::vector<std::string> SplitLines(std::string_view text, int width) {
 
 int Width(const std::vector<std::string>& lines) {
     int width = 0;
-    for (const auto& line : lines) width = std::max(width, static_cast<int>(utf8::Length(line)));
+    for (const auto& line : lines)
+        width = std::max(width, static_cast<int>(base::utf8::Length(line)));
     return width;
 }
 
@@ -80,7 +81,7 @@ std::unique_ptr<Form> MakeMessageBox(Application& app, std::string_view message,
     int maxLines = ScreenRows - 2 - 5;
     if (static_cast<int>(lines.size()) > maxLines) lines.resize(maxLines);
     int inside = std::max(
-        {Width(lines) + 2, buttonsWidth + 4, static_cast<int>(utf8::Length(title)) + 4, 24});
+        {Width(lines) + 2, buttonsWidth + 4, static_cast<int>(base::utf8::Length(title)) + 4, 24});
     inside = std::min(inside, MaxInside);
     int rows = static_cast<int>(lines.size()) + 5;
     auto form = MakeDialog(app, "MessageBox", title, rows, inside);
@@ -104,7 +105,7 @@ std::unique_ptr<Form> MakeInputBox(Application& app, std::string_view prompt,
     std::vector<std::string> lines = SplitLines(prompt, MaxInside - 2);
     int maxLines = ScreenRows - 2 - 8;
     if (static_cast<int>(lines.size()) > maxLines) lines.resize(maxLines);
-    int inside = std::max({Width(lines) + 2, 56, static_cast<int>(utf8::Length(title)) + 4});
+    int inside = std::max({Width(lines) + 2, 56, static_cast<int>(base::utf8::Length(title)) + 4});
     inside = std::min(inside, MaxInside);
     int n = static_cast<int>(lines.size());
     auto form = MakeDialog(app, "InputBox", title, n + 8, inside);

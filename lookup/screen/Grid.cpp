@@ -1,6 +1,6 @@
 #include "lookup/screen/Grid.h"
 
-#include "lookup/screen/Utf8.h"
+#include "base/Utf8.h"
 
 namespace screen {
 
@@ -68,7 +68,7 @@ void Grid::Write(int row, int column, std::u32string_view text, int back, int fo
 }
 
 void Grid::Write(int row, int column, std::string_view text, int back, int fore, int maxWidth) {
-    Write(row, column, utf8::Decode(text), back, fore, maxWidth);
+    Write(row, column, base::utf8::DecodeAll(text), back, fore, maxWidth);
 }
 
 void Grid::Frame(const Rect& rect, int back, int fore, Line line) {
@@ -113,7 +113,7 @@ void Grid::Frame(const Rect& rect, int back, int fore, Line line) {
 std::string Grid::RowText(int row) const {
     std::u32string text;
     for (int c = 0; c < Columns; ++c) text.push_back(At(row, c).ch);
-    return utf8::Encode(text);
+    return base::utf8::Encode(text);
 }
 
 }  // namespace screen

@@ -1,7 +1,7 @@
 #include "lookup/screen/HeadlessView.h"
 
+#include "base/Utf8.h"
 #include "lookup/screen/Renderer.h"
-#include "lookup/screen/Utf8.h"
 
 namespace screen {
 
@@ -20,7 +20,7 @@ void HeadlessView::PressKey(int keyCode, int shift) {
 }
 
 void HeadlessView::TypeText(std::string_view text) {
-    for (char32_t ch : utf8::Decode(text)) {
+    for (char32_t ch : base::utf8::DecodeAll(text)) {
         if (ch == U'\r' || ch == U'\n')
             Push(KeyEvent(key::Enter));
         else
@@ -37,7 +37,7 @@ std::string HeadlessView::TextAt(int row, int column, int length) const {
     std::u32string text;
     for (int c = column; c < column + length && c < Grid::Columns; ++c)
         text.push_back(grid_.At(row, c).ch);
-    return utf8::Encode(text);
+    return base::utf8::Encode(text);
 }
 
 int HeadlessView::BackColorAt(int row, int column) const { return grid_.At(row, column).back; }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "lookup/screen/Utf8.h"
+#include "base/Utf8.h"
 
 namespace screen {
 
@@ -42,7 +42,8 @@ Rect MenuListRect(const Form& form, const std::vector<int>& path, std::size_t le
         std::size_t tab = caption.find('\t');
         text = std::max(text, static_cast<int>(ParseCaption(caption.substr(0, tab)).text.size()));
         if (tab != std::string_view::npos)
-            shortcut = std::max(shortcut, static_cast<int>(utf8::Length(caption.substr(tab + 1))));
+            shortcut =
+                std::max(shortcut, static_cast<int>(base::utf8::Length(caption.substr(tab + 1))));
         submenu = submenu || !item->items.empty();
     }
     // Frame, a blank each side, the text, then the shortcut or the submenu mark at the right.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/Utf8.h"
 #include "lookup/screen/TextLayout.h"
-#include "lookup/screen/Utf8.h"
 
 namespace screen {
 
@@ -67,7 +67,7 @@ void DrawTextBox(Grid& grid, const Rect& r, const Control& box, bool showCursor,
     const int columns = box.TextColumns(), rows = box.TextRows();
     const int textTop = r.top + frame, textLeft = r.left + frame;
     grid.Fill({textTop, textLeft, rows, r.width - 2 * frame}, U' ', back, fore);
-    const std::u32string text = utf8::Decode(box.Text());
+    const std::u32string text = base::utf8::DecodeAll(box.Text());
     const std::size_t cursor = std::min(box.CursorPos(), text.size());
     // The selected text shows in reverse.
     const int textBack = box.AllSelected() ? fore : back,
@@ -127,7 +127,7 @@ void DrawForm(Grid& grid, const Application& app, const Form& form, bool active)
     // The active window has a double frame, with its title centred in the top row.
     grid.Frame(outer, back, fore, active ? Grid::Line::Double : Grid::Line::Single);
     if (!form.caption.empty()) {
-        std::u32string title = U" " + utf8::Decode(form.caption) + U" ";
+        std::u32string title = U" " + base::utf8::DecodeAll(form.caption) + U" ";
         int width = std::min(static_cast<int>(title.size()), form.width - 2);
         grid.Write(form.top, form.left + (form.width - width) / 2, title, back, fore, width);
     }
@@ -181,7 +181,7 @@ void DrawMenu(Grid& grid, const Form& form, const std::vector<int>& path) {
             WriteCaption(grid, row, r.left + 2, ParseCaption(caption.substr(0, tab)), b, f,
                          selected ? HighlightAccess : AccessFore, r.width - 4);
             if (tab != std::string_view::npos) {
-                std::u32string shortcut = utf8::Decode(caption.substr(tab + 1));
+                std::u32string shortcut = base::utf8::DecodeAll(caption.substr(tab + 1));
                 int column = r.left + r.width - 2 - static_cast<int>(shortcut.size());
                 grid.Write(row, column, shortcut, b, f);
             }

@@ -14,10 +14,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/Utf8.h"
 #include "lookup/screen/Grid.h"
 #include "lookup/screen/Renderer.h"
 #include "lookup/screen/TerminalView.h"
-#include "lookup/screen/Utf8.h"
 
 namespace screen {
 

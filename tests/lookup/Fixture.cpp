@@ -5,6 +5,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "base/DosName.h"
 #include "lookup/Startup.h"
 #include "zipdb/tables.h"
 
@@ -12,7 +13,7 @@ namespace lookuptest {
 
 void MakeZipDatabase(std::string_view dosPath, const std::vector<ZipRow>& rows) {
     zipdb::Engine engine;
-    engine.OpenTable(dosPath, "QRXInfo", 2, zipdb::QRXInfoLayout());
+    engine.OpenTable(base::PathFor(dosPath), "QRXInfo", 2, zipdb::QRXInfoLayout());
     zipdb::ZipRecord r;
     for (const auto& row : rows) {
         r.SetZipCode(row.zipCode);
@@ -30,9 +31,9 @@ void MakeZipDatabase(std::string_view dosPath, const std::vector<ZipRow>& rows) 
 
 void AddExtra(std::string_view dosPath, std::string_view zipCode, std::string_view taxNum,
               std::string_view notes) {
-    bool create = !zipdb::FileExists(dosPath);
+    bool create = !base::FileExists(dosPath);
     zipdb::Engine engine;
-    engine.OpenTable(dosPath, "TAXinfo", 2, zipdb::TAXinfoLayout());
+    engine.OpenTable(base::PathFor(dosPath), "TAXinfo", 2, zipdb::TAXinfoLayout());
     if (create) engine.CreateIndex(2, "ZipCode", false, {"ZipCode"});
     zipdb::ExtraRecord r;
     r.SetZipCode(zipCode);
@@ -42,9 +43,9 @@ void AddExtra(std::string_view dosPath, std::string_view zipCode, std::string_vi
 }
 
 void AddMemo(std::string_view dosPath, std::string_view zipCode, std::string_view memoText) {
-    bool create = !zipdb::FileExists(dosPath);
+    bool create = !base::FileExists(dosPath);
     zipdb::Engine engine;
-    engine.OpenTable(dosPath, "MEMO", 4, zipdb::MEMOLayout());
+    engine.OpenTable(base::PathFor(dosPath), "MEMO", 4, zipdb::MEMOLayout());
     if (create) engine.CreateIndex(4, "ZipCode", false, {"ZipCode"});
     zipdb::MemoRecord r;
     r.SetZipCode(zipCode);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Utf8.h"
 #include "tests/lookup/Fixture.h"
 #include "zipdb/tables.h"
 
@@ -221,7 +222,7 @@ TEST(StartUp, RendersEveryLabelBoxAndTheIndexAtItsCell) {
                                            {7, 16, "29620"},
                                            {7, 41, "864"},
                                            {10, 16, "ABBEVILLE"}}) {
-        EXPECT_EQ(at(c.row, c.column, static_cast<int>(zipdb::CharCount(c.text))), c.text)
+        EXPECT_EQ(at(c.row, c.column, static_cast<int>(base::utf8::Length(c.text))), c.text)
             << "at row " << c.row << ", column " << c.column;
     }
     // Each box's frame: its corners are drawn, its inside starts blank after the text.

@@ -51,13 +51,12 @@ std::string Query(const std::string& path, const std::string& sql) {
     return out;
 }
 
-TEST_F(EngineTest, AMissingFileIsCreatedWithTheEmptyTableAndFoundIgnoringCase) {
+TEST_F(EngineTest, AMissingFileIsCreatedWithTheEmptyTable) {
     engine_->OpenTable("Tax.Dbz", "TAXinfo", 2, TAXinfoLayout());
     EXPECT_EQ(engine_->RecordCount(2), 0);
     engine_->CloseAll();
     EXPECT_TRUE(fs::exists("Tax.Dbz"));
-    engine_->OpenTable("TAX.DBZ", "taxinfo", 2, TAXinfoLayout());
-    EXPECT_FALSE(fs::exists("TAX.DBZ"));
+    engine_->OpenTable("Tax.Dbz", "taxinfo", 2, TAXinfoLayout());  // table names ignore case
     std::ofstream("EMPTY.DBZ");  // a zero-length file is a new database too
     engine_->OpenTable("EMPTY.DBZ", "MEMO", 4, MEMOLayout());
     EXPECT_EQ(engine_->RecordCount(4), 0);
@@ -97,7 +96,7 @@ TEST_F(EngineTest, RefusesFilesItCannotUse) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"text file", "text.dbz", "QRXInfo", &QRXInfoLayout(), "text.dbz: not a database file"},
+        {"text file", "TEXT.DBZ", "QRXInfo", &QRXInfoLayout(), "TEXT.DBZ: not a database file"},
         {"another program's database", "OTHER.DBZ", "QRXInfo", &QRXInfoLayout(),
          "OTHER.DBZ: not a zip database file"},
         {"a folder", "FOLDER.DBZ", "QRXInfo", &QRXInfoLayout(),
@@ -107,8 +106,8 @@ TEST_F(EngineTest, RefusesFilesItCannotUse) {
         {"another layout", "QRX.DBZ", "QRXInfo", &TAXinfoLayout(),
          "QRX.DBZ: table QRXInfo has another layout (ZipCode 10, State 2, Area 28, City 25, "
          "County 25, AreaCode 3) than the program expects (ZipCode 10, TaxNum 100,"},
-        {"missing folder", "NOPE\\QRX.DBZ", "QRXInfo", &QRXInfoLayout(),
-         "NOPE\\QRX.DBZ: cannot open the file"},
+        {"missing folder", "NOPE/QRX.DBZ", "QRXInfo", &QRXInfoLayout(),
+         "NOPE/QRX.DBZ: cannot open the file"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(OpenError(c.path, c.table, *c.layout).substr(0, c.message.size()), c.message)

@@ -393,7 +393,7 @@ TEST_F(EngineTest, WritesCommittedBeforeASigkillSurvive) {
     engine_.reset();
     InChildKilled([] {
         Engine e;
-        e.OpenTable("qrx.dbz", "QRXInfo", 1, QRXInfoLayout());
+        e.OpenTable("QRX.DBZ", "QRXInfo", 1, QRXInfoLayout());
         e.Insert(1, test::MakeRecord({"30003", "C"}));
         e.SetIndex(1, "ZIP");
         e.SeekEqual(1, {"10001"});

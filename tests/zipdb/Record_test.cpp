@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Utf8.h"
+
 namespace zipdb {
 namespace {
 
@@ -27,7 +29,7 @@ TEST(RecordTest, FitTextFillsOrCutsByCharacters) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FitText(c.text, c.width), c.expected) << c.name;
-        EXPECT_EQ(CharCount(FitText(c.text, c.width)), c.width) << c.name;
+        EXPECT_EQ(base::utf8::Length(FitText(c.text, c.width)), c.width) << c.name;
     }
 }
 
@@ -46,7 +48,7 @@ TEST(RecordTest, BuffersAreBlankAndFieldsKeepTheirWidths) {
     EXPECT_EQ(zip.Area(), "A PLACE NAME OF THIRTY CHARS");
     EXPECT_EQ(zip.State(), "NY");
     zip.SetCity("Zürich");
-    EXPECT_EQ(CharCount(zip.City()), 25u);
+    EXPECT_EQ(base::utf8::Length(zip.City()), 25u);
     EXPECT_EQ(zip.City().substr(0, 7), "Zürich");
     zip.SetCity(zip.City());  // assigning a field to itself keeps it
     EXPECT_EQ(zip.City().substr(0, 7), "Zürich");

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "zipdb/DosPath.h"
+#include "base/DosName.h"
 
 namespace isam {
 
@@ -59,10 +59,10 @@ std::optional<Files> ParseCommandLine(int argc, char** argv, std::string_view pr
     }
     Files files;
     std::error_code ec;
-    files.database = fs::exists(words[0], ec) ? fs::path(words[0])
-                                              : zipdb::FindFile(words[0]).value_or(words[0]);
+    files.database =
+        fs::exists(words[0], ec) ? fs::path(words[0]) : base::FindFile(words[0]).value_or(words[0]);
     if (words.size() == 2) {
-        files.backup = fs::exists(words[1], ec) ? fs::path(words[1]) : zipdb::PathFor(words[1]);
+        files.backup = fs::exists(words[1], ec) ? fs::path(words[1]) : base::PathFor(words[1]);
     } else {
         files.backup = files.database;
         files.backup.replace_extension(".bak");

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "base/Utf8.h"
 #include "lookup/screen/Application.h"
 #include "lookup/screen/Form.h"
 #include "lookup/screen/HeadlessView.h"
-#include "lookup/screen/Utf8.h"
 
 namespace screen {
 namespace {
@@ -202,20 +202,20 @@ TEST_F(ControlTest, AFullMemoWithControlCharactersAndMalformedBytesIsShownAndEdi
     const std::string pieces[] = {"word ",  "\x1b[2J", "\xff\xc3",          "\r\n",
                                   "\t\x07", "é",       std::string(25, 'x')};
     std::string text;
-    for (std::size_t i = 0; utf8::Length(text) < 16384; ++i) text += pieces[i % 7];
+    for (std::size_t i = 0; base::utf8::Length(text) < 16384; ++i) text += pieces[i % 7];
     memo.SetFocus();
     memo.SetText(text);
     view.PressKey(key::End, CtrlMask);
     view.PressKey(key::Backspace);
     view.TypeText("Z");
     Run();
-    std::u32string expect = utf8::Decode(text);  // malformed bytes become U+FFFD
+    std::u32string expect = base::utf8::DecodeAll(text);  // malformed bytes become U+FFFD
     expect.back() = U'Z';
-    EXPECT_EQ(utf8::Decode(memo.Text()), expect);
+    EXPECT_EQ(base::utf8::DecodeAll(memo.Text()), expect);
     EXPECT_TRUE(view.Screen().cursorVisible);
     EXPECT_EQ(view.TextAt(view.Screen().cursorRow, view.Screen().cursorColumn - 1, 1), "Z");
     for (const std::string& row : view.Rows())
-        for (char32_t ch : utf8::Decode(row))
+        for (char32_t ch : base::utf8::DecodeAll(row))
             EXPECT_TRUE(ch >= 0x20 && ch != 0x7F && !(ch >= 0x80 && ch < 0xA0)) << int(ch);
     view.PressKey(key::Home, CtrlMask);
     view.PressKey(key::PageDown);

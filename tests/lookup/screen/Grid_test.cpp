@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Utf8.h"
 #include "lookup/screen/Application.h"
 #include "lookup/screen/HeadlessView.h"
-#include "lookup/screen/Utf8.h"
 
 namespace screen {
 namespace {
@@ -39,7 +39,8 @@ TEST(GridTest, ControlCharactersInTheModelNeverReachTheScreen) {
     form.Show();
     view.Render(app);
     for (const std::string& row : view.Rows())
-        for (char32_t ch : utf8::Decode(row)) EXPECT_TRUE(ch >= 0x20 && ch != 0x7f) << int(ch);
+        for (char32_t ch : base::utf8::DecodeAll(row))
+            EXPECT_TRUE(ch >= 0x20 && ch != 0x7f) << int(ch);
     EXPECT_EQ(view.TextAt(1, 1, 3), "x·y");
     EXPECT_EQ(view.TextAt(3, 2, 6), "1·2··3");
     EXPECT_NE(view.Row(0).find("Tit·le"), std::string::npos);

@@ -1,21 +1,16 @@
-#include "zipdb/DosPath.h"
+#include "base/DosName.h"
 
-#include <algorithm>
 #include <string>
 #include <system_error>
 #include <vector>
 
-namespace zipdb {
+#include "base/NoCase.h"
+
+namespace base {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
 
 // The path split at slashes and backslashes; a leading separator is kept as "/".
 std::vector<std::string> Components(std::string_view dosPath) {
@@ -34,22 +29,6 @@ std::vector<std::string> Components(std::string_view dosPath) {
     return parts;
 }
 
-// The entry of `dir` named `name` ignoring case: the exact name when it exists, otherwise
-// the first match in name order (so the choice does not depend on directory order).
-std::optional<fs::path> Match(const fs::path& dir, const std::string& name) {
-    std::error_code ec;
-    const fs::path exact = dir / name;
-    if (name == "." || name == ".." || fs::exists(fs::symlink_status(exact, ec))) return exact;
-    std::optional<std::string> best;
-    for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (EqualIgnoringAsciiCase(entry, name) && (!best || entry < *best)) best = entry;
-    }
-    if (!best) return std::nullopt;
-    return dir / *best;
-}
-
 // Folders of the path matched one by one; nullopt when one is missing.
 std::optional<fs::path> MatchAll(const std::vector<std::string>& parts, std::size_t count) {
     fs::path path;
@@ -58,7 +37,11 @@ std::optional<fs::path> MatchAll(const std::vector<std::string>& parts, std::siz
             path = "/";
             continue;
         }
-        const auto next = Match(path, parts[i]);
+        if (parts[i] == "." || parts[i] == "..") {
+            path /= parts[i];
+            continue;
+        }
+        const auto next = FindInFolder(path, parts[i]);
         if (!next) return std::nullopt;
         path = *next;
     }
@@ -66,6 +49,20 @@ std::optional<fs::path> MatchAll(const std::vector<std::string>& parts, std::siz
 }
 
 }  // namespace
+
+std::optional<fs::path> FindInFolder(const fs::path& folder, std::string_view name) {
+    std::error_code ec;
+    const fs::path exact = folder / name;
+    if (fs::exists(fs::symlink_status(exact, ec))) return exact;
+    std::optional<std::string> best;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (EqualNoCase(entry, name) && (!best || entry < *best)) best = entry;
+    }
+    if (!best) return std::nullopt;
+    return folder / *best;
+}
 
 std::optional<fs::path> FindFile(std::string_view dosPath) {
     const std::vector<std::string> parts = Components(dosPath);
@@ -87,4 +84,4 @@ fs::path PathFor(std::string_view dosPath) {
     return folder / parts.back();
 }
 
-}  // namespace zipdb
+}  // namespace base

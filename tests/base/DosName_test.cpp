@@ -1,27 +1,28 @@
-#include "zipdb/DosPath.h"
+#include "base/DosName.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "TempFolder.h"
+#include "tests/support/Process.h"
 
-namespace zipdb {
+namespace base {
 namespace {
 
 namespace fs = std::filesystem;
 
-class DosPathTest : public ::testing::Test {
+class DosNameTest : public ::testing::Test {
 protected:
-    DosPathTest() {
+    DosNameTest() {
         std::ofstream("Tax.Dbz") << "x";
         fs::create_directory("Qrx");
         std::ofstream("Qrx/Qrx.dbz") << "x";
     }
-    test::TempFolder folder_;
+    testsupport::TempDir dir_;
+    testsupport::ScopedChdir chdir_{dir_.Path()};
 };
 
-TEST_F(DosPathTest, FindsFilesAndFoldersIgnoringCase) {
+TEST_F(DosNameTest, FindsFilesAndFoldersIgnoringCase) {
     struct Case {
         const char* dosPath;
         std::optional<fs::path> expected;
@@ -44,15 +45,15 @@ TEST_F(DosPathTest, FindsFilesAndFoldersIgnoringCase) {
     EXPECT_TRUE(FileExists("tAx.dBz"));
 }
 
-TEST_F(DosPathTest, PathForKeepsANewNameAsGivenInTheExistingFolder) {
+TEST_F(DosNameTest, PathForKeepsANewNameAsGivenInTheExistingFolder) {
     EXPECT_EQ(PathFor("TAX.DBZ"), fs::path("Tax.Dbz"));
     EXPECT_EQ(PathFor("MEMO.DBZ"), fs::path("MEMO.DBZ"));
     EXPECT_EQ(PathFor("QRX\\NEW.DBZ"), fs::path("Qrx/NEW.DBZ"));
     EXPECT_EQ(PathFor("NOPE\\NEW.DBZ"), fs::path("NOPE/NEW.DBZ"));
-    EXPECT_EQ(PathFor((folder_.Path() / "TAX.DBZ").string()), folder_.Path() / "Tax.Dbz");
+    EXPECT_EQ(PathFor((dir_.Path() / "TAX.DBZ").string()), dir_.Path() / "Tax.Dbz");
 }
 
-TEST_F(DosPathTest, AnExactMatchWinsOverOtherSpellings) {
+TEST_F(DosNameTest, AnExactMatchWinsOverOtherSpellings) {
     std::ofstream("TAX.DBZ") << "y";
     EXPECT_EQ(FindFile("TAX.DBZ"), fs::path("TAX.DBZ"));
     EXPECT_EQ(FindFile("Tax.Dbz"), fs::path("Tax.Dbz"));
@@ -60,4 +61,4 @@ TEST_F(DosPathTest, AnExactMatchWinsOverOtherSpellings) {
 }
 
 }  // namespace
-}  // namespace zipdb
+}  // namespace base

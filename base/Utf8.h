@@ -1,14 +1,17 @@
 #pragma once
-// Decoding UTF-8 one character at a time, the way every width and comparison in zipdb
-// counts characters. A byte that does not start a well-formed character (stray
-// continuation byte, overlong form, surrogate, beyond U+10FFFF, cut-off sequence) is a
-// character of its own, one byte long, so every text has a definite character count.
+// UTF-8 one character at a time, the one way every program counts, cuts and shows text.
+// A byte that does not start a well-formed character (stray continuation byte, overlong
+// form, surrogate, beyond U+10FFFF, cut-off sequence) is a character of its own, one byte
+// long, so every byte string has a definite character count and can be shown and edited.
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
-namespace zipdb::utf8 {
+namespace base::utf8 {
+
+inline constexpr char32_t kReplacement = U'\uFFFD';
 
 struct Char {
     char32_t codePoint;   // the byte value itself when !valid
@@ -55,4 +58,20 @@ inline Prefix PrefixOf(std::string_view s, std::size_t count) {
     return {i, n};
 }
 
-}  // namespace zipdb::utf8
+// Number of characters in s.
+std::size_t Length(std::string_view s);
+// The first `count` characters of s (all of it when shorter), never ending inside one.
+inline std::string_view FirstChars(std::string_view s, std::size_t count) {
+    return s.substr(0, PrefixOf(s, count).bytes);
+}
+
+// The characters as code points; a malformed byte becomes U+FFFD.
+std::u32string DecodeAll(std::string_view s);
+void Append(std::string& out, char32_t c);
+std::string Encode(char32_t c);
+std::string Encode(std::u32string_view text);
+
+// Upper case of ASCII and Latin-1 letters; every other character unchanged.
+char32_t UpperLatin1(char32_t c);
+
+}  // namespace base::utf8

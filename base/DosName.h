@@ -1,12 +1,15 @@
 #pragma once
 // File names as DOS matched them: without regard to case. "QRX\QRX.DBZ" names the
-// subfolder QRX (found the same way) and its file QRX.DBZ.
+// subfolder QRX (found the same way) and its file QRX.DBZ. Every program finds every file
+// by the same rule: in each folder of the path, the exact spelling when it exists,
+// otherwise the first entry equal to it ignoring case in byte order of the names, so the
+// choice never depends on the order of a directory listing.
 
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
-namespace zipdb {
+namespace base {
 
 // The existing file (or folder) whose every path component equals the given one ignoring
 // case, relative to the current directory; nullopt when there is none.
@@ -17,4 +20,8 @@ inline bool FileExists(std::string_view dosPath) { return FindFile(dosPath).has_
 // given (backslashes turned into slashes, folders matched ignoring case).
 std::filesystem::path PathFor(std::string_view dosPath);
 
-}  // namespace zipdb
+// The entry of `folder` whose name equals `name` ignoring case, by the rule above.
+std::optional<std::filesystem::path> FindInFolder(const std::filesystem::path& folder,
+                                                  std::string_view name);
+
+}  // namespace base

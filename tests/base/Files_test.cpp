@@ -1,0 +1,111 @@
+// The file functions of the base layer: DOS names, reading only regular files, the first
+// line of a file, and files written through a temporary file.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "base/AtomicFile.h"
+#include "base/FileError.h"
+#include "base/FirstLine.h"
+#include "base/RegularFile.h"
+#include "tests/support/Process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BaseFiles : public ::testing::Test {
+protected:
+    void Write(const fs::path& p, const std::string& content) {
+        std::ofstream(p, std::ios::binary) << content;
+    }
+    std::string Read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::vector<std::string> Names() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_.Path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    testsupport::TempDir dir_;
+    testsupport::ScopedChdir chdir_{dir_.Path()};
+};
+
+TEST_F(BaseFiles, OnlyRegularFilesAreRead) {
+    fs::create_directory("folder");
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    for (const char* name : {"folder", "fifo", "/dev/zero", "missing"}) {
+        EXPECT_THROW(base::OpenRegularFile(name), base::FileError) << name;
+        EXPECT_THROW(base::ReadFirstLine(name), base::FileError) << name;
+    }
+    Write("big", std::string(100, 'x'));
+    EXPECT_THROW(base::ReadWholeFile("big", 99), base::FileError);
+    EXPECT_EQ(base::ReadWholeFile("big", 100).size(), 100u);
+}
+
+TEST_F(BaseFiles, FirstLineEndsAtAnyLineEndAndIsBounded) {
+    struct Case {
+        const char* name;
+        std::string content, line;
+    };
+    const Case cases[] = {
+        {"crlf", "Tax Rate\r\nsecond\r\n", "Tax Rate"},
+        {"lf", "Tax\nsecond", "Tax"},
+        {"loneCr", "Tax\rsecond", "Tax"},
+        {"noLineEnd", "Tax", "Tax"},
+        {"empty", "", ""},
+        {"emptyFirstLine", "\r\nTax\r\n", ""},
+        {"longLineCut", std::string(5000, 'a'), std::string(4096, 'a')},
+        {"cutNeverSplitsACharacter", std::string(4095, 'a') + "é", std::string(4095, 'a')},
+    };
+    for (const Case& c : cases) {
+        Write("QRX.LBL", c.content);
+        EXPECT_EQ(base::ReadFirstLine("QRX.LBL"), c.line) << c.name;
+    }
+}
+
+TEST_F(BaseFiles, AtomicFileReplacesOnlyOnCommitAndKeepsThePermissions) {
+    Write("QRX.LBL", "old\r\n");
+    chmod("QRX.LBL", 0640);
+    {
+        base::AtomicFile file("QRX.LBL");
+        file.Write("new\r\n");
+        EXPECT_EQ(Read("QRX.LBL"), "old\r\n");
+    }  // not committed: the old file stays, the temporary file is gone
+    EXPECT_EQ(Names(), std::vector<std::string>{"QRX.LBL"});
+    EXPECT_EQ(Read("QRX.LBL"), "old\r\n");
+
+    base::WriteFileAtomically("QRX.LBL", "new\r\n");
+    EXPECT_EQ(Read("QRX.LBL"), "new\r\n");
+    struct stat st {};
+    ASSERT_EQ(stat("QRX.LBL", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(Names(), std::vector<std::string>{"QRX.LBL"});
+}
+
+TEST_F(BaseFiles, StaleTemporariesOfTheTargetAreRemovedAndNothingElse) {
+    Write(".QRX.LBL.tmp-abc123", "stale");
+    Write(".QRX.LBL.tmp-keep", "not ours: wrong length");
+    Write(".TAX.DBZ.tmp-abc123", "another target's");
+    Write("QRX.LBL", "x");
+    base::RemoveStaleTemporaries("QRX.LBL");
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{".QRX.LBL.tmp-keep", ".TAX.DBZ.tmp-abc123", "QRX.LBL"}));
+}
+
+TEST_F(BaseFiles, AFailedWriteLeavesWhatWasThereAndNoTemporaryFile) {
+    EXPECT_THROW(base::WriteFileAtomically("missing/QRX.LBL", "new"), base::FileError);
+    fs::create_directories("QRX.LBL/inside");  // a folder in the way: the rename fails
+    EXPECT_THROW(base::WriteFileAtomically("QRX.LBL", "new"), base::FileError);
+    EXPECT_TRUE(fs::is_directory("QRX.LBL/inside"));
+    EXPECT_EQ(Names(), std::vector<std::string>{"QRX.LBL"});
+}
+
+}  // namespace
