@@ -194,6 +194,10 @@ public:
     void Delete();
     std::int32_t RecordCount();
 
+    std::int64_t Bookmark() const;
+    void MoveToBookmark(std::int64_t bookmark);
+    void Idle() { EndRead(); }
+
 private:
     // --- SQLite access ---
     [[noreturn]] void Fail(int rc, std::string_view doing);
@@ -260,7 +264,7 @@ private:
     std::vector<std::string> row_;
     std::vector<std::string> scratch_;  // the row being read, swapped into row_
 
-    Statement insert_, update_, delete_, count_, any_, maxRow_;
+    Statement insert_, update_, delete_, count_, any_, maxRow_, byRow_;
     std::int64_t nextBulkRow_ = 0;  // in bulk mode: the next row number, 0 until known
 };
 
@@ -275,28 +279,35 @@ private:
 
 void Table::Fail(int rc, std::string_view doing) {
     std::string what;
+    ErrorKind kind = ErrorKind::Other;
     switch (rc & 0xFF) {
         case SQLITE_CORRUPT:
             what = "the database file is damaged";
+            kind = ErrorKind::Damaged;
             break;
         case SQLITE_NOTADB:
             what = "not a database file";
+            kind = ErrorKind::Damaged;
             break;
         case SQLITE_FULL:
             what = "the disk is full";
+            kind = ErrorKind::CannotWrite;
             break;
         case SQLITE_READONLY:
             what = "the file cannot be written (read-only)";
+            kind = ErrorKind::CannotWrite;
             break;
         case SQLITE_CANTOPEN:
             what = "cannot open the file";
             break;
         case SQLITE_PERM:
             what = "access to the file denied";
+            kind = ErrorKind::CannotWrite;
             break;
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             what = "the file is in use by another program";
+            kind = ErrorKind::Busy;
             break;
         case SQLITE_NOMEM:
             what = "out of memory";
@@ -321,7 +332,7 @@ void Table::Fail(int rc, std::string_view doing) {
         bulk_ = false;
     }
     if (reading_ && db_ && sqlite3_get_autocommit(db_.get())) reading_ = false;
-    throw EngineError(message);
+    throw EngineError(message, kind);
 }
 
 void Table::Exec(const char* sql, std::string_view doing) {
@@ -489,7 +500,9 @@ void Table::LoadTable(std::string_view tableName) {
                                 " WHERE table_name = ?1 COLLATE NOCASE";
         const int rc = sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &s, nullptr);
         meta.reset(s);
-        if (rc != SQLITE_OK) throw EngineError(damaged + " (its table list is missing)");
+        if (rc != SQLITE_OK) {
+            throw EngineError(damaged + " (its table list is missing)", ErrorKind::Damaged);
+        }
     }
     BindText(s, 1, tableName);
     if (!StepRow(s, "reading the table list")) {
@@ -503,7 +516,7 @@ void Table::LoadTable(std::string_view tableName) {
     try {
         storedLayout = Layout::Parse(stored);
     } catch (const EngineError& e) {
-        throw EngineError(damaged + " (" + e.what() + ")");
+        throw EngineError(damaged + " (" + e.what() + ")", ErrorKind::Damaged);
     }
     if (storedLayout != layout_) {
         auto describe = [](const Layout& l) {
@@ -532,14 +545,15 @@ void Table::LoadTable(std::string_view tableName) {
                                               : std::string_view();
         if (col == nullptr || expected.empty() || !EqualNoCase(col, expected) ||
             (n == 0) != (sqlite3_column_int(info.get(), 1) == 1)) {
-            throw EngineError(damaged + " (the columns of table " + name_ +
-                              " do not match its layout)");
+            throw EngineError(
+                damaged + " (the columns of table " + name_ + " do not match its layout)",
+                ErrorKind::Damaged);
         }
         ++n;
     }
     if (n != layout_.ColumnCount() + 1) {
-        throw EngineError(damaged + " (the columns of table " + name_ +
-                          " do not match its layout)");
+        throw EngineError(damaged + " (the columns of table " + name_ + " do not match its layout)",
+                          ErrorKind::Damaged);
     }
 }
 
@@ -940,7 +954,8 @@ void Table::CheckBuffer(const Record& buffer) const {
 
 void Table::RequireRow(std::string_view operation) const {
     if (state_ != CursorState::OnRow) {
-        throw EngineError(std::string(operation) + ": table " + name_ + " has no current row");
+        throw EngineError(std::string(operation) + ": table " + name_ + " has no current row",
+                          ErrorKind::NoCurrentRow);
     }
 }
 
@@ -1044,6 +1059,25 @@ std::int32_t Table::RecordCount() {
     ResetOnExit reset(s);
     if (!StepRow(s, "counting the rows")) return 0;
     return std::int32_t(std::min<std::int64_t>(sqlite3_column_int64(s, 0), INT32_MAX));
+}
+
+std::int64_t Table::Bookmark() const {
+    RequireRow("Bookmark");
+    return rowId_;
+}
+
+void Table::MoveToBookmark(std::int64_t bookmark) {
+    BeginRead();
+    sqlite3_stmt* s = Cached(
+        byRow_, SelectList() + " FROM " + quotedName_ + " WHERE " + ff::kRowColumn + " = ?1");
+    ResetOnExit reset(s);
+    sqlite3_bind_int64(s, 1, bookmark);
+    if (Fetch(s, "finding a row")) {
+        LandOn();
+    } else {
+        RunOff(false, true);
+    }
+    CHECK_INVARIANTS();
 }
 
 void Table::CheckInvariants() const {
@@ -1174,5 +1208,15 @@ void Engine::Insert(int tableNumber, const Record& buffer) { Get(tableNumber).In
 void Engine::Update(int tableNumber, const Record& buffer) { Get(tableNumber).Update(buffer); }
 void Engine::Delete(int tableNumber) { Get(tableNumber).Delete(); }
 std::int32_t Engine::RecordCount(int tableNumber) const { return Get(tableNumber).RecordCount(); }
+std::int64_t Engine::Bookmark(int tableNumber) const { return Get(tableNumber).Bookmark(); }
+void Engine::MoveToBookmark(int tableNumber, std::int64_t bookmark) {
+    Get(tableNumber).MoveToBookmark(bookmark);
+}
+
+void Engine::Idle() {
+    for (auto& table : tables_) {
+        if (table) table->Idle();
+    }
+}
 
 }  // namespace zipdb

@@ -51,10 +51,26 @@
 
 namespace zipdb {
 
+// What kind of failure an EngineError is, so that a program can go on after the ones that
+// leave the files sound (a busy or unwritable file, a command without a row to act on)
+// and stop on damage.
+enum class ErrorKind {
+    Busy,          // another program holds the file
+    CannotWrite,   // the disk is full, or the file or its folder is read-only
+    Damaged,       // the file is damaged (or not a database file at all)
+    NoCurrentRow,  // Retrieve, Update or Delete without a current row
+    Other,         // anything else (a misuse, an I/O error, out of memory)
+};
+
 // Every failure of the engine; what() is the message the programs show.
 class EngineError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EngineError(const std::string& message, ErrorKind kind = ErrorKind::Other)
+        : std::runtime_error(message), kind_(kind) {}
+    ErrorKind Kind() const { return kind_; }
+
+private:
+    ErrorKind kind_;
 };
 
 class Table;  // one open table; defined in Engine.cpp
@@ -114,6 +130,18 @@ public:
     void Update(int tableNumber, const Record& buffer);
     void Delete(int tableNumber);
     std::int32_t RecordCount(int tableNumber) const;
+
+    // The current row's identity (its insertion number), which stays the same while the row
+    // exists, whatever moves, updates or other rows' changes happen. Needs a current row.
+    std::int64_t Bookmark(int tableNumber) const;
+    // Makes the row with that identity current again, in the current index; when it no
+    // longer exists the table is AtEnd (no current row).
+    void MoveToBookmark(int tableNumber, std::int64_t bookmark);
+
+    // The program is about to wait for the user: every open table ends its read
+    // transaction, so that other programs can read and write the files meanwhile. The next
+    // call on a table starts a new one.
+    void Idle();
 
 private:
     // A file as it was when this engine closed it cleanly (device, inode, size, time of

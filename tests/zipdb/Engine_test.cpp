@@ -327,8 +327,43 @@ TEST_F(EngineTest, ErrorsAreEngineErrorsWithClearMessages) {
         } catch (const EngineError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
                 << c.name << ": " << e.what();
+            const bool noRow = std::string(c.message) == "has no current row";
+            EXPECT_EQ(e.Kind(), noRow ? ErrorKind::NoCurrentRow : ErrorKind::Other) << c.name;
         }
     }
+}
+
+TEST_F(EngineTest, ABookmarkFindsItsRowAgainAfterOtherChanges) {
+    OpenZip();
+    Add({"10001", "A"});
+    Add({"20002", "B"});
+    engine_->SetIndex(kZip, "City");
+    engine_->MoveLast(kZip);
+    const std::int64_t b = engine_->Bookmark(kZip);
+    engine_->MoveFirst(kZip);
+    engine_->Update(kZip, test::MakeRecord({"10001", "Z"}));  // A moves behind B in City order
+    Add({"30003", "C"});
+    engine_->MoveToBookmark(kZip, b);
+    EXPECT_EQ(City(), "B");
+    engine_->MoveNext(kZip);  // moves go on in the current index from the bookmarked row
+    EXPECT_EQ(City(), "C");
+    const std::int64_t deleted = engine_->Bookmark(kZip);
+    engine_->Delete(kZip);
+    engine_->MoveToBookmark(kZip, deleted);
+    EXPECT_TRUE(engine_->AtEnd(kZip));
+    EXPECT_THROW(engine_->Bookmark(kZip), EngineError);
+}
+
+TEST_F(EngineTest, AnIdleEngineLetsAnotherProgramWrite) {
+    OpenZip();
+    Add({"10001", "A"});
+    engine_->MoveFirst(kZip);  // reading holds a read transaction between calls
+    engine_->Idle();
+    Engine other;
+    other.OpenTable("QRX.DBZ", "QRXInfo", kZip, QRXInfoLayout());
+    other.Insert(kZip, test::MakeRecord({"20002", "B"}));
+    other.CloseAll();
+    EXPECT_EQ(engine_->RecordCount(kZip), 2);
 }
 
 TEST_F(EngineTest, ReopenReadsRowsAndIndexesBack) {
