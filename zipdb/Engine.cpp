@@ -198,6 +198,10 @@ public:
     void MoveToBookmark(std::int64_t bookmark);
     void Idle() { EndRead(); }
 
+    void BeginTransaction();
+    void CommitTransaction();
+    void RollbackTransaction() noexcept;
+
 private:
     // --- SQLite access ---
     [[noreturn]] void Fail(int rc, std::string_view doing);
@@ -253,7 +257,18 @@ private:
     Index insertionOrder_;  // moves with no index set
     Index* current_ = nullptr;
     bool bulk_ = false;
-    bool reading_ = false;  // a read transaction is held between calls (see BeginRead)
+    bool reading_ = false;      // a read transaction is held between calls (see BeginRead)
+    bool transaction_ = false;  // inside Engine::BeginTransaction ... Commit/Rollback
+    // The position at BeginTransaction, put back by a rollback.
+    struct Saved {
+        CursorState state;
+        bool atStart, atEnd;
+        std::int64_t rowId;
+        std::vector<std::string> row;
+        std::string currentIndex;
+    };
+    Saved saved_{};
+    bool schemaChanged_ = false;  // CreateIndex or DeleteIndex inside the transaction
 
     CursorState state_ = CursorState::Nowhere;
     bool atStart_ = false;
@@ -601,6 +616,7 @@ Table::~Table() {
 
 void Table::Close() {
     if (!db_) return;
+    if (transaction_) RollbackTransaction();  // an unfinished change is never kept
     EndRead();
     if (bulk_) {
         bulk_ = false;
@@ -613,6 +629,7 @@ void Table::Close() {
 
 void Table::BeginBulk() {
     if (bulk_) return;
+    if (transaction_) throw EngineError("table " + name_ + " is in a transaction; no bulk load");
     EndRead();
     Exec("BEGIN IMMEDIATE", "starting the bulk load");
     bulk_ = true;
@@ -626,6 +643,53 @@ void Table::CommitBulk() {
     bulk_ = false;
     Exec("BEGIN IMMEDIATE", "continuing the bulk load");
     bulk_ = true;
+    CHECK_INVARIANTS();
+}
+
+// ---------------------------------------------------------------------------------------
+// Transactions over several tables (Engine::BeginTransaction)
+
+void Table::BeginTransaction() {
+    if (bulk_) throw EngineError("table " + name_ + " is in bulk mode; no transaction possible");
+    EndRead();
+    Exec("BEGIN IMMEDIATE", "starting a change");
+    transaction_ = true;
+    schemaChanged_ = false;
+    saved_ = Saved{state_, atStart_, atEnd_, rowId_, row_, CurrentIndex()};
+    CHECK_INVARIANTS();
+}
+
+void Table::CommitTransaction() {
+    Exec("COMMIT", "writing the change");
+    transaction_ = false;
+    CHECK_INVARIANTS();
+}
+
+void Table::RollbackTransaction() noexcept {
+    if (!sqlite3_get_autocommit(db_.get())) {
+        sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    transaction_ = false;
+    if (schemaChanged_) {
+        // The rollback brought the old indexes back: read them again.
+        current_ = nullptr;
+        indexes_.clear();
+        try {
+            LoadIndexes();
+        } catch (...) {
+            indexes_.clear();  // a table without indexes still works in insertion order
+        }
+        schemaChanged_ = false;
+    }
+    current_ = saved_.currentIndex.empty() ? nullptr : FindIndex(saved_.currentIndex);
+    state_ = saved_.state;
+    atStart_ = saved_.atStart;
+    atEnd_ = saved_.atEnd;
+    rowId_ = saved_.rowId;
+    row_ = std::move(saved_.row);
+    if (state_ == CursorState::OnRow || state_ == CursorState::Deleted) {
+        if (row_.size() != layout_.ColumnCount()) Forget();
+    }
     CHECK_INVARIANTS();
 }
 
@@ -675,6 +739,7 @@ void Table::CreateIndex(std::string_view indexName, const std::vector<std::strin
     }
     if (rc != SQLITE_OK) Fail(rc, "creating index " + name);
     indexes_.push_back(std::move(index));
+    if (transaction_) schemaChanged_ = true;
     CHECK_INVARIANTS();
 }
 
@@ -685,6 +750,7 @@ void Table::DeleteIndex(std::string_view indexName) {
     EndRead();
     const std::string sql = "DROP INDEX " + Quote(index->name);
     Exec(sql.c_str(), "deleting index " + index->name);
+    if (transaction_) schemaChanged_ = true;
     if (current_ == index) {
         current_ = nullptr;
         Forget();
@@ -859,7 +925,7 @@ void Table::RunOff(bool start, bool end) {
 // file header every time, several system calls that cost more than the query itself.
 // Every write outside bulk mode first ends it, so the write commits on its own.
 void Table::BeginRead() {
-    if (bulk_ || reading_) return;
+    if (bulk_ || reading_ || transaction_) return;
     Exec("BEGIN", "reading");
     reading_ = true;
 }
@@ -967,7 +1033,7 @@ void Table::Retrieve(Record& buffer) {
 
 void Table::AfterWriteError() {
     // Keep the invariants when SQLite rolled the bulk transaction back (Fail reported it).
-    if (!bulk_ && !reading_ && sqlite3_get_autocommit(db_.get()) == 0) {
+    if (!bulk_ && !reading_ && !transaction_ && sqlite3_get_autocommit(db_.get()) == 0) {
         sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
 }
@@ -1095,9 +1161,12 @@ void Table::CheckInvariants() const {
     expect(current_ == nullptr ||
                std::ranges::any_of(indexes_, [&](const auto& p) { return p.get() == current_; }),
            "the current index is one of the table's indexes");
-    expect(!(bulk_ && reading_), "bulk mode and a read transaction exclude each other");
-    expect(!db_ || (bulk_ || reading_) == (sqlite3_get_autocommit(db_.get()) == 0),
-           "a transaction is open exactly in bulk mode or while reading");
+    expect(int(bulk_) + int(reading_) + int(transaction_) <= 1,
+           "bulk mode, a read transaction and a transaction exclude each other");
+    // A failed write inside a transaction may have made SQLite roll it back on its own;
+    // the transaction then waits for RollbackTransaction.
+    expect(!db_ || transaction_ || (bulk_ || reading_) == (sqlite3_get_autocommit(db_.get()) == 0),
+           "a transaction is open exactly in bulk mode, while reading or in a transaction");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1144,6 +1213,10 @@ void Engine::OpenTable(const std::filesystem::path& file, std::string_view table
 
 void Engine::CloseTable(int tableNumber) {
     Get(tableNumber);
+    if (std::ranges::find(transactionTables_, tableNumber) != transactionTables_.end()) {
+        throw EngineError("table number " + std::to_string(tableNumber) +
+                          " cannot be closed inside a transaction");
+    }
     std::unique_ptr<Table> table = std::move(tables_[std::size_t(tableNumber)]);
     table->Close();  // reports a failed commit; the table is closed either way
     RememberClosed(std::move(table));
@@ -1156,6 +1229,7 @@ void Engine::RememberClosed(std::unique_ptr<Table> table) {
 }
 
 void Engine::CloseAll() {
+    RollbackTransaction();
     std::string firstError;
     for (auto& slot : tables_) {
         if (!slot) continue;
@@ -1211,6 +1285,50 @@ std::int32_t Engine::RecordCount(int tableNumber) const { return Get(tableNumber
 std::int64_t Engine::Bookmark(int tableNumber) const { return Get(tableNumber).Bookmark(); }
 void Engine::MoveToBookmark(int tableNumber, std::int64_t bookmark) {
     Get(tableNumber).MoveToBookmark(bookmark);
+}
+
+void Engine::BeginTransaction(const std::vector<int>& tableNumbers) {
+    if (InTransaction()) throw EngineError("a transaction is already open");
+    if (tableNumbers.empty()) throw EngineError("a transaction needs at least one table");
+    for (int n : tableNumbers) Get(n);
+    std::vector<int> begun;
+    try {
+        for (int n : tableNumbers) {
+            Get(n).BeginTransaction();
+            begun.push_back(n);
+        }
+    } catch (...) {
+        for (int n : begun) Get(n).RollbackTransaction();
+        throw;
+    }
+    transactionTables_ = tableNumbers;
+}
+
+void Engine::CommitTransaction() {
+    if (!InTransaction()) throw EngineError("no transaction is open");
+    // Each file commits on its own connection: a failure after the first commit leaves the
+    // earlier files committed. The tables that did not commit are rolled back.
+    std::size_t committed = 0;
+    try {
+        for (int n : transactionTables_) {
+            Get(n).CommitTransaction();
+            ++committed;
+        }
+    } catch (...) {
+        for (std::size_t i = committed; i < transactionTables_.size(); ++i) {
+            Get(transactionTables_[i]).RollbackTransaction();
+        }
+        transactionTables_.clear();
+        throw;
+    }
+    transactionTables_.clear();
+}
+
+void Engine::RollbackTransaction() {
+    for (int n : transactionTables_) {
+        if (IsOpen(n)) Get(n).RollbackTransaction();
+    }
+    transactionTables_.clear();
 }
 
 void Engine::Idle() {

@@ -138,6 +138,16 @@ public:
     // longer exists the table is AtEnd (no current row).
     void MoveToBookmark(int tableNumber, std::int64_t bookmark);
 
+    // One transaction over several open tables: their Inserts, Updates, Deletes,
+    // CreateIndex and DeleteIndex until CommitTransaction are committed together, and
+    // RollbackTransaction undoes them all and puts every table's position (row, end flags,
+    // current index) back to what it was at BeginTransaction. One transaction at a time,
+    // not in bulk mode. A failed write inside it leaves the transaction to be rolled back.
+    void BeginTransaction(const std::vector<int>& tableNumbers);
+    void CommitTransaction();
+    void RollbackTransaction();  // never throws
+    bool InTransaction() const { return !transactionTables_.empty(); }
+
     // The program is about to wait for the user: every open table ends its read
     // transaction, so that other programs can read and write the files meanwhile. The next
     // call on a table starts a new one.
@@ -158,7 +168,30 @@ private:
 
     Table& Get(int tableNumber) const;
     std::vector<std::unique_ptr<Table>> tables_;  // indexed by table number
+    std::vector<int> transactionTables_;          // the tables of the open transaction
     std::vector<FileStamp> closedClean_;
+};
+
+// A transaction of the engine for the lifetime of the object: begun by the constructor,
+// rolled back by the destructor unless committed.
+class Transaction {
+public:
+    Transaction(Engine& engine, const std::vector<int>& tableNumbers) : engine_(engine) {
+        engine_.BeginTransaction(tableNumbers);
+    }
+    ~Transaction() {
+        if (!done_) engine_.RollbackTransaction();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void Commit() {
+        engine_.CommitTransaction();
+        done_ = true;
+    }
+
+private:
+    Engine& engine_;
+    bool done_ = false;
 };
 
 }  // namespace zipdb

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/NoCase.h"
 #include "zipdb/Engine.h"
 
 namespace zipdb {
@@ -157,6 +158,32 @@ const std::vector<IndexDef>& QRXInfoIndexes() {
         {"AreaCode", {"AreaCode", "State", "City", "ZipCode"}},
     };
     return indexes;
+}
+
+const std::vector<IndexDef>& TAXinfoIndexes() {
+    static const std::vector<IndexDef> indexes = {{"ZipCode", {"ZipCode"}}, {"TaxNum", {"TaxNum"}}};
+    return indexes;
+}
+
+const std::vector<IndexDef>& MEMOIndexes() {
+    static const std::vector<IndexDef> indexes = {{"ZipCode", {"ZipCode"}}};
+    return indexes;
+}
+
+const std::vector<SystemTable>& SystemTables() {
+    static const std::vector<SystemTable> tables = {
+        {"QRXInfo", QRXInfoLayout(), QRXInfoIndexes()},
+        {"TAXinfo", TAXinfoLayout(), TAXinfoIndexes()},
+        {"MEMO", MEMOLayout(), MEMOIndexes()},
+    };
+    return tables;
+}
+
+const SystemTable* FindSystemTable(std::string_view tableName) {
+    for (const SystemTable& t : SystemTables()) {
+        if (base::EqualNoCase(t.name, tableName)) return &t;
+    }
+    return nullptr;
 }
 
 }  // namespace zipdb

@@ -58,5 +58,17 @@ struct IndexDef {
 
 // The six QRXInfo indexes in the order they are always created.
 const std::vector<IndexDef>& QRXInfoIndexes();
+const std::vector<IndexDef>& TAXinfoIndexes();  // ZipCode, TaxNum
+const std::vector<IndexDef>& MEMOIndexes();     // ZipCode
+
+// The three tables of the system: what a file holding one of them must contain, exactly.
+struct SystemTable {
+    std::string_view name;  // "QRXInfo", "TAXinfo", "MEMO"
+    const Layout& layout;
+    const std::vector<IndexDef>& indexes;
+};
+const std::vector<SystemTable>& SystemTables();
+// The system table of that name (matched ignoring case), or null.
+const SystemTable* FindSystemTable(std::string_view tableName);
 
 }  // namespace zipdb

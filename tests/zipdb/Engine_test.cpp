@@ -446,5 +446,66 @@ TEST_F(EngineTest, WritesCommittedBeforeASigkillSurvive) {
     EXPECT_EQ(Walk(), "B2 C D");
 }
 
+// One transaction over two files: both changes or neither, and a rollback puts every
+// position back.
+class TransactionTest : public EngineTest {
+protected:
+    static constexpr int kTax = 2;
+    TransactionTest() {
+        OpenZip();
+        Add({"10001", "A"});
+        Add({"20002", "B"});
+        engine_->OpenTable("TAX.DBZ", "TAXinfo", kTax, TAXinfoLayout());
+        engine_->CreateIndex(kTax, "ZipCode", false, {"ZipCode"});
+        engine_->SetIndex(kZip, "ZIP");
+    }
+    void AddExtra(const std::string& zip) {
+        ExtraRecord extra;
+        extra.SetZipCode(zip);
+        engine_->Insert(kTax, extra);
+    }
+};
+
+TEST_F(TransactionTest, CommitKeepsTheChangesOfEveryTable) {
+    {
+        Transaction tx(*engine_, {kZip, kTax});
+        Add({"30003", "C"});
+        AddExtra("30003");
+        tx.Commit();
+    }
+    Reopen();
+    EXPECT_EQ(engine_->RecordCount(kZip), 3);
+    engine_->OpenTable("TAX.DBZ", "TAXinfo", kTax, TAXinfoLayout());
+    EXPECT_EQ(engine_->RecordCount(kTax), 1);
+}
+
+TEST_F(TransactionTest, RollbackUndoesEveryTableAndPutsThePositionBack) {
+    engine_->SeekEqual(kZip, {"20002"});
+    {
+        Transaction tx(*engine_, {kZip, kTax});
+        engine_->Update(kZip, test::MakeRecord({"20002", "B2"}));
+        engine_->MoveFirst(kZip);
+        engine_->Delete(kZip);
+        AddExtra("20002");
+        engine_->DeleteIndex(kZip, "ZIP");
+        engine_->CreateIndex(kZip, "ZIP", false, {"City"});
+    }                        // not committed
+    EXPECT_EQ(City(), "B");  // the row it stood on, as it was
+    EXPECT_EQ(engine_->CurrentIndex(kZip), "ZIP");
+    engine_->MovePrevious(kZip);
+    EXPECT_EQ(City(), "A");
+    EXPECT_EQ(engine_->RecordCount(kTax), 0);
+    Reopen();
+    engine_->SetIndex(kZip, "ZIP");
+    EXPECT_EQ(Walk(), "A B");
+}
+
+TEST_F(TransactionTest, MisuseIsRefused) {
+    Transaction tx(*engine_, {kZip});
+    EXPECT_THROW(engine_->BeginTransaction({kTax}), EngineError);
+    EXPECT_THROW(engine_->CloseTable(kZip), EngineError);
+    EXPECT_THROW(engine_->BeginBulk(kZip), EngineError);
+}
+
 }  // namespace
 }  // namespace zipdb
