@@ -12,6 +12,7 @@ allowed() {
         zipdb) echo "base" ;;
         console) echo "base" ;;
         lookup/screen) echo "base" ;;
+        lookup/forms) echo "base lookup/screen" ;;
         lookup) echo "base zipdb" ;;
         generator) echo "base console zipdb" ;;
         maintenance) echo "base console" ;;
@@ -21,14 +22,14 @@ allowed() {
 }
 
 status=0
-for folder in base zipdb console lookup/screen lookup generator maintenance tools/isam tools/qrxprep; do
+for folder in base zipdb console lookup/screen lookup/forms lookup generator maintenance tools/isam tools/qrxprep; do
     [ -d "$folder" ] || continue
     own=$folder
-    # lookup's rooms (forms/, print/) belong to lookup; screen/ is checked on its own.
+    # lookup's rooms (print/, ...) belong to lookup; screen/ and forms/ are checked on their own.
     while IFS= read -r line; do
         file=${line%%:*}
         inc=$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"${line#*:}")
-        [ "$folder" = lookup ] && [[ $file == lookup/screen/* ]] && continue
+        [ "$folder" = lookup ] && [[ $file == lookup/screen/* || $file == lookup/forms/* ]] && continue
         ok=0
         [[ $inc == "$own"/* ]] && ok=1
         for dep in $(allowed "$folder"); do [[ $inc == "$dep"/* ]] && ok=1; done

@@ -51,6 +51,7 @@ struct Application::Impl {
     bool quitting = false;
     bool inputEnded = false;
     bool overwrite = false;
+    std::function<void()> idle;
 
     Impl(Application& a, View& v) : app(a), view(v) {}
 
@@ -61,6 +62,7 @@ struct Application::Impl {
     void Loop(const bool& done) {
         while (!done && !quitting && !inputEnded) {
             view.Render(app);
+            if (idle) idle();
             Event e = view.NextEvent();
             app.Dispatch(e);
         }
@@ -422,6 +424,7 @@ void Application::Run(Form& start) {
 
 void Application::Quit() { impl_->quitting = true; }
 bool Application::Quitting() const { return impl_->quitting; }
+void Application::SetIdle(std::function<void()> idle) { impl_->idle = std::move(idle); }
 
 int Application::MessageBox(std::string_view message, int buttons, std::string_view title) {
     const bool yesNo = buttons == MbYesNo;

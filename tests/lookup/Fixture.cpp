@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "base/DosName.h"
-#include "lookup/Startup.h"
 #include "zipdb/tables.h"
 
 namespace lookuptest {

@@ -61,7 +61,7 @@ public:
 
     Shown Boxes() const;
     lookup::LookupProgram& P() { return *program_; }
-    screen::FrmMain& F() { return program_->frmMain; }
+    forms::FrmMain& F() { return program_->frmMain; }
     screen::Application& App() { return *app_; }
     screen::HeadlessView& View() { return view_; }
 
