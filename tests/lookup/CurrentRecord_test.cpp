@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "tests/lookup/Fixture.h"
 #include "zipdb/tables.h"
 
@@ -64,6 +67,65 @@ TEST(LoadCompanions, RowsWithOneZipCodeShareItsDataAndAMissingOneIsBlank) {
     EXPECT_EQ(qrx.Boxes().tax, "7%");
     EXPECT_EQ(qrx.Boxes().notes, "shared");
     EXPECT_EQ(TrimRight(qrx.P().MemoRecord.MemoText()), "shared memo");
+}
+
+// The row the window shows, along the paths that read, show and hide rows.
+TEST(ShownRow, FollowsTheRowsReadAndShownAndIsKeptWhenTheWindowIsEmptied) {
+    Program qrx;
+    MakeZipDatabase("QRX.DBZ", FivePlaces());
+    qrx.Start();
+    namespace key = screen::key;
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        const char* showing;    // the zip code of the row shown now; "" for none
+        const char* lastShown;  // the zip code of the row last shown
+    };
+    auto& f = qrx.F();
+    auto press = [&qrx](int code) { return [&qrx, code] { qrx.Key(code); }; };
+    const std::vector<Step> steps = {
+        {"StartUp", [] {}, "29620", "29620"},
+        {"PageDown", press(key::PageDown), "36310", "36310"},
+        {"TypingChangesNothing", [&] { qrx.F().txtCity.SetText("typed"); }, "36310", "36310"},
+        {"ClearButton", [&] { f.cmdClear.Click(); }, "", "36310"},
+        {"PageDownAfterClear", press(key::PageDown), "02127", "02127"},
+        {"End", press(key::End), "43701-1234", "43701-1234"},
+        {"PastTheEnd", press(key::PageDown), "", "43701-1234"},
+        {"BackFromTheEnd", press(key::PageUp), "43701-1234", "43701-1234"},
+        {"Home", press(key::Home), "29620", "29620"},
+        {"BeforeTheStart", press(key::Up), "", "29620"},
+        {"ClearFormItem", [&] { f.mnuClearForm.Click(); }, "", "29620"},
+        {"Down", press(key::Down), "29620", "29620"},
+    };
+    std::map<std::string, std::int64_t> bookmarks;
+    for (const Step& s : steps) {
+        s.act();
+        const lookup::ShownRow& row = qrx.P().shownRow;
+        const auto* showing = row.Showing();
+        EXPECT_EQ(showing ? TrimRight(showing->zipCode) : "", s.showing) << s.name;
+        ASSERT_NE(row.LastShown(), nullptr) << s.name;
+        EXPECT_EQ(TrimRight(row.LastShown()->zipCode), s.lastShown) << s.name;
+        bookmarks[TrimRight(row.LastShown()->zipCode)] = row.LastShown()->bookmark;
+    }
+    // Each bookmark finds its row again, whatever order the table is in now.
+    qrx.F().mnuIndexZip.Click();
+    for (const auto& [zip, bookmark] : bookmarks) {
+        qrx.P().engine.MoveToBookmark(lookup::QRXInfo, bookmark);
+        zipdb::ZipRecord r;
+        qrx.P().engine.Retrieve(lookup::QRXInfo, r);
+        EXPECT_EQ(TrimRight(r.ZipCode()), zip);
+    }
+}
+
+TEST(ShownRow, NoneOnAnEmptyTable) {
+    Program qrx;
+    MakeZipDatabase("QRX.DBZ", {});
+    qrx.Start();
+    for (int k : {0, screen::key::Home, screen::key::PageDown, screen::key::End}) {
+        if (k != 0) qrx.Key(k);
+        EXPECT_EQ(qrx.P().shownRow.Showing(), nullptr) << k;
+        EXPECT_EQ(qrx.P().shownRow.LastShown(), nullptr) << k;
+    }
 }
 
 }  // namespace

@@ -204,6 +204,54 @@ TEST(QrxTerminal, DamagedDatabaseRestoresTheTerminalThenShowsTheMessage) {
     EXPECT_EQ(t.S().ScreenText().find("Zip Code:"), std::string::npos) << t.S().ScreenText();
 }
 
+// Another program, the sqlite3 shell, adds a TAXinfo row for `zipCode` and counts the
+// QRXInfo rows; true when both went through (nothing locked them).
+bool ShellWritesAndReads(const std::filesystem::path& dir, const std::string& zipCode) {
+    const std::string add =
+        "INSERT INTO TAXinfo VALUES ((SELECT coalesce(max(qrx_row), 0) + 1 FROM TAXinfo), '" +
+        zipCode + "', 'from the shell', '', '', '');";
+    auto write =
+        RunProcess(SQLITE3_SHELL, {"-cmd", ".load " QRXTEXT_EXTENSION, "TAX.DBZ", add}, dir);
+    auto read = RunProcess(
+        SQLITE3_SHELL,
+        {"-cmd", ".load " QRXTEXT_EXTENSION, "QRX.DBZ", "SELECT count(*) FROM QRXInfo;"}, dir);
+    EXPECT_EQ(write.exitStatus, 0) << write.err;
+    EXPECT_EQ(read.exitStatus, 0) << read.err;
+    EXPECT_EQ(read.out, "5\n");
+    return write.exitStatus == 0 && read.exitStatus == 0;
+}
+
+// qrx holds no transaction while it waits for a key: between keys, and inside a message box.
+TEST(QrxWaiting, AnotherProgramCanWriteAndReadTheFilesBetweenKeys) {
+    Program qrx;
+    MakeZipDatabase("QRX.DBZ", FivePlaces());
+    AddExtra("TAX.DBZ", "36310", "4.5%", "Henry county seat");
+    auto& v = qrx.View();
+    v.PushAction([&] { EXPECT_TRUE(ShellWritesAndReads(qrx.Dir(), "02127")); });
+    v.PressKey(screen::key::PageDown);  // 36310, which has a TAXinfo row
+    v.PushAction([&] { EXPECT_TRUE(ShellWritesAndReads(qrx.Dir(), "33101")); });
+    v.PressKey(screen::key::PageDown);  // 02127: the row the shell added
+    v.PushAction([&] { EXPECT_EQ(qrx.Boxes().tax, "from the shell"); });
+    v.PressKey('Q', screen::AltMask);  // the Quit question waits too
+    v.PushAction([&] { EXPECT_TRUE(ShellWritesAndReads(qrx.Dir(), "43701")); });
+    v.TypeText("n");
+    qrx.Start();
+    EXPECT_EQ(v.Pending(), 0u);
+    EXPECT_FALSE(qrx.App().Quitting());
+    EXPECT_EQ(qrx.P().engine.RecordCount(lookup::TAXinfo), 4);
+}
+
+TEST(QrxTerminal, AnotherProgramCanWriteAndReadTheFilesWhileQrxWaits) {
+    Terminal t;
+    ASSERT_TRUE(t.WaitCell(kZip, "29620")) << t.S().ScreenText();
+    t.S().SendKeys({"PageDown"});  // 36310 and its TAXinfo row
+    ASSERT_TRUE(t.WaitCell(kZip, "36310")) << t.S().ScreenText();
+    EXPECT_TRUE(ShellWritesAndReads(t.Dir(), "02127"));
+    t.S().SendKeys({"PageDown"});
+    EXPECT_TRUE(t.WaitCell(kZip, "02127")) << t.S().ScreenText();
+    EXPECT_TRUE(t.S().WaitFor("from the shell")) << t.S().ScreenText();
+}
+
 TEST(QrxOptions, HelpAndVersion) {
     TempDir dir;
     auto help = RunProcess(kQrx, {"--help"}, dir.Path());
