@@ -87,6 +87,8 @@ struct Application::Impl {
     }
 
     // Moves the focus along the tab stops, forwards (1) or backwards (-1), wrapping round.
+    // A one-line text box reached this way has its text selected, so that typing replaces
+    // it; a multi-line box selects nothing.
     void MoveFocus(Form& form, int direction) {
         std::vector<Control*> stops = form.TabStops();
         if (stops.empty()) return;
@@ -94,7 +96,10 @@ struct Application::Impl {
         auto at = std::find(stops.begin(), stops.end(), form.Focused());
         int next = at == stops.end() ? (direction > 0 ? 0 : n - 1)
                                      : (static_cast<int>(at - stops.begin()) + direction + n) % n;
-        form.FocusControl(stops[next]);
+        Control& control = *stops[next];
+        form.FocusControl(&control);
+        if (control.Kind() == ControlKind::TextBox && !control.multiLine && control.HasFocus())
+            control.SelectAll();
     }
 
     Control* ButtonFor(const Form& form, char32_t letter) const {

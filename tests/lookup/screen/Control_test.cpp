@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,73 @@ TEST_F(ControlTest, AChangeHandlerThatSetsTheTextEndsAfterOneMoreChange) {
     view.TypeText("123456");
     Run();
     EXPECT_EQ(box.Text(), "12345");
-    EXPECT_EQ(box.CursorPos(), 0u);  // the handler changed the text
+    EXPECT_EQ(box.CursorPos(), 5u);  // where typing left it, within the text cut back
     EXPECT_EQ(runs, 7);              // six typed, one more for the cut
+}
+
+struct CutCase {
+    const char* name;
+    std::string (*rule)(const std::string&);  // what the Change handler makes of the text
+    std::string text;
+    std::size_t cursor;
+    std::string typed;
+    std::string expectText;
+    std::size_t expectCursor;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
+std::string FirstFive(const std::string& t) {
+    std::string cut = t.substr(0, t.find_last_not_of(' ') + 1);
+    return std::string(base::utf8::FirstChars(cut, 5));
+}
+std::string NoLeadingSpaces(const std::string& t) {
+    auto start = t.find_first_not_of(' ');
+    return start == std::string::npos ? "" : t.substr(start);
+}
+std::string Upper(const std::string& t) {
+    std::string u = t;
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+class CutTest : public ControlTest, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(CutTest, ATextTheChangeHandlerCutsKeepsTheCursorWhereTypingLeftIt) {
+    const CutCase& c = GetParam();
+    box.SetText(c.text);
+    box.SetCursorPos(c.cursor);
+    box.Change = [&] { box.SetText(c.rule(box.Text())); };
+    view.TypeText(c.typed);
+    Run();
+    EXPECT_EQ(box.Text(), c.expectText);
+    EXPECT_EQ(box.CursorPos(), c.expectCursor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, CutTest,
+    ::testing::Values(CutCase{"OverAFullZipCodeFromItsStart", FirstFive, "16820", 0, "02127",
+                              "02127", 5},
+                      CutCase{"ASixthCharacterAtTheEnd", FirstFive, "1234", 4, "56", "12345", 5},
+                      CutCase{"InTheMiddle", FirstFive, "12345", 2, "9", "12934", 3},
+                      CutCase{"ATrailingSpace", FirstFive, "123", 3, " ", "123", 3},
+                      CutCase{"ALeadingSpaceRemoved", NoLeadingSpaces, "abc", 0, " ", "abc", 0},
+                      CutCase{"TheWholeTextChanged", Upper, "ab", 1, "x", "AXB", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ControlTest, TabIntoAOneLineBoxSelectsItsTextAndTypingReplacesIt) {
+    button.SetFocus();
+    box.SetText("16820");
+    memo.SetText("hello");
+    view.PressKey(key::Tab);
+    view.PushAction([&] { EXPECT_TRUE(box.AllSelected()); });
+    view.TypeText("02127");
+    view.PressKey(key::Tab);
+    view.PushAction([&] { EXPECT_FALSE(memo.AllSelected()); });  // a multi-line box: nothing
+    view.TypeText("!");
+    Run();
+    EXPECT_EQ(box.Text(), "02127");
+    EXPECT_EQ(memo.Text(), "!hello");
 }
 
 TEST_F(ControlTest, TypingRunsChangeAndKeepsTheCursorAfterTheCharacter) {
