@@ -325,17 +325,17 @@ struct Application::Impl {
             return;
         }
         if (x >= hit->TextColumns()) return;
+        const std::u32string text = base::utf8::DecodeAll(hit->Text());
         if (!hit->multiLine) {
-            hit->SetCursorPos(hit->FirstShown() + x);
+            hit->SetCursorPos(CharAtCell(text, hit->FirstShown(), x));
             return;
         }
-        std::vector<TextLine> lines =
-            WrapText(base::utf8::DecodeAll(hit->Text()), hit->TextColumns());
+        std::vector<TextLine> lines = WrapText(text, hit->TextColumns());
         std::size_t line = hit->FirstShown() + y;
         if (line >= lines.size()) line = lines.size() - 1;
         std::size_t end = lines[line].start + lines[line].length -
                           (lines[line].wrapped && lines[line].length ? 1 : 0);
-        hit->SetCursorPos(std::min(lines[line].start + x, end));
+        hit->SetCursorPos(std::min(CharAtCell(text, lines[line].start, x), end));
     }
 
     void MenuMouse(Form& form, int row, int column) {

@@ -83,9 +83,21 @@ int Control::TextRows() const {
 }
 
 void Control::ScrollToCursor() {
-    const std::size_t shown = static_cast<std::size_t>(multiLine ? TextRows() : TextColumns());
-    std::size_t at = cursor_;
-    if (multiLine) at = LineOf(WrapText(base::utf8::DecodeAll(text_), TextColumns()), cursor_);
+    const std::u32string text = base::utf8::DecodeAll(text_);
+    if (!multiLine) {
+        // The first shown character: the cursor's cell stays inside the box's columns.
+        if (cursor_ < firstShown_) firstShown_ = cursor_;
+        std::size_t first = std::min(cursor_, text.size());
+        for (int cells = 0; first > firstShown_;) {
+            cells += CharCells(text[first - 1]);
+            if (cells >= TextColumns()) break;
+            --first;
+        }
+        firstShown_ = first;
+        return;
+    }
+    const std::size_t shown = static_cast<std::size_t>(TextRows());
+    const std::size_t at = LineOf(WrapText(text, TextColumns()), cursor_);
     if (at < firstShown_) firstShown_ = at;
     if (at >= firstShown_ + shown) firstShown_ = at - shown + 1;
 }

@@ -39,7 +39,7 @@ std::string HeadlessView::Row(int row) const { return rows_.at(row); }
 std::string HeadlessView::TextAt(int row, int column, int length) const {
     std::u32string text;
     for (int c = column; c < column + length && c < Grid::Columns; ++c)
-        text.push_back(grid_.At(row, c).ch);
+        if (grid_.At(row, c).ch != WideRest) text.push_back(grid_.At(row, c).ch);
     return base::utf8::Encode(text);
 }
 

@@ -28,7 +28,8 @@ public:
     void TypeText(std::string_view utf8);  // one character event per character
     void Click(int row, int column);       // a mouse click on a screen cell (from 0)
 
-    // The last rendered screen: 25 rows of 80 characters (UTF-8), and a cell's colours.
+    // The last rendered screen: 25 rows of 80 cells (UTF-8; a wide character stands once for
+    // its two cells), and a cell's colours.
     const std::vector<std::string>& Rows() const;
     std::string Row(int row) const;
     std::string TextAt(int row, int column, int length) const;

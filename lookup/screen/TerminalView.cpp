@@ -119,6 +119,9 @@ struct TerminalView::Impl {
         for (int r = 0; r < Grid::Rows; ++r) {
             for (int c = 0; c < Grid::Columns; ++c) {
                 const Cell& cell = grid.At(r, c);
+                // The character to the left takes this cell too (ncursesw counts its width
+                // with the same wcwidth as the grid).
+                if (cell.ch == WideRest) continue;
                 attr_t attrs = cell.underline ? A_UNDERLINE : A_NORMAL;
                 short pair = 0;
                 Colour(cell.back, cell.fore, attrs, pair);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/CellWidth.h"
 #include "base/Utf8.h"
 #include "tests/lookup/Fixture.h"
 #include "zipdb/tables.h"
@@ -170,6 +171,38 @@ INSTANTIATE_TEST_SUITE_P(Contents, CaptionFile,
                                                        "Taxe (\xc3\xa9t\xc3\xa9):"},
                                            CaptionCase{"Empty", "", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// lblSalesTax stands at screen row 15, columns 8 to 19; txtTax's frame at column 23 and the
+// window's right frame at column 73 of that row.
+TEST(StartUp, TheCaptionIsShownAsTypedInItsCellsAndTheFramesStay) {
+    struct Case {
+        const char* name;
+        const char* caption;
+        const char* shown;  // the label's twelve cells
+    } const cases[] = {
+        {"WideCharacters", "Zip⭐⌚⭐:", "Zip⭐⌚⭐:  "},
+        {"CombiningMark", "Zip\u0670:", "Zip:        "},
+        {"AnAmpersandIsShown", "R&D:", "R&D:        "},
+        {"ControlCharacters", "A\x1b[31mB\x07", "A·[31mB·    "},
+        {"MalformedUtf8", "A\xff:", "A\xef\xbf\xbd:         "},
+        {"TooWide", "東東東東東東東", "東東東東東東"},
+        {"WideAtTheLastCell", "abcdefghijk東", "abcdefghijk?"},
+    };
+    for (const Case& c : cases) {
+        Program qrx;
+        MakeZipDatabase("QRX.DBZ", FivePlaces());
+        WriteFile("QRX.LBL", std::string(c.caption) + "\r\n");
+        qrx.Start();
+        qrx.View().Render(qrx.App());
+        auto& v = qrx.View();
+        EXPECT_EQ(v.TextAt(15, 8, 12), c.shown) << c.name;
+        EXPECT_EQ(v.TextAt(15, 23, 1), "│") << c.name;
+        EXPECT_EQ(v.TextAt(15, 73, 1), "║") << c.name;
+        for (int row = 0; row < 25; ++row) {
+            EXPECT_EQ(base::TextCells(v.Row(row)), 80) << c.name << " row " << row;
+        }
+    }
+}
 
 TEST(StartUp, EmptyZipTableShowsEmptyFieldsAndBof) {
     Program qrx;

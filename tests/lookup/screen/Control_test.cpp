@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CellWidth.h"
 #include "base/Utf8.h"
 #include "lookup/screen/Application.h"
 #include "lookup/screen/Form.h"
@@ -313,6 +314,50 @@ TEST_F(ControlTest, AClickInATextBoxFocusesItAndPlacesTheCursor) {
     Run();
     EXPECT_TRUE(box.HasFocus());
     EXPECT_EQ(box.CursorPos(), 3u);
+}
+
+// The box's text starts at screen row 3, column 3 (10 cells, the right frame at column 13);
+// the memo's at row 6, column 3 (10 cells, the scroll bar at 13, the frame at 14).
+TEST_F(ControlTest, WideAndZeroWidthCharactersTakeTheirCellsAndNeverMoveAFrame) {
+    auto frameIntact = [&] {
+        EXPECT_EQ(view.TextAt(2, 13, 1) + view.TextAt(3, 13, 1) + view.TextAt(4, 13, 1), "┐│┘");
+        EXPECT_EQ(view.TextAt(6, 13, 2), "▲│");
+        for (int row = 0; row < 25; ++row) EXPECT_EQ(base::TextCells(view.Row(row)), 80) << row;
+    };
+    // Fourteen cells in a box of ten: it scrolls in cells, the cursor stays inside.
+    box.SetFocus();
+    box.SetText("東東東東東東東");
+    view.PressKey(key::End);
+    Run();
+    frameIntact();
+    EXPECT_EQ(box.FirstShown(), 3u);
+    EXPECT_EQ(view.TextAt(3, 3, 10), "東東東東  ");
+    EXPECT_EQ(view.Screen().cursorRow, 3);
+    EXPECT_EQ(view.Screen().cursorColumn, 3 + 8);
+    view.Click(3, 3 + 3);  // the right half of the second shown character: before it
+    Run();
+    EXPECT_EQ(box.CursorPos(), 4u);
+
+    // Combining marks and a zero-width space take no cell: dropped from the picture only.
+    box.SetText("e\u0301\u0670x\u200By");
+    Run();
+    frameIntact();
+    EXPECT_EQ(view.TextAt(3, 3, 4), "exy ");
+
+    // The memo wraps at ten cells: five wide characters a line; the cursor in cells.
+    memo.SetFocus();
+    memo.SetText("東東東東東東");
+    view.PressKey(key::End, CtrlMask);
+    Run();
+    frameIntact();
+    EXPECT_EQ(view.TextAt(6, 3, 10), "東東東東東");
+    EXPECT_EQ(view.TextAt(7, 3, 3), "東 ");
+    EXPECT_EQ(view.Screen().cursorRow, 7);
+    EXPECT_EQ(view.Screen().cursorColumn, 3 + 2);
+    memo.SetText("abcdefghi東");  // a wide character where one cell is left: next line
+    Run();
+    EXPECT_EQ(view.TextAt(6, 3, 10), "abcdefghi ");
+    EXPECT_EQ(view.TextAt(7, 3, 1), "東");
 }
 
 TEST_F(ControlTest, AOneLineBoxScrollsSidewaysWithTheCursor) {
