@@ -133,6 +133,13 @@ void Program::Dispatch(const screen::Event& event) {
     view_.Render(*app_);
 }
 
+bool Program::OnScreen(std::string_view text) const {
+    for (const auto& row : view_.Rows()) {
+        if (row.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
 Shown Program::Boxes() const {
     const auto& f = program_->frmMain;
     return {TrimRight(f.txtZipCode.Text()),

@@ -60,6 +60,8 @@ public:
     void Dispatch(const screen::Event& event);
 
     Shown Boxes() const;
+    // Whether the last rendered screen shows `text` anywhere.
+    bool OnScreen(std::string_view text) const;
     lookup::LookupProgram& P() { return *program_; }
     forms::FrmMain& F() { return program_->frmMain; }
     screen::Application& App() { return *app_; }

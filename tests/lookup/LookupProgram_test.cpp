@@ -16,13 +16,6 @@ namespace {
 using zipdb::EngineError;
 using zipdb::ErrorKind;
 
-bool OnScreen(Program& qrx, const std::string& text) {
-    for (const auto& row : qrx.View().Rows()) {
-        if (row.find(text) != std::string::npos) return true;
-    }
-    return false;
-}
-
 struct FailureCase {
     const char* name;
     std::function<void()> fail;
@@ -47,7 +40,7 @@ TEST(RunCommand, ShowsFailuresThatLeaveTheFilesSoundAndLetsTheRestThrough) {
         qrx.Start();
         if (!c.goesOn) {
             EXPECT_ANY_THROW(lookup::RunCommand(qrx.P(), c.fail)) << c.name;
-            EXPECT_FALSE(OnScreen(qrx, "Error")) << c.name;
+            EXPECT_FALSE(qrx.OnScreen("Error")) << c.name;
             continue;
         }
         std::string message;
@@ -57,8 +50,8 @@ TEST(RunCommand, ShowsFailuresThatLeaveTheFilesSoundAndLetsTheRestThrough) {
             message = e.what();
         }
         qrx.View().PushAction([&] {
-            EXPECT_TRUE(OnScreen(qrx, message)) << c.name;
-            EXPECT_TRUE(OnScreen(qrx, " Error ")) << c.name;
+            EXPECT_TRUE(qrx.OnScreen(message)) << c.name;
+            EXPECT_TRUE(qrx.OnScreen(" Error ")) << c.name;
         });
         qrx.View().PressKey(screen::key::Enter);  // OK
         EXPECT_FALSE(lookup::RunCommand(qrx.P(), c.fail)) << c.name;
@@ -78,7 +71,7 @@ TEST(CommandMap, AFailingKeyIsReportedAndConsumedAndTheProgramGoesOn) {
     city.SetCursorPos(3);
     qrx.P().engine.CloseTable(lookup::QRXInfo);  // every move now fails
     qrx.View().PressKey(screen::key::Home);
-    qrx.View().PushAction([&] { EXPECT_TRUE(OnScreen(qrx, " Error ")); });
+    qrx.View().PushAction([&] { EXPECT_TRUE(qrx.OnScreen(" Error ")); });
     qrx.View().PressKey(screen::key::Enter);
     qrx.View().Push(screen::CharEvent(U'x'));
     qrx.Continue();
