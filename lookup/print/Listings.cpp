@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "lookup/print/TextLines.h"
 #include "zipdb/TextCompare.h"
 
 namespace print {
@@ -10,11 +11,6 @@ namespace print {
 namespace {
 
 std::string Field(std::size_t width) { return TemplateField(width); }
-
-std::string_view TrimRight(std::string_view text) {
-    const std::size_t end = text.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
-}
 
 // Area Code Table: " " State "    " City " " County (66 characters).
 const ColumnTemplate& AreaCodeRow() {
@@ -148,8 +144,8 @@ StateTable::StateTable(Printer& printer, std::string_view state)
 void StateTable::PrintRecord(const zipdb::ZipRecord& zip, const zipdb::ExtraRecord& extra) {
     if (!previous_.IsNew(zip)) return;
     printer_.Print(StateRow(), {zip.City(), zip.ZipCode(), zip.AreaCode()});
-    const std::string_view notes = TrimRight(extra.Notes());
-    if (notes.find_first_not_of(' ') != std::string_view::npos) {
+    const std::string_view notes = TrimSpaces(extra.Notes());
+    if (!notes.empty()) {
         printer_.Print(std::string(kNotesColumn - 1, ' ') + std::string(notes));
     }
     CountRow();

@@ -128,7 +128,8 @@ void PrintJob::Finish() {
         std::string why = EndOfCommand();
         int unread = 0;
         if (why.empty() && ioctl(unread_.Get(), FIONREAD, &unread) == 0 && unread > 0) {
-            why = CommandName() + " ended without reading all of the report";
+            why = CommandName() + " ended without reading " +
+                  (std::size_t(unread) == written_ ? "the report" : "all of the report");
         }
         if (!why.empty()) Fail(why);
     }
@@ -208,6 +209,7 @@ void PrintJob::Flush() {
         const ssize_t n = write(out_.Get(), buffer_.data() + done, buffer_.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
+            written_ += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && errno == EAGAIN) {

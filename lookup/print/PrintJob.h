@@ -62,7 +62,6 @@ public:
     // Ends the report: writes what is gathered, closes the destination and, for a command,
     // waits for it to end well. Nothing happens for a job of no line. Throws PrintError.
     void Finish();
-    bool Started() const { return state_ != State::Idle; }
 
 protected:
     void PutLine(std::string_view line) override;
@@ -86,6 +85,7 @@ private:
     std::chrono::milliseconds timeLimit_;
     State state_ = State::Idle;
     std::string buffer_;
+    std::size_t written_ = 0;  // bytes of the report written so far
     std::string failure_;
     base::UniqueFd out_;       // the file, or the write end of the command's input
     base::UniqueFd unread_;    // the command's input read end, kept to see what it left

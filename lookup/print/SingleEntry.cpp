@@ -14,12 +14,6 @@ constexpr std::size_t kLongValue = 50;  // a longer value is split onto two line
 constexpr int kMemoCounterStart = 18;   // the memo's line counter when it starts
 constexpr int kMemoPageEnd = 58;        // a form feed when the counter passes this
 
-std::string_view TrimSpaces(std::string_view text) {
-    const std::size_t start = text.find_first_not_of(' ');
-    if (start == std::string_view::npos) return {};
-    return text.substr(start, text.find_last_not_of(' ') - start + 1);
-}
-
 struct Parts {
     std::string_view first, rest;
 };
