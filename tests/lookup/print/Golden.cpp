@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "lookup/print/SingleEntry.h"
+
 namespace printtest {
 
 zipdb::ZipRecord Zip(std::string_view zipCode, std::string_view state, std::string_view area,
@@ -24,6 +26,14 @@ zipdb::ExtraRecord Extra(std::string_view taxNum, std::string_view notes) {
     extra.SetTaxNum(taxNum);
     extra.SetNotes(notes);
     return extra;
+}
+
+void PrintSampleEntry(print::Printer& printer) {
+    zipdb::MemoRecord memo;
+    memo.SetMemoText("Call the post office first.\r\nAsk for Mrs. Miller.\r\nOK\r\n   ");
+    print::PrintSingleEntry(
+        printer, "Tax Rate:", Zip("49085", "MI", "Saint Joseph", "Saint Joseph", "Berrien", "269"),
+        Extra("  6% state sales tax  ", "Seasonal office, open May to October"), memo);
 }
 
 std::string GoldenText(std::string_view name) {

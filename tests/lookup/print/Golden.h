@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lookup/print/Printer.h"
 #include "zipdb/Record.h"
 
 namespace printtest {
@@ -14,6 +15,9 @@ namespace printtest {
 zipdb::ZipRecord Zip(std::string_view zipCode, std::string_view state, std::string_view area,
                      std::string_view city, std::string_view county, std::string_view areaCode);
 zipdb::ExtraRecord Extra(std::string_view taxNum, std::string_view notes = "");
+
+// The single-entry printout of a whole record (user field, notes, memo): single-entry.txt.
+void PrintSampleEntry(print::Printer& printer);
 
 // The expected file of this folder, as lines (each ended by LF in the file).
 std::vector<std::string> GoldenLines(std::string_view name);

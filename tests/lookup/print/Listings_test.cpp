@@ -57,7 +57,7 @@ TEST(Listings, AreaCodeTable) {
 // 'berrien, mi': one row per city and zip code (case ignored), the user field cut to 13
 // characters, 50 rows a page.
 TEST(Listings, StateCountyTable) {
-    const char* cities[] = {"Benton Harbor", "Saint Joseph", "Niles",       "Buchanan",
+    const char* cities[] = {"Benton Harbor", "Saint Joseph", "Niles",      "Buchanan",
                             "Bridgman",      "Coloma",       "Watervliet", "Berrien Springs",
                             "Eau Claire",    "Galien",       "Three Oaks", "New Buffalo"};
     std::vector<std::pair<zipdb::ZipRecord, zipdb::ExtraRecord>> records;
@@ -67,11 +67,12 @@ TEST(Listings, StateCountyTable) {
         const std::string tax = i % 3 == 0 ? "Exempt" : i % 3 == 1 ? "Sales tax 6% since 1994" : "";
         records.push_back({Zip(zipCode, "MI", city, city, "Berrien", "269"), Extra(tax)});
         if (i == 2) {  // the same city and zip code again: no row
-            records.push_back({Zip(zipCode, "MI", "Other place", city, "Berrien", "269"), Extra("")});
+            records.push_back(
+                {Zip(zipCode, "MI", "Other place", city, "Berrien", "269"), Extra("")});
         }
         if (i == 5) {  // another city of the same zip code: a row
-            records.push_back({Zip(zipCode, "MI", "Shoreham", "Shoreham", "Berrien", "269"),
-                               Extra("Village")});
+            records.push_back(
+                {Zip(zipCode, "MI", "Shoreham", "Shoreham", "Berrien", "269"), Extra("Village")});
         }
         if (i == 7) {  // the city again in capitals: no row
             records.push_back(
@@ -96,9 +97,10 @@ TEST(Listings, StateTable) {
         if (i == 2) notes = "Seasonal office";
         if (i == 4) notes = "    ";  // blank: no notes line
         if (i == 30) notes = "  Call ahead: closed on Saturdays and on every public holiday";
-        records.push_back({Zip(zipCode, "MI", city, city, "Wayne", i % 4 ? "313" : "734"),
-                           Extra("", notes)});
-        if (i == 10) records.push_back({Zip(zipCode, "MI", "again", city, "Wayne", "313"), Extra("")});
+        records.push_back(
+            {Zip(zipCode, "MI", city, city, "Wayne", i % 4 ? "313" : "734"), Extra("", notes)});
+        if (i == 10)
+            records.push_back({Zip(zipCode, "MI", "again", city, "Wayne", "313"), Extra("")});
     }
     print::PrintedLines printer;
     print::StateTable table(printer, "MI");
@@ -115,10 +117,12 @@ TEST(Listings, StateCityTable) {
     for (int i = 0; i < 55; ++i) {
         const std::string zipCode = std::to_string(49085 + i);
         const char* county = i < 49 ? "Berrien" : "Van Buren";
-        const char* tax = i == 1 ? "Sales tax 6%, use tax 6%, county lodging tax 5% of the room rate"
-                                 : i % 2 ? "Exempt" : "";
-        records.push_back({Zip(zipCode, "MI", "Saint Joseph", "Saint Joseph", county, "269"),
-                           Extra(tax)});
+        const char* tax = i == 1
+                              ? "Sales tax 6%, use tax 6%, county lodging tax 5% of the room rate"
+                          : i % 2 ? "Exempt"
+                                  : "";
+        records.push_back(
+            {Zip(zipCode, "MI", "Saint Joseph", "Saint Joseph", county, "269"), Extra(tax)});
         if (i == 3) {
             records.push_back(
                 {Zip(zipCode, "MI", "Shoreham", "SAINT JOSEPH", county, "269"), Extra("")});

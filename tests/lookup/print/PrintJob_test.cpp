@@ -3,6 +3,7 @@
 
 #include "lookup/print/PrintJob.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <optional>
 #include <thread>
@@ -133,7 +133,8 @@ TEST_F(PrintJobTest, UnsetOrEmptyMeansLpWhenInstalledOtherwiseQrxPrn) {
     fs::create_directory("bin");
     {
         ScopedEnv path("PATH", (Dir() / "bin").string());
-        for (std::optional<std::string> setting : {std::optional<std::string>(), std::optional<std::string>("")}) {
+        for (std::optional<std::string> setting :
+             {std::optional<std::string>(), std::optional<std::string>("")}) {
             ScopedEnv printer("QRX_PRINTER", setting);
             const print::Destination d = print::PrinterDestination();
             EXPECT_EQ(d.kind, print::Destination::Kind::File);
@@ -213,7 +214,8 @@ TEST_F(PrintJobTest, FailingCommandIsAnErrorNamingIt) {
         {"missing", "|no-such-printer-command -d x", "", false,
          "Could not print to \"|no-such-printer-command -d x\": cannot run "
          "no-such-printer-command: No such file or directory"},
-        {"nothing after |", "|  ", "", false, "Could not print to \"|  \": no command follows the \"|\""},
+        {"nothing after |", "|  ", "", false,
+         "Could not print to \"|  \": no command follows the \"|\""},
         {"exits non-zero", "|fake-lp -d x", "fail", false,
          prefix + "fake-lp exited with status 3: fake-lp: the printer is out of paper"},
         {"killed", "|fake-lp -d x", "killed", false,

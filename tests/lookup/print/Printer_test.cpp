@@ -27,7 +27,10 @@ TEST(PrinterText, LineEndsTabsAndControlCharacters) {
         {"form feed kept", "\f", "\f"},
         {"escape sequence", "\x1b[2J", "?[2J"},
         {"NUL, BEL, DEL", std::string("a\0b\x07\x7f", 5), "a?b??"},
-        {"C1 control", "a\xc2\x9b" "b", "a?b"},
+        {"C1 control",
+         "a\xc2\x9b"
+         "b",
+         "a?b"},
         {"malformed UTF-8", "a\xff\xc3", "a??"},
     };
     for (const Case& c : cases) EXPECT_EQ(print::PrinterText(c.text), c.printed) << c.name;
@@ -55,9 +58,15 @@ TEST(ColumnTemplate, FieldsArePaddedOrCutByCharacters) {
         ASSERT_EQ(layout.FieldCount(), c.values.size()) << c.name;
         std::string line;
         switch (c.values.size()) {
-            case 0: line = layout.Fill({}); break;
-            case 1: line = layout.Fill({c.values[0]}); break;
-            default: line = layout.Fill({c.values[0], c.values[1]}); break;
+            case 0:
+                line = layout.Fill({});
+                break;
+            case 1:
+                line = layout.Fill({c.values[0]});
+                break;
+            default:
+                line = layout.Fill({c.values[0], c.values[1]});
+                break;
         }
         EXPECT_EQ(line, c.line) << c.name;
     }
@@ -73,8 +82,7 @@ TEST(Printer, EveryStatementIsOneCleanLine) {
     printer.Print();
     printer.Print(print::ColumnTemplate("\\ \\ \\    \\"), {"MI", "a\tb"});
     printer.PrintFormFeed();
-    EXPECT_EQ(printer.Lines(),
-              (std::vector<std::string>{"Title", "", "MI  a   b   ", "\f"}));
+    EXPECT_EQ(printer.Lines(), (std::vector<std::string>{"Title", "", "MI  a   b   ", "\f"}));
 }
 
 }  // namespace
