@@ -71,18 +71,21 @@ void BM_StateTableLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_StateTableLayout)->Unit(benchmark::kMillisecond);
 
-void BM_StateTableToFile(benchmark::State& state) {
-    const std::vector<Row> rows = Rows(2600, "512");
+// One report per run, appended to a file made anew for each.
+template <typename Report>
+void ToFile(benchmark::State& state, const std::vector<Row>& rows, Report report) {
     TempFile file;
     for (auto _ : state) {
         std::filesystem::remove(file.path);
         print::PrintJob job(print::DestinationFor(file.path.string()));
-        StateTable(job, rows);
+        report(job, rows);
         job.Finish();
     }
     state.SetItemsProcessed(state.iterations() * rows.size());
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file.path));
 }
+
+void BM_StateTableToFile(benchmark::State& state) { ToFile(state, Rows(2600, "512"), StateTable); }
 BENCHMARK(BM_StateTableToFile)->Unit(benchmark::kMillisecond);
 
 // A command as the job: fork, exec and the wait for its end are part of every report.
@@ -99,15 +102,7 @@ void BM_StateTableToCommand(benchmark::State& state) {
 BENCHMARK(BM_StateTableToCommand)->Unit(benchmark::kMillisecond);
 
 void BM_AreaCodeTableToFile(benchmark::State& state) {
-    const std::vector<Row> rows = Rows(300, "269");
-    TempFile file;
-    for (auto _ : state) {
-        std::filesystem::remove(file.path);
-        print::PrintJob job(print::DestinationFor(file.path.string()));
-        AreaCodeTable(job, rows);
-        job.Finish();
-    }
-    state.SetItemsProcessed(state.iterations() * rows.size());
+    ToFile(state, Rows(300, "269"), AreaCodeTable);
 }
 BENCHMARK(BM_AreaCodeTableToFile)->Unit(benchmark::kMicrosecond);
 

@@ -4,10 +4,12 @@
 // PrintRecord; the listing decides whether the record makes a row (a new City, or a new
 // City or ZipCode), counts the rows and breaks the pages. A command reads:
 //
-//     StateTable table(printer, state);
+//     print::PrintJob job(print::PrinterDestination());
+//     print::StateTable table(job, state);
 //     table.PrintHeader();
 //     while (...in the range...) table.PrintRecord(ZipRecord, ExtraRecord);
 //     table.PrintEnd();
+//     job.Finish();  // a print::PrintError on the way is shown in a message box
 //
 // A page break is a form-feed line followed by the header again. The line counter starts
 // at a value of its own after each header and is raised by one per row (never per notes

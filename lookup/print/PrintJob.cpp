@@ -180,6 +180,7 @@ void PrintJob::StartCommand() {
         dup2(unread_.Get(), STDIN_FILENO);
         dup2(messages_.Get(), STDOUT_FILENO);
         dup2(messages_.Get(), STDERR_FILENO);
+        close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);  // nothing else of the program's goes with it
         signal(SIGPIPE, SIG_DFL);
         sigset_t none;
         sigemptyset(&none);

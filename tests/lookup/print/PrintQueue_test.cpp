@@ -15,6 +15,7 @@
 #include <optional>
 #include <thread>
 
+#include "lookup/print/PrintError.h"
 #include "lookup/print/PrintJob.h"
 #include "tests/lookup/print/Golden.h"
 #include "tests/support/Process.h"
@@ -144,11 +145,23 @@ TEST(PrintQueue, ReportPrintedThroughLp) {
         job.Finish();
     }
     for (int i = 0; i < 500 && !fs::exists(printed); ++i) std::this_thread::sleep_for(10ms);
-    unsetenv("QRX_PRINTER");
-    unsetenv("CUPS_SERVER");
     ASSERT_TRUE(fs::exists(printed)) << "the job never reached the queue's device:\n"
                                      << Read(dir.Path() / "log/error_log");
     EXPECT_EQ(Read(printed), printtest::GoldenText("single-entry.txt"));
+
+    // A queue the server does not have: lp's complaint (in the user's language) follows.
+    print::PrintJob wrong(print::DestinationFor("|lp -d nosuch"));
+    wrong.Print("a line");
+    try {
+        wrong.Finish();
+        ADD_FAILURE() << "lp took a job for a queue that does not exist";
+    } catch (const print::PrintError& e) {
+        const std::string expected =
+            "Could not print to \"|lp -d nosuch\": lp exited with status 1: ";
+        EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
+    }
+    unsetenv("QRX_PRINTER");
+    unsetenv("CUPS_SERVER");
 }
 
 }  // namespace
