@@ -87,8 +87,10 @@ private:
     std::string buffer_;
     std::size_t written_ = 0;  // bytes of the report written so far
     std::string failure_;
-    base::UniqueFd out_;       // the file, or the write end of the command's input
-    base::UniqueFd unread_;    // the command's input read end, kept to see what it left
+    base::UniqueFd out_;  // the file, or the write end of the command's input
+    // The read end of the command's input, kept open: a command that ends early never makes
+    // a write fail, and what it left unread can be counted.
+    base::UniqueFd unread_;
     base::UniqueFd messages_;  // what the command wrote to its output and error output
     pid_t pid_ = -1;
     bool reaped_ = false;
