@@ -43,6 +43,22 @@ void Shown(LookupProgram& p) {
     p.app.Refresh();
 }
 
+// The walk of the State-County and State-City Tables from where the seek left the table:
+// while the record read is of the subject, its companion rows are read, it is shown, and
+// the listing gets it.
+template <typename Listing, typename OfSubject>
+void PrintSubject(LookupProgram& p, Listing& listing, OfSubject ofSubject) {
+    while (!p.engine.AtEnd(QRXInfo)) {
+        p.engine.Retrieve(QRXInfo, p.ZipRecord);
+        if (!ofSubject(p.ZipRecord)) break;
+        LoadCompanions(p);
+        ShowRecord(p);
+        Shown(p);
+        listing.PrintRecord(p.ZipRecord, p.ExtraRecord);
+        p.engine.MoveNext(QRXInfo);
+    }
+}
+
 // "County, State" or "City, State": cut at the first comma, each part normalised. Without a
 // comma the first value is empty and the second is the whole answer as typed.
 CommaParts Subject(const std::string& answer) {
@@ -96,17 +112,9 @@ void StateCountyTableReport(LookupProgram& p) {
     print::PrintJob job(print::PrinterDestination());
     print::StateCountyTable table(job, county, state);
     table.PrintHeader();
-    while (!p.engine.AtEnd(QRXInfo)) {
-        p.engine.Retrieve(QRXInfo, p.ZipRecord);
-        if (!zipdb::TextEqual(p.ZipRecord.County(), county) ||
-            !zipdb::TextEqual(p.ZipRecord.State(), state))
-            break;
-        LoadCompanions(p);
-        ShowRecord(p);
-        Shown(p);
-        table.PrintRecord(p.ZipRecord, p.ExtraRecord);
-        p.engine.MoveNext(QRXInfo);
-    }
+    PrintSubject(p, table, [&](const zipdb::ZipRecord& zip) {
+        return zipdb::TextEqual(zip.County(), county) && zipdb::TextEqual(zip.State(), state);
+    });
     table.PrintEnd();
     job.Finish();
 }
@@ -154,15 +162,9 @@ void StateCityTableReport(LookupProgram& p) {
     print::PrintJob job(print::PrinterDestination());
     print::StateCityTable table(job, city, county, state);
     table.PrintHeader();
-    while (!p.engine.AtEnd(QRXInfo)) {
-        p.engine.Retrieve(QRXInfo, p.ZipRecord);
-        if (!zipdb::TextEqual(p.ZipRecord.City(), city)) break;  // the state is not tested
-        LoadCompanions(p);
-        ShowRecord(p);
-        Shown(p);
-        table.PrintRecord(p.ZipRecord, p.ExtraRecord);
-        p.engine.MoveNext(QRXInfo);
-    }
+    // The city ends the range; the state is not tested.
+    PrintSubject(p, table,
+                 [&](const zipdb::ZipRecord& zip) { return zipdb::TextEqual(zip.City(), city); });
     table.PrintEnd();
     job.Finish();
 }
