@@ -38,11 +38,12 @@ std::vector<ZipLine> BuildZipLines(const std::vector<PostalCode>& postalCodes,
         line.state =
             code.stateCode.empty() ? MilitaryState(code.place, code.zipCode) : code.stateCode;
         if (line.state.empty())
-            throw PrepError("geonames-us-postal.txt line " + std::to_string(code.sourceLine) +
+            throw PrepError(code.sourceFile + " line " + std::to_string(code.sourceLine) +
                             ": no state for zip code " + code.zipCode);
         line.city = code.place;
         line.county = code.county;
         line.areaCode = areaCodes.For(code.stateCode, code.latitude, code.longitude);
+        line.sourceFile = code.sourceFile;
         line.sourceLine = code.sourceLine;
 
         // The census locality is the place name where the census knows one for the same

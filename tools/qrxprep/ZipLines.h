@@ -20,7 +20,8 @@ struct ZipLine {
     std::string city;
     std::string county;
     std::string areaCode;
-    int sourceLine = 0;  // line of the postal code in geonames-us-postal.txt
+    std::string sourceFile;  // where the postal code came from, for messages
+    int sourceLine = 0;
 };
 
 // The state code of a military APO/FPO code: AA, AE or AP as the place name ends, else by

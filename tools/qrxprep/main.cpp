@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/SafeText.h"
 #include "tools/qrxprep/AreaCodes.h"
 #include "tools/qrxprep/DataFiles.h"
 #include "tools/qrxprep/PrepError.h"
@@ -26,8 +27,12 @@ constexpr const char* Help =
     "From the project's run folder:  qrxprep ../data .\n"
     "Then build the database there:  printf 'YES\\n' | qrxgen\n"
     "\n"
-    "Exit status: 0 when the nine files were written, 1 on an error (nothing is written\n"
-    "then when the error is in the data), 2 on wrong arguments.\n";
+    "Each source is checked before anything is written: a missing, empty, cut-off or\n"
+    "foreign file is an error naming it. The nine files replace those in OUT_DIR only\n"
+    "when all nine are written.\n"
+    "\n"
+    "Exit status: 0 when the nine files were written, 1 on an error (OUT_DIR is then as\n"
+    "it was) or on wrong arguments.\n";
 
 }  // namespace
 
@@ -42,21 +47,24 @@ int main(int argc, char** argv) {
     }
     if (argc != 3) {
         std::fputs("Usage: qrxprep SOURCE_DIR OUT_DIR (try --help)\n", stderr);
-        return 2;
+        return 1;
     }
     const std::filesystem::path sourceDir = argv[1];
     const std::filesystem::path outDir = argv[2];
     try {
-        auto postalCodes = qrxprep::ReadPostalCodes(sourceDir / "geonames-us-postal.txt");
-        auto localities = qrxprep::ReadLocalities(sourceDir / "zcta-localities.tsv");
+        // The least each source holds: a tenth below what the shipped files hold.
+        auto postalCodes =
+            qrxprep::ReadPostalCodes(sourceDir / "geonames-us-postal.txt", {"US"}, {37000, 51});
+        auto localities = qrxprep::ReadLocalities(sourceDir / "zcta-localities.tsv", {30000, 51});
         qrxprep::NearestAreaCode areaCodes(
-            qrxprep::ReadAreaCodes(sourceDir / "nanp-area-codes.json"));
+            qrxprep::ReadAreaCodes(sourceDir / "nanp-area-codes.json", {300, 51}));
         auto lines = qrxprep::BuildZipLines(postalCodes, localities, areaCodes);
         auto files = qrxprep::BuildDataFiles(lines);
         std::filesystem::create_directories(outDir);
         qrxprep::WriteDataFiles(outDir, files);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "qrxprep: %s\n", error.what());
+        // Messages quote the sources, which may hold anything.
+        std::fprintf(stderr, "qrxprep: %s\n", base::SafeText(error.what()).c_str());
         return 1;
     }
     return 0;

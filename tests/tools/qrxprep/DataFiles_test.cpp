@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Characters, EncodeFieldTest,
                          });
 
 qrxprep::ZipLine Line(const std::string& zip, const std::string& area = "Place") {
-    return {zip, "NY", area, "City", "County", "212", 1};
+    return {zip, "NY", area, "City", "County", "212", "postal.txt", 1};
 }
 
 TEST(BuildDataFilesTest, SpreadsZipCodesEvenlyAndKeepsTheirLinesTogether) {

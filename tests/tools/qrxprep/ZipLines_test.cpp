@@ -46,7 +46,7 @@ TEST(GreatCircleTest, KnownDistance) {
 
 qrxprep::PostalCode Postal(const std::string& zip, const std::string& place,
                            const std::string& state, int line) {
-    return {zip, place, state, state.empty() ? "" : "Some County", 40.7, -74.0, line};
+    return {zip, place, state, state.empty() ? "" : "Some County", 40.7, -74.0, "postal.txt", line};
 }
 
 TEST(BuildZipLinesTest, OrderDuplicatesAndSecondPlaceNames) {
