@@ -67,27 +67,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LinesCase>& info) { return info.param.name; });
 
 TEST(DataFileTest, OnlyAReadableRegularFileIsOpened) {
-    testsupport::TempDir dir;
-    testsupport::ScopedChdir in(dir.Path());
-    std::filesystem::create_directory("QRX1.DAT");
-    mkfifo("QRX2.DAT", 0644);
-    std::filesystem::create_symlink("/dev/zero", "QRX3.DAT");
-    std::filesystem::create_symlink("nowhere", "QRX4.DAT");
-    const std::vector<std::string> expected = {
-        "Path/File access error: QRX1.DAT is a folder",
-        "Path/File access error: QRX2.DAT is not a regular file",
-        "Path/File access error: QRX3.DAT is not a regular file",
-        "File not found: QRX4.DAT",
-        "File not found: QRX5.DAT",
-    };
-    for (int n = 1; n <= 5; ++n) {
-        try {
-            DataFile file(n);
-            ADD_FAILURE() << "opened QRX" << n << ".DAT";
-        } catch (const generator::GenerationError& error) {
-            EXPECT_EQ(error.what(), expected[static_cast<std::size_t>(n - 1)]);
+    struct stat devZero {};
+    stat("/dev/zero", &devZero);
+    {
+        testsupport::TempDir dir;
+        testsupport::ScopedChdir in(dir.Path());
+        std::filesystem::create_directory("QRX1.DAT");
+        mkfifo("QRX2.DAT", 0644);
+        std::filesystem::create_symlink("/dev/zero", "QRX3.DAT");
+        std::filesystem::create_symlink("nowhere", "QRX4.DAT");
+        const std::vector<std::string> expected = {
+            "Path/File access error: QRX1.DAT is a folder",
+            "Path/File access error: QRX2.DAT is not a regular file",
+            "Path/File access error: QRX3.DAT is not a regular file",
+            "File not found: QRX4.DAT",
+            "File not found: QRX5.DAT",
+        };
+        for (int n = 1; n <= 5; ++n) {
+            try {
+                DataFile file(n);
+                ADD_FAILURE() << "opened QRX" << n << ".DAT";
+            } catch (const generator::GenerationError& error) {
+                EXPECT_EQ(error.what(), expected[static_cast<std::size_t>(n - 1)]);
+            }
         }
     }
+    // Removing the folder leaves what its links point to alone.
+    struct stat after {};
+    stat("/dev/zero", &after);
+    EXPECT_EQ(after.st_mode, devZero.st_mode);
 }
 
 }  // namespace
