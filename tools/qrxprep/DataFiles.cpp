@@ -78,11 +78,17 @@ std::array<std::string, 9> BuildDataFiles(const std::vector<ZipLine>& lines) {
         }
         ++lineInFile;
         stored.clear();
+        const std::array<const std::string*, 6> fields = {
+            &line.zipCode, &line.state, &line.area, &line.city, &line.county, &line.areaCode};
+        // qrxgen stops splitting a line at its first empty field, so an empty field with
+        // more after it is written as one blank, which it stores as the empty column.
+        std::size_t last = fields.size();
+        while (last > 0 && fields[last - 1]->empty()) --last;
         bool encoded = true;
-        for (const std::string* field :
-             {&line.zipCode, &line.state, &line.area, &line.city, &line.county, &line.areaCode}) {
-            if (field != &line.zipCode) stored += '|';
-            if (!(encoded = EncodeField(*field, stored, reason))) break;
+        for (std::size_t k = 0; k < fields.size() && encoded; ++k) {
+            if (k > 0) stored += '|';
+            encoded = fields[k]->empty() && k < last ? EncodeField(" ", stored, reason)
+                                                     : EncodeField(*fields[k], stored, reason);
         }
         if (!encoded)
             throw PrepError("QRX" + std::to_string(fileIndex + 1) + ".DAT line " +

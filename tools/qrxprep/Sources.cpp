@@ -61,24 +61,16 @@ bool ParseDegrees(std::string_view text, double& value) {
     return !text.empty() && error == std::errc() && stop == end;
 }
 
-std::string WithCommas(std::size_t n) {
-    const std::string digits = std::to_string(n);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
-
 // Refuses a source without rows, or with far fewer rows or states than `least`.
 void CheckSize(const std::filesystem::path& file, SourceSize got, SourceSize least,
                const char* rowWord) {
     if (got.rows == 0) throw PrepError(NameOf(file) + ": holds no " + rowWord);
     if (got.rows >= least.rows && got.states >= least.states) return;
-    throw PrepError(NameOf(file) + ": " + WithCommas(got.rows) + " " + rowWord + " of " +
-                    WithCommas(got.states) + " states, far fewer than the " +
-                    WithCommas(least.rows) + " of " + WithCommas(least.states) +
+    const auto states = [&](SourceSize size) {
+        return least.states == 0 ? std::string() : " of " + WithCommas(size.states) + " states";
+    };
+    throw PrepError(NameOf(file) + ": " + WithCommas(got.rows) + " " + rowWord + states(got) +
+                    ", far fewer than the " + WithCommas(least.rows) + states(least) +
                     " expected: the file is cut off or not the right one");
 }
 
@@ -91,6 +83,16 @@ std::size_t CountStates(const Items& items, StateOf stateOf) {
 }
 
 }  // namespace
+
+std::string WithCommas(std::size_t n) {
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
 
 std::string ReadSourceFile(const std::filesystem::path& file) {
     std::string content;
@@ -155,6 +157,28 @@ std::map<std::string, Locality> ReadLocalities(const std::filesystem::path& file
         {localities.size(), CountStates(localities, [](auto& l) { return l.second.stateCode; })},
         least, "zip codes");
     return localities;
+}
+
+std::map<std::string, std::string> ReadPrimaryAreaCodes(const std::filesystem::path& file,
+                                                        SourceSize least) {
+    std::map<std::string, std::string> primaries;
+    ForEachLine(ReadSourceFile(file), [&](std::string_view line, int number) {
+        if (line.empty()) return;
+        std::vector<std::string_view> f = SplitTabs(line);
+        if (f.size() != 2) BadLine(file, number, "expected 2 tab-separated columns");
+        if (number == 1 && f[0] == "zip") return;  // the header line
+        if (!IsDigits(f[0], 5)) BadLine(file, number, "zip is not five digits");
+        for (std::size_t start = 0;;) {
+            const std::size_t bar = f[1].find('|', start);
+            if (!IsDigits(f[1].substr(start, bar - start), 3))
+                BadLine(file, number, "area codes are not three digits each, separated by |");
+            if (bar == std::string_view::npos) break;
+            start = bar + 1;
+        }
+        primaries.emplace(std::string(f[0]), std::string(f[1].substr(0, 3)));
+    });
+    CheckSize(file, {primaries.size(), 0}, least, "zip codes");
+    return primaries;
 }
 
 std::vector<AreaCodeCentroid> ReadAreaCodes(const std::filesystem::path& file, SourceSize least) {

@@ -1,9 +1,10 @@
 #pragma once
-// The public source data in data/: GeoNames postal codes, the census localities of the ZIP
-// Code Tabulation Areas, and the centroids of the telephone area codes. Each reader reads
-// only a regular file of sensible size, checks that it is UTF-8 text of the file's shape
-// and holds enough rows, and stops with the file (and line) named on anything unexpected,
-// before anything is written.
+// The public source data in data/: GeoNames postal codes (of the states and of the
+// territories), the census localities of the ZIP Code Tabulation Areas, the centroids of
+// the telephone area codes, and the area codes of the zip codes by telephone exchange. Each reader
+// reads only a regular file of sensible size, checks that it is UTF-8 text of the file's shape and
+// holds enough rows, and stops with the file (and line) named on anything unexpected, before
+// anything is written.
 
 #include <filesystem>
 #include <map>
@@ -15,6 +16,7 @@ namespace qrxprep {
 
 // The least a source must hold: fewer rows (or fewer distinct states) means it is cut off
 // or not the file it should be. A source without any row is refused even with {0, 0}.
+// Files without a state column have no states to count.
 struct SourceSize {
     std::size_t rows = 0;
     std::size_t states = 0;
@@ -57,8 +59,16 @@ std::map<std::string, Locality> ReadLocalities(const std::filesystem::path& file
 std::vector<AreaCodeCentroid> ReadAreaCodes(const std::filesystem::path& file,
                                             SourceSize least = {});
 
+// The primary area code of each zip code of zip-area-codes.tsv (a header line, then zip
+// and its area codes separated by "|", primary first), by zip code.
+std::map<std::string, std::string> ReadPrimaryAreaCodes(const std::filesystem::path& file,
+                                                        SourceSize least = {});
+
 // The whole of a source file as UTF-8 text; PrepError naming the file when it is not a
 // regular file, cannot be read, is larger than any source could be, or is not UTF-8.
 std::string ReadSourceFile(const std::filesystem::path& file);
+
+// A count as messages write it: 41,490.
+std::string WithCommas(std::size_t n);
 
 }  // namespace qrxprep

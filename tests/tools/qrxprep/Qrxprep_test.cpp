@@ -31,9 +31,11 @@ std::string Read(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The sources qrxprep reads, as shipped in data/.
-const std::vector<std::string> SourceFiles = {"geonames-us-postal.txt", "zcta-localities.tsv",
-                                              "nanp-area-codes.json"};
+// The sources qrxprep reads, as shipped in data/, in the order it reads them.
+const std::vector<std::string> SourceFiles = {
+    "geonames-us-postal.txt", "geonames-territories-postal.txt",
+    "zcta-localities.tsv",    "zip-area-codes.tsv",
+    "nanp-area-codes.json",   "nanp-territory-area-codes.json"};
 
 // Links every shipped source into `dir`, so that a test can replace one of them.
 void LinkSources(const fs::path& dir) {
@@ -82,17 +84,31 @@ TEST(QrxprepTest, ShippedDataThroughQrxgen) {
     zipdb::Engine engine;
     engine.OpenTable("QRX.DBZ", "QRXInfo", 1, zipdb::QRXInfoLayout());
     engine.SetIndex(1, "ZIP");
-    // A census locality that differs from the postal city gives a second line.
-    EXPECT_EQ(RowsOf(engine, "02127"),
-              (Rows{{"02127", "MA", "South Boston", "Boston", "Suffolk", "617"},
-                    {"02127", "MA", "Boston", "Boston", "Suffolk", "617"}}));
-    EXPECT_EQ(RowsOf(engine, "09001"), (Rows{{"09001", "AA", "APO AA", "APO AA", "", ""}}));
-    EXPECT_EQ(RowsOf(engine, "88001"), (Rows{{"88001", "NM", "Las Cruces", "Las Cruces",
-                                              "Do\xc3\xb1"
-                                              "a Ana",
-                                              "575"}}));
-    EXPECT_EQ(RowsOf(engine, "20001"),
-              (Rows{{"20001", "DC", "Washington", "Washington", "District of Columbia", "202"}}));
+    const std::vector<Rows> expected = {
+        // A census locality that differs from the postal city gives a second line.
+        {{"02127", "MA", "South Boston", "Boston", "Suffolk", "617"},
+         {"02127", "MA", "Boston", "Boston", "Suffolk", "617"}},
+        {{"88001", "NM", "Las Cruces", "Las Cruces",
+          "Do\xc3\xb1"
+          "a Ana",
+          "575"}},
+        // The exchange list's primary code (the nearest centroid is 934, an overlay).
+        {{"00501", "NY", "Holtsville", "Holtsville", "Suffolk", "631"}},
+        // Not in the exchange list: the nearest centroid of the state's codes.
+        {{"20001", "DC", "Washington", "Washington", "District of Columbia", "202"}},
+        {{"00610", "PR", "Anasco", "Anasco", "Anasco", "787"}},
+        {{"00802", "VI", "St Thomas", "St Thomas", "St. Thomas", "340"}},
+        // No county: the area code after it is kept all the same.
+        {{"96799", "AS", "Pago Pago", "Pago Pago", "", "684"}},
+        // Outside the numbering plan: no area code.
+        {{"96941", "FM", "Pohnpei", "Pohnpei", "Pohnpei", ""}},
+        // Military codes: the state from the zip code's range, which GeoNames' name
+        // ("APO AA") contradicts; no area code.
+        {{"09001", "AE", "APO AE", "APO AE", "", ""}},
+        {{"96201", "AP", "APO AP", "APO AP", "", ""}},
+    };
+    for (const Rows& rows : expected) EXPECT_EQ(RowsOf(engine, rows[0][0]), rows);
+    EXPECT_EQ(engine.RecordCount(1), 41898);  // 41,711 zip codes, 187 of them twice
 }
 
 TEST(QrxprepTest, ShippedDataIsTheSameByteForByteOnEveryRun) {
@@ -109,7 +125,7 @@ TEST(QrxprepTest, ShippedDataIsTheSameByteForByteOnEveryRun) {
         EXPECT_EQ(content, Read(second.Path() / "out" / name)) << name;
         for (char c : content) lines += c == '\n';
     }
-    EXPECT_GT(lines, 41000u);  // one per zip code and some second place names
+    EXPECT_EQ(lines, 41898u);
 }
 
 TEST(QrxprepTest, UnencodableCharacterStopsBeforeWritingAnything) {

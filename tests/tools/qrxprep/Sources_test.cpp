@@ -88,8 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Codes({}), "area code 212 lacks a state or a location"},
         BadSourceCase{"NoLocalCodes", R"({"800": {"type": "toll-free"}})", Codes({}),
                       "holds no local area codes"},
-        BadSourceCase{"FewerCodesThanExpected", AreaCodes, Codes({300, 1}),
-                      "2 local area codes of 2 states, far fewer than the 300 of 1 expected"},
+        BadSourceCase{
+            "FewerCodesThanExpected", AreaCodes, Codes({300, 1}),
+            "2 local area codes of 2 states, far fewer than the 300 of 1 states expected"},
         BadSourceCase{"FewerStatesThanExpected", AreaCodes, Codes({1, 51}), "far fewer"},
         BadSourceCase{"EmptyTsv", "", Postal({}), "holds no postal codes"},
         BadSourceCase{"NotUtf8", PostalLine + "US\t10002\tNew \xff York" + PostalLine.substr(17),
