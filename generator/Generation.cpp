@@ -222,7 +222,7 @@ void Generation::BuildIndexes() {
 }
 
 void Generation::ReplaceDatabase() {
-    const fs::path target = build_->Target();
+    const fs::path kept = build_->Target().filename();
     try {
         build_->Commit();
     } catch (const base::FileError& error) {
@@ -234,7 +234,7 @@ void Generation::ReplaceDatabase() {
     // program that looks for another spelling first.
     for (const fs::path& spelling : DatabaseSpellings()) {
         std::error_code ignored;
-        if (spelling != target) fs::remove(spelling, ignored);
+        if (spelling != kept) fs::remove(spelling, ignored);
     }
 }
 
@@ -245,8 +245,12 @@ void Generation::Abandon() noexcept {
     } catch (const std::exception&) {
         // The temporary file goes anyway.
     }
-    std::error_code ignored;
-    fs::remove(build_->TemporaryPath().string() + "-journal", ignored);
+    // The journal of a transaction that could not be committed; none once a failed
+    // Commit has removed the temporary file itself.
+    if (!build_->TemporaryPath().empty()) {
+        std::error_code ignored;
+        fs::remove(build_->TemporaryPath().string() + "-journal", ignored);
+    }
     build_.reset();  // removes the temporary file
 }
 

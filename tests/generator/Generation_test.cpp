@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/DosName.h"
 #include "console/Console.h"
 #include "generator/GenerationError.h"
 #include "tests/generator/FolderSnapshot.h"
@@ -78,7 +79,7 @@ protected:
     // The ZipCode column of every row, in insertion order.
     std::vector<std::string> StoredZipCodes() {
         zipdb::Engine engine;
-        engine.OpenTable("QRX.DBZ", "QRXInfo", 1, zipdb::QRXInfoLayout());
+        engine.OpenTable(base::PathFor("QRX.DBZ"), "QRXInfo", 1, zipdb::QRXInfoLayout());
         std::vector<std::string> zips;
         zipdb::ZipRecord record;
         for (engine.MoveFirst(1); !engine.AtEnd(1); engine.MoveNext(1)) {
@@ -89,7 +90,7 @@ protected:
     }
     bool HasAllIndexes() {
         zipdb::Engine engine;
-        engine.OpenTable("QRX.DBZ", "QRXInfo", 1, zipdb::QRXInfoLayout());
+        engine.OpenTable(base::PathFor("QRX.DBZ"), "QRXInfo", 1, zipdb::QRXInfoLayout());
         for (const zipdb::IndexDef& index : zipdb::QRXInfoIndexes()) {
             try {
                 engine.SetIndex(1, index.name);
@@ -264,6 +265,15 @@ TEST_F(GenerationTest, OldDatabaseIsReplaced) {
     ASSERT_EQ(Run("YES\n").error, "");
     EXPECT_EQ(StoredZipCodes(), (std::vector<std::string>{"10003"}));
     EXPECT_FALSE(std::filesystem::exists("qrx.dbz"));
+    // An old database of another spelling alone is replaced under its own name.
+    std::filesystem::rename("QRX.DBZ", "Qrx.Dbz");
+    WriteDataFile("QRX1.DAT", {Line2});
+    ASSERT_EQ(Run("YES\n").error, "");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().extension() != ".DAT") names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"Qrx.Dbz"}));
+    EXPECT_EQ(StoredZipCodes(), (std::vector<std::string>{"10002"}));
 }
 
 TEST_F(GenerationTest, DatabaseThatCannotBeReplacedIsAnAccessErrorAndStays) {
