@@ -50,6 +50,21 @@ void ForEachLine(std::string_view content, Each each) {
     throw PrepError(NameOf(file) + " line " + std::to_string(line) + ": " + what);
 }
 
+// Calls `each(fields, number)` for every non-empty line of a tab-separated source of
+// `columns` columns, leaving out a first line whose first field is `header` (if given).
+template <typename Each>
+void ForEachRow(const std::filesystem::path& file, std::size_t columns, std::string_view header,
+                Each each) {
+    ForEachLine(ReadSourceFile(file), [&](std::string_view line, int number) {
+        if (line.empty()) return;
+        std::vector<std::string_view> fields = SplitTabs(line);
+        if (fields.size() != columns)
+            BadLine(file, number, "expected " + std::to_string(columns) + " tab-separated columns");
+        if (number == 1 && !header.empty() && fields[0] == header) return;
+        each(fields, number);
+    });
+}
+
 bool IsDigits(std::string_view text, std::size_t count) {
     return text.size() == count &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -115,12 +130,9 @@ std::vector<PostalCode> ReadPostalCodes(const std::filesystem::path& file,
                                         const std::set<std::string>& countries, SourceSize least) {
     std::vector<PostalCode> codes;
     const std::string name = NameOf(file);
-    ForEachLine(ReadSourceFile(file), [&](std::string_view line, int number) {
-        if (line.empty()) return;
-        std::vector<std::string_view> f = SplitTabs(line);
-        // country, postal code, place, state name, state code, county, county code,
-        // community, community code, latitude, longitude, accuracy
-        if (f.size() != 12) BadLine(file, number, "expected 12 tab-separated columns");
+    // country, postal code, place, state name, state code, county, county code, community,
+    // community code, latitude, longitude, accuracy
+    ForEachRow(file, 12, "", [&](const std::vector<std::string_view>& f, int number) {
         if (!countries.contains(std::string(f[0])))
             BadLine(file, number, "a postal code of another country (" + std::string(f[0]) + ")");
         if (!IsDigits(f[1], 5)) BadLine(file, number, "postal code is not five digits");
@@ -143,12 +155,8 @@ std::vector<PostalCode> ReadPostalCodes(const std::filesystem::path& file,
 std::map<std::string, Locality> ReadLocalities(const std::filesystem::path& file,
                                                SourceSize least) {
     std::map<std::string, Locality> localities;
-    ForEachLine(ReadSourceFile(file), [&](std::string_view line, int number) {
-        if (line.empty()) return;
-        std::vector<std::string_view> f = SplitTabs(line);
-        // zip, locality, state, county, counties_all
-        if (f.size() != 5) BadLine(file, number, "expected 5 tab-separated columns");
-        if (number == 1 && f[0] == "zip") return;  // the header line
+    // zip, locality, state, county, counties_all
+    ForEachRow(file, 5, "zip", [&](const std::vector<std::string_view>& f, int number) {
         if (!IsDigits(f[0], 5)) BadLine(file, number, "zip is not five digits");
         localities.emplace(std::string(f[0]), Locality{std::string(f[1]), std::string(f[2])});
     });
@@ -162,11 +170,8 @@ std::map<std::string, Locality> ReadLocalities(const std::filesystem::path& file
 std::map<std::string, std::string> ReadPrimaryAreaCodes(const std::filesystem::path& file,
                                                         SourceSize least) {
     std::map<std::string, std::string> primaries;
-    ForEachLine(ReadSourceFile(file), [&](std::string_view line, int number) {
-        if (line.empty()) return;
-        std::vector<std::string_view> f = SplitTabs(line);
-        if (f.size() != 2) BadLine(file, number, "expected 2 tab-separated columns");
-        if (number == 1 && f[0] == "zip") return;  // the header line
+    // zip, area codes
+    ForEachRow(file, 2, "zip", [&](const std::vector<std::string_view>& f, int number) {
         if (!IsDigits(f[0], 5)) BadLine(file, number, "zip is not five digits");
         for (std::size_t start = 0;;) {
             const std::size_t bar = f[1].find('|', start);
