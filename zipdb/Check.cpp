@@ -176,27 +176,33 @@ private:
         return std::nullopt;
     }
 
-    // The table the layout record names, with the SQL of that layout.
-    const Entry* CheckDataTable(const std::optional<Layout>& layout) {
-        Entry* table = nullptr;
+    // The table the layout record names (or, without a record, the one table there is),
+    // with the SQL of its layout.
+    const Entry* CheckDataTable(std::optional<Layout>& layout) {
+        std::vector<Entry*> tables;
         for (Entry& e : entries_) {
-            if (e.type == "table" && !IsReserved(e.name) && e.name == r_.tableName) table = &e;
+            if (e.type == "table" && !IsReserved(e.name)) tables.push_back(&e);
         }
-        if (r_.tableName.empty()) return nullptr;
+        if (r_.tableName.empty() && tables.size() == 1) r_.tableName = tables.front()->name;
+        Entry* table = nullptr;
+        for (Entry* e : tables) {
+            if (e->name == r_.tableName) table = e;
+        }
         if (!table) {
-            Problem("the table " + SafeText(r_.tableName) + " is missing");
+            Problem(r_.tableName.empty() ? "the table is missing"
+                                         : "the table " + SafeText(r_.tableName) + " is missing");
             return nullptr;
         }
         table->seen = true;
-        if (!layout) return nullptr;
+        const SystemTable* system = FindSystemTable(table->name);
+        if (!layout && system) layout = system->layout;  // to judge the rest without it
+        if (!layout) return table;
         if (table->sql != ff::TableSql(table->name, *layout)) {
             Problem("the table " + SafeText(table->name) + " does not match its layout");
         }
-        if (const SystemTable* system = FindSystemTable(table->name)) {
-            if (*layout != system->layout) {
-                Problem("the table " + SafeText(table->name) + " has another layout than the " +
-                        std::string(system->name) + " table of the system");
-            }
+        if (system && *layout != system->layout) {
+            Problem("the table " + SafeText(table->name) + " has another layout than the " +
+                    std::string(system->name) + " table of the system");
         }
         return table;
     }

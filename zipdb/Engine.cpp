@@ -381,10 +381,10 @@ void CreateTableFile(const std::filesystem::path& file, const SystemTable& table
         base::RemoveStaleTemporaries(file);
         base::AtomicFile temporary(file);
         {
-            // The temporary file needs no journal: it is discarded unless complete.
+            // The temporary file needs no journal on disk: it is discarded unless complete.
             Connection connection;
             connection.Open(temporary.TemporaryPath(), false, where);
-            connection.Exec("PRAGMA main.journal_mode=OFF", where, "creating the file");
+            connection.Exec("PRAGMA main.journal_mode=MEMORY", where, "creating the file");
             connection.Begin(Connection::Mode::Transaction, where, "creating the file");
             const int rc = fileformat::WriteNewTable(connection.Handle(), "main", table.name,
                                                      table.layout, table.indexes);
