@@ -188,6 +188,9 @@ void Engine::CloseOne(int tableNumber) {
         return;
     }
     mainTable_ = -1;
+    for (auto& table : tables_) {
+        if (table) table->ForgetStatements();
+    }
     connection_->Close();
     Rehome();
 }

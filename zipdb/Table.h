@@ -78,8 +78,11 @@ public:
     const std::string& Where() const { return where_; }
     const std::string& Schema() const { return schema_; }
     std::string Description() const { return name_ + " in " + where_; }
+    // Finalizes every prepared statement (before the connection closes); they are
+    // prepared again on first use.
+    void ForgetStatements();
     // The connection was opened anew with other files: the table's file is now `schema`
-    // on `connection`. Its statements are prepared again on first use.
+    // on `connection`.
     void MoveTo(Connection& connection, std::string schema);
 
     void CreateIndex(std::string_view indexName, const std::vector<std::string>& columns);
@@ -135,7 +138,6 @@ private:
     bool StepRow(sqlite3_stmt* s, std::string_view doing);  // true: a row
     void StepDone(sqlite3_stmt* s, std::string_view doing);
     void BindText(sqlite3_stmt* s, int position, std::string_view text);
-    void ForgetStatements();
 
     // --- opening ---
     void CheckFile(OpenMode mode);

@@ -10,23 +10,17 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "RawSqlite.h"
 #include "zipdb/Engine.h"
-#include "zipdb/FileFormat.h"
 
 namespace zipdb {
 namespace {
 
-// Runs `sql` on the file as another program would (with the collation, so that indexes
-// can be made; writable_schema edits the schema text in place as damage would).
+// Damage done by another program (writable_schema edits the schema text in place, as
+// damage would).
 void Damage(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    fileformat::RegisterTextCollation(db);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
+    std::string error;
+    EXPECT_EQ(test::Execute(path, sql, &error), SQLITE_OK) << sql << ": " << error;
 }
 
 // The check of the file, on a plain connection (no collation) under `schema`.

@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include "EngineFixture.h"
 #include "KillVfs.h"
+#include "RawSqlite.h"
+#include "base/RegularFile.h"
 #include "zipdb/Check.h"
 #include "zipdb/Engine.h"
-#include "zipdb/FileFormat.h"
 
 namespace zipdb {
 namespace {
@@ -24,12 +24,7 @@ namespace fs = std::filesystem;
 
 constexpr int kZip = 1, kTax = 2, kMemo = 4;
 
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string ReadBytes(const fs::path& path) { return base::ReadWholeFile(path, 1 << 30); }
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -63,20 +58,11 @@ void RemoveLeftovers(const std::vector<std::string>& files) {
 
 // SQLite's own verdict on every page, and the structural check, on a plain connection.
 std::string Soundness(const std::string& path) {
+    std::string verdict = test::Query(path, "PRAGMA integrity_check");
     sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    fileformat::RegisterTextCollation(db);
-    std::string verdict;
-    sqlite3_exec(
-        db, "PRAGMA integrity_check",
-        [](void* out, int, char** values, char**) {
-            *static_cast<std::string*>(out) += values[0] ? values[0] : "NULL";
-            return 0;
-        },
-        &verdict, nullptr);
-    const StructureReport report = CheckStructure(db);
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    for (const std::string& p : CheckStructure(db).problems) verdict += "; " + p;
     sqlite3_close(db);
-    for (const std::string& p : report.problems) verdict += "; " + p;
     return verdict;
 }
 
@@ -213,18 +199,9 @@ TEST_F(KillTest, AThreeFileTransactionIsAllOrNothing) {
 
 // Root pages of the file's indexes: new ones once the indexes were made again.
 std::string IndexRoots(const std::string& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    std::string out;
-    sqlite3_exec(
-        db, "SELECT name || ':' || rootpage FROM sqlite_schema WHERE type = 'index' ORDER BY name",
-        [](void* o, int, char** values, char**) {
-            *static_cast<std::string*>(o) += std::string(values[0]) + " ";
-            return 0;
-        },
-        &out, nullptr);
-    sqlite3_close(db);
-    return out;
+    return test::Query(
+        path,
+        "SELECT name || ':' || rootpage FROM sqlite_schema WHERE type = 'index' ORDER BY name");
 }
 
 // What qrx's Reindex does: the six indexes deleted and made again in one transaction.

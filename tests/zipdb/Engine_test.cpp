@@ -13,24 +13,13 @@
 #include <functional>
 
 #include "EngineFixture.h"
-#include "zipdb/FileFormat.h"
+#include "RawSqlite.h"
 
 namespace zipdb {
 namespace {
 
 using test::EngineTest;
 using test::kZip;
-
-// Another program's write into `file` (as the sqlite3 shell with the text comparison
-// loaded would do it), without waiting for a lock: SQLite's result code.
-int WriteFromOutside(const std::string& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    fileformat::RegisterTextCollation(db);
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return rc;
-}
 
 TEST_F(EngineTest, AnIdleEngineLetsAnotherProgramWriteEveryFile) {
     OpenZip();
@@ -45,10 +34,9 @@ TEST_F(EngineTest, AnIdleEngineLetsAnotherProgramWriteEveryFile) {
         {"MEMO.DBZ", "INSERT INTO MEMO VALUES(1, '10001', 'memo')"},
     };
     for (int table : {kZip, 2, 4}) engine_->MoveFirst(table);  // reads hold a transaction
-    EXPECT_EQ(WriteFromOutside("TAX.DBZ", writes[1].second), SQLITE_BUSY);
+    EXPECT_EQ(test::Execute("TAX.DBZ", writes[1].second), SQLITE_BUSY);
     engine_->Idle();
-    for (const auto& [file, sql] : writes)
-        EXPECT_EQ(WriteFromOutside(file, sql), SQLITE_OK) << file;
+    for (const auto& [file, sql] : writes) EXPECT_EQ(test::Execute(file, sql), SQLITE_OK) << file;
     EXPECT_EQ(engine_->RecordCount(kZip), 2);
     EXPECT_EQ(engine_->RecordCount(2), 1);
     EXPECT_EQ(engine_->RecordCount(4), 1);
@@ -252,7 +240,7 @@ TEST_F(EngineTest, MustExistRefusesWithoutWritingAnything) {
     CreateTableFile("TAX.DBZ", SystemTables()[1]);
     CreateTableFile("QRX.DBZ", SystemTables()[0]);
     { std::ofstream empty("EMPTY.DBZ"); }
-    ASSERT_EQ(WriteFromOutside("OTHER.DBZ", "CREATE TABLE customers(name TEXT)"), SQLITE_OK);
+    ASSERT_EQ(test::Execute("OTHER.DBZ", "CREATE TABLE customers(name TEXT)"), SQLITE_OK);
     struct Case {
         const char* file;
         std::string message;

@@ -1,12 +1,12 @@
 // The engine and its files: creation, names ignoring case, the stored format, and files
 // it must refuse (foreign, damaged, another layout) without crashing.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "EngineFixture.h"
+#include "RawSqlite.h"
 #include "zipdb/Engine.h"
 
 namespace zipdb {
@@ -15,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::EngineTest;
 using test::kZip;
+using test::Query;
 
 // The message of the EngineError that opening `path` as QRXInfo and reading every row in
 // every order raises ("" when none), and its kind.
@@ -42,24 +43,6 @@ std::pair<std::string, ErrorKind> Failure(const std::string& path,
 std::string OpenError(const std::string& path, const std::string& table = "QRXInfo",
                       const Layout& layout = QRXInfoLayout()) {
     return Failure(path, table, layout).first;
-}
-
-std::string Query(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* s = nullptr;
-    std::string out;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-            out += (out.empty() ? "" : "|") + std::string(text ? text : "NULL");
-        }
-    } else {
-        out = std::string("error: ") + sqlite3_errmsg(db);
-    }
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return out;
 }
 
 TEST_F(EngineTest, AMissingFileIsCreatedWithTheEmptyTable) {
@@ -90,12 +73,7 @@ TEST_F(EngineTest, StoredFormat) {
 
 TEST_F(EngineTest, RefusesFilesItCannotUse) {
     std::ofstream("TEXT.DBZ") << "This is a text file, not a database.\n" << std::string(2000, 'x');
-    {
-        sqlite3* db = nullptr;
-        sqlite3_open("OTHER.DBZ", &db);
-        sqlite3_exec(db, "CREATE TABLE customers(name TEXT)", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    }
+    test::Execute("OTHER.DBZ", "CREATE TABLE customers(name TEXT)");
     fs::create_directory("FOLDER.DBZ");
     OpenZip();
     engine_->CloseAll();
