@@ -137,7 +137,10 @@ void Connection::BeginRead() {
 void Connection::EndRead() {
     if (mode_ != Mode::Reading) return;
     mode_ = Mode::Idle;
-    if (SqliteInTransaction()) Exec("COMMIT", "", "reading");
+    // A read transaction has nothing to commit: should COMMIT fail, ROLLBACK ends it.
+    if (SqliteInTransaction() && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr)) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
 }
 
 void Connection::Begin(Mode mode, std::string_view where, std::string_view doing) {

@@ -81,7 +81,7 @@ public:
     // itself. Every write outside bulk mode and transactions ends it first, so that the
     // write commits on its own; Engine::Idle ends it so other programs can write.
     void BeginRead();
-    void EndRead();
+    void EndRead();  // never fails
     // BEGIN IMMEDIATE for Bulk, BEGIN for Transaction (a file is locked for writing when
     // it is first written, so a commit that writes one file needs no super-journal).
     void Begin(Mode mode, std::string_view where, std::string_view doing);

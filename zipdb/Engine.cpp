@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "base/AtomicFile.h"
 #include "base/FileError.h"
@@ -167,10 +168,16 @@ void Engine::CloseTable(int tableNumber) {
     }
     std::erase(bulkTables_, tableNumber);
     try {
-        CommitBulkWork();  // reports a failed commit; the table is closed either way
+        CommitBulkWork();
     } catch (...) {
-        CloseOne(tableNumber);
-        ResumeBulk();
+        // The failed commit is reported; what it could not write is given up, and the
+        // table is closed either way.
+        connection_->Rollback();
+        try {
+            CloseOne(tableNumber);
+            ResumeBulk();
+        } catch (...) {
+        }
         throw;
     }
     CloseOne(tableNumber);
@@ -179,7 +186,7 @@ void Engine::CloseTable(int tableNumber) {
 
 // Closes one table outside any transaction; the connection goes on with the others.
 void Engine::CloseOne(int tableNumber) {
-    connection_->Rollback();  // ends a read transaction (nothing else is open)
+    connection_->EndRead();  // nothing else is open here
     const std::string where = Get(tableNumber).Where();
     const std::string schema = Get(tableNumber).Schema();
     tables_[std::size_t(tableNumber)].reset();  // its statements are finalized
@@ -197,7 +204,7 @@ void Engine::CloseOne(int tableNumber) {
 
 // Opens the connection anew on the files of the open tables, the lowest-numbered as main.
 void Engine::Rehome() {
-    std::string firstError;
+    std::optional<EngineError> firstError;
     for (std::size_t n = 0; n < tables_.size(); ++n) {
         Table* table = tables_[n].get();
         if (!table) continue;
@@ -214,12 +221,14 @@ void Engine::Rehome() {
             table->MoveTo(*connection_, schema);
         } catch (const EngineError& e) {
             // A table whose file is gone is closed; the message says which.
-            if (firstError.empty())
-                firstError = std::string(e.what()) + " (" + Number(int(n)) + " is closed)";
+            if (!firstError) {
+                firstError.emplace(std::string(e.what()) + "; " + Number(int(n)) + " is closed",
+                                   e.Kind());
+            }
             tables_[n].reset();
         }
     }
-    if (!firstError.empty()) throw EngineError(firstError);
+    if (firstError) throw *firstError;
 }
 
 void Engine::CloseAll() {

@@ -42,6 +42,28 @@ TEST_F(EngineTest, AnIdleEngineLetsAnotherProgramWriteEveryFile) {
     EXPECT_EQ(engine_->RecordCount(4), 1);
 }
 
+// Another program holding a file is an error of its own kind, which leaves the engine
+// usable once the file is free again.
+TEST_F(EngineTest, AFileHeldByAnotherProgramIsBusy) {
+    OpenZip();
+    Add({"10001", "A"});
+    engine_->Idle();
+    sqlite3* other = nullptr;
+    sqlite3_open("QRX.DBZ", &other);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    try {
+        engine_->MoveFirst(kZip);  // waits a moment for the file, then gives up
+        ADD_FAILURE() << "no error";
+    } catch (const EngineError& e) {
+        EXPECT_EQ(std::string(e.what()), "QRX.DBZ: the file is in use by another program (moving)");
+        EXPECT_EQ(e.Kind(), ErrorKind::Busy);
+    }
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    engine_->MoveFirst(kZip);
+    EXPECT_EQ(City(), "A");
+}
+
 TEST_F(EngineTest, ReopenReadsRowsAndIndexesBack) {
     OpenZip();
     Add({"20002", "B"});
@@ -229,6 +251,22 @@ TEST_F(TransactionTest, TheFirstTableClosesAndOpensAgainWhileOthersStayOpen) {
     EXPECT_EQ(again.RecordCount(kZip), 3);
     EXPECT_EQ(again.RecordCount(kTax), 3);
     EXPECT_EQ(again.RecordCount(4), 1);
+}
+
+// A file that went away while open is not created anew when the connection is.
+TEST_F(TransactionTest, AFileRemovedWhileOpenIsNotCreatedAgain) {
+    std::filesystem::remove("TAX.DBZ");
+    try {
+        engine_->CloseTable(kZip);
+        ADD_FAILURE() << "no error";
+    } catch (const EngineError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "TAX.DBZ: cannot open the file (opening); table number 2 is closed");
+    }
+    EXPECT_FALSE(engine_->IsOpen(kTax));
+    EXPECT_FALSE(std::filesystem::exists("TAX.DBZ"));
+    engine_->OpenTable("QRX.DBZ", "QRXInfo", kZip, QRXInfoLayout());
+    EXPECT_EQ(engine_->RecordCount(kZip), 2);
 }
 
 // Opening an existing file only: every refusal names the file and writes nothing.
