@@ -63,6 +63,11 @@
 // WAL) in every file. When the table of the main file is closed while others stay open,
 // the engine opens the connection again with one of them as main (see Engine.cpp).
 //
+// Locking: between calls the engine keeps a read transaction (shared locks on the files it
+// read) for speed (Connection::BeginRead); Engine::Idle ends it, and qrx calls Idle before it
+// waits for a key, so other programs (the sqlite3 shell) can read and write the files while
+// it waits.
+//
 // Files are named to SQLite as "file:" URIs with every unusual byte percent-encoded and
 // mode=rw (or rwc where a missing file is to be created), so no file name can add URI
 // parameters or turn into something else, and a file that must exist is never created.
