@@ -169,7 +169,8 @@ private:
         }
         r_.tableName = records[0].first;
         try {
-            return Layout::Parse(records[0].second);
+            r_.layout = Layout::Parse(records[0].second);
+            return r_.layout;
         } catch (const EngineError& e) {
             Problem("the layout record cannot be read (" + SafeText(e.what()) + ")");
         }

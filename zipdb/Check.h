@@ -19,9 +19,12 @@
 // Damage inside the rows and index pages is not looked for: SQLite reports a damaged page
 // when it reads one.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "zipdb/Layout.h"
 
 struct sqlite3;
 
@@ -39,7 +42,8 @@ struct StructureReport {
     // is not an SQLite database, SQLITE_CORRUPT for a damaged schema page, SQLITE_BUSY...);
     // 0 when it could. The problems then say what could not be read.
     int readError = 0;
-    std::string tableName;  // Engine: the table the layout record names (as stored)
+    std::string tableName;         // Engine: the table the layout record names (as stored)
+    std::optional<Layout> layout;  // Engine: the layout the record holds, when it parses
     // Short texts, safe to show (names from the file pass through base::SafeText), without
     // the file's name. Foreign: why the file is not one of the engine's. Engine: the damage.
     std::vector<std::string> problems;

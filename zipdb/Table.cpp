@@ -133,15 +133,17 @@ void Table::CheckNames(std::string_view tableName, const Layout& layout) {
 }
 
 void Table::Open(std::string_view tableName, OpenMode mode) {
-    CheckFile(mode);
+    CheckFile(tableName, mode);
     if (name_.empty()) Initialize(tableName);
-    LoadTable(tableName);
+    qualified_ = Quote(schema_) + "." + Quote(name_);
     LoadIndexes();
     CHECK_INVARIANTS();
 }
 
-// The structural check; a new file (nothing in it yet) leaves name_ empty.
-void Table::CheckFile(OpenMode mode) {
+// The structural check: the table's name as stored in name_, or nothing for a new file.
+// A file that holds another table than the one asked for is refused as such, whatever
+// else is wrong with it.
+void Table::CheckFile(std::string_view tableName, OpenMode mode) {
     const StructureReport report = CheckStructure(connection_->Handle(), schema_);
     if (report.readError != 0) {
         if ((report.readError & 0xFF) == SQLITE_CORRUPT) {
@@ -163,6 +165,17 @@ void Table::CheckFile(OpenMode mode) {
                 ErrorKind::Foreign);
         case FileKind::Engine:
             break;
+    }
+    if (!report.tableName.empty() && !EqualNoCase(report.tableName, tableName)) {
+        throw EngineError(where_ + ": the file holds no table " + SafeText(tableName) +
+                              " (it holds " + SafeText(report.tableName) + ")",
+                          ErrorKind::Foreign);
+    }
+    if (report.layout && *report.layout != layout_) {
+        throw EngineError(where_ + ": table " + SafeText(report.tableName) +
+                              " has another layout (" + Describe(*report.layout) +
+                              ") than the program expects (" + Describe(layout_) + ")",
+                          ErrorKind::Foreign);
     }
     // A file being built (the generator's, before it creates the indexes) lacks some of
     // its system indexes; only a file that must exist must be complete.
@@ -191,31 +204,7 @@ void Table::Initialize(std::string_view tableName) {
         connection_->Rollback();
         throw;
     }
-}
-
-void Table::LoadTable(std::string_view tableName) {
-    // The check found exactly one layout record naming the file's table, whose columns
-    // are those the record describes.
-    Statement s = connection_->Prepare(
-        "SELECT table_name, layout FROM " + Quote(schema_) + "." + ff::kLayoutTable, where_,
-        "reading the table list");
-    if (!StepRow(s.get(), "reading the table list")) Fail(SQLITE_CORRUPT, "");
-    name_ = Text(s.get(), 0);
-    qualified_ = Quote(schema_) + "." + Quote(name_);
-    if (!EqualNoCase(name_, tableName)) {
-        throw EngineError(where_ + ": the file holds no table " + SafeText(tableName) +
-                              " (it holds " + SafeText(name_) + ")",
-                          ErrorKind::Foreign);
-    }
-    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s.get(), 1));
-    const Layout stored = Layout::Parse(
-        std::string_view(bytes ? bytes : "", std::size_t(sqlite3_column_bytes(s.get(), 1))));
-    if (stored != layout_) {
-        throw EngineError(where_ + ": table " + SafeText(name_) + " has another layout (" +
-                              Describe(stored) + ") than the program expects (" +
-                              Describe(layout_) + ")",
-                          ErrorKind::Foreign);
-    }
+    name_ = tableName;
 }
 
 void Table::LoadIndexes() {

@@ -140,9 +140,8 @@ private:
     void BindText(sqlite3_stmt* s, int position, std::string_view text);
 
     // --- opening ---
-    void CheckFile(OpenMode mode);
+    void CheckFile(std::string_view tableName, OpenMode mode);
     void Initialize(std::string_view tableName);
-    void LoadTable(std::string_view tableName);
     void LoadIndexes();
 
     // --- statements ---

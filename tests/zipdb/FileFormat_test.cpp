@@ -75,6 +75,12 @@ TEST_F(EngineTest, RefusesFilesItCannotUse) {
     std::ofstream("TEXT.DBZ") << "This is a text file, not a database.\n" << std::string(2000, 'x');
     test::Execute("OTHER.DBZ", "CREATE TABLE customers(name TEXT)");
     fs::create_directory("FOLDER.DBZ");
+    {
+        Engine crafted;
+        crafted.OpenTable("CRAFTED.DBZ", "QRXInfo", 1,
+                          Layout({{ColumnKind::Text, 10, "Zip\x1b[2J\x1b[31mCode"},
+                                  {ColumnKind::Text, 5, "Bell\x07"}}));
+    }
     OpenZip();
     engine_->CloseAll();
 
@@ -97,6 +103,9 @@ TEST_F(EngineTest, RefusesFilesItCannotUse) {
          "County 25, AreaCode 3) than the program expects (ZipCode 10, TaxNum 100,"},
         {"missing folder", "NOPE/QRX.DBZ", "QRXInfo", &QRXInfoLayout(),
          "NOPE/QRX.DBZ: cannot open the file"},
+        {"crafted column names", "CRAFTED.DBZ", "QRXInfo", &QRXInfoLayout(),
+         "CRAFTED.DBZ: table QRXInfo has another layout (Zip?[2J?[31mCode 10, Bell? 5) than the "
+         "program expects (ZipCode 10,"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(OpenError(c.path, c.table, *c.layout).substr(0, c.message.size()), c.message)
