@@ -234,17 +234,17 @@ void Engine::Rehome() {
 void Engine::CloseAll() {
     RollbackTransaction();
     bulkTables_.clear();
-    std::string firstError;
+    std::optional<EngineError> failedCommit;
     try {
         CommitBulkWork();
     } catch (const EngineError& e) {
-        firstError = e.what();
+        failedCommit = e;
     }
     connection_->Rollback();
     tables_.clear();  // every statement is finalized before the connection closes
     mainTable_ = -1;
     connection_->Close();
-    if (!firstError.empty()) throw EngineError(firstError);
+    if (failedCommit) throw *failedCommit;
 }
 
 // ---------------------------------------------------------------------------------------
