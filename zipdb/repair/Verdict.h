@@ -1,0 +1,25 @@
+#pragma once
+// The verdict of the repair program on a database file: sound or damaged, and why. Its
+// structural part (header, schema, layout record, indexes) is one call, the same check
+// qrx makes at every start, so both programs give the same verdict on the same file;
+// besides, SQLite reads every page and every index entry of the file.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zipdb::repair {
+
+struct CheckReport {
+    std::string tableName;              // safe to show; empty when it cannot be read
+    std::vector<std::string> problems;  // safe to show; empty when the file is sound
+    bool Sound() const { return problems.empty(); }
+};
+
+// Checks the file, and removes the hidden work files a killed run of the tools left
+// beside it. A journal beside the file is rolled back on a copy, and the copy is checked:
+// the file and its journal are never changed. Throws NotEngineDatabase for a file that is
+// not an engine database and EngineError when the file cannot be read at all.
+CheckReport CheckDatabase(const std::filesystem::path& file);
+
+}  // namespace zipdb::repair
