@@ -73,7 +73,7 @@ RepairReport RepairDatabase(const fs::path& file, const fs::path& backup) {
 
         base::AtomicFile rebuilt(file);
         Rebuild(rebuilt.TemporaryPath(), table, salvage.rows);
-        const CheckReport check = CheckDatabase(rebuilt.TemporaryPath());
+        const CheckReport check = CheckDatabase(rebuilt.TemporaryPath(), CheckDepth::EveryPage);
         if (!check.Sound()) {
             throw EngineError(file.string() + ": the rebuilt file failed its check (" +
                               check.problems.front() + "); nothing was changed");

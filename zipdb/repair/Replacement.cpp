@@ -45,6 +45,7 @@ void ReplaceKeepingBackup(const fs::path& file, const fs::path& backup,
         Remove(JournalOf(backup));
         CopyThroughTemporary(file, backup, file);
         if (journal) CopyThroughTemporary(JournalOf(file), JournalOf(backup), file);
+        if (journal) RollBackJournal(file);
         Remove(JournalOf(file));
         replacement.Commit();
     } catch (const base::FileError& e) {

@@ -15,12 +15,13 @@ void RequireDistinct(const std::filesystem::path& file, const std::filesystem::p
 //   1. the file's bytes become `backup`, and a journal beside the file the backup's
 //      journal, each written through a temporary file (an old journal of the backup that
 //      would belong to no backup any more is removed first);
-//   2. the journal beside the file is removed: it belongs to the old content, and rolled
-//      back into the new one it would destroy it;
+//   2. now that the backup holds it, the journal beside the file is rolled back into the
+//      file by SQLite, which removes it (or, when SQLite cannot, removed): it belongs to
+//      the old content, and rolled back into the new one it would destroy it;
 //   3. `replacement` is committed: renamed over the file, with the file's permissions.
-// Killed at any moment, the folder holds the old file (with its journal until step 2) or
-// the new one, and once step 1 is done the whole backup. Throws EngineError; when step 1
-// fails the file is unchanged.
+// Killed at any moment, the folder holds the old file (with its journal, or rolled back)
+// or the new one, and once step 1 is done the whole backup. Throws EngineError; when step
+// 1 fails the file is unchanged.
 void ReplaceKeepingBackup(const std::filesystem::path& file, const std::filesystem::path& backup,
                           base::AtomicFile& replacement);
 

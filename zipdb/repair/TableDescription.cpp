@@ -126,7 +126,13 @@ TableDescription DescribeTable(const PageReader& pages, const std::filesystem::p
         description.name = tables.front()->name;
         description.root = tables.front()->root;
     } else if (record) {
-        description.name = record->tableName;  // the table's schema entry is lost
+        // The table's schema entry lost its type: the entry under its name keeps the root.
+        description.name = record->tableName;
+        for (const SchemaEntry& entry : schema) {
+            if (entry.name == record->tableName && entry.tableName == record->tableName) {
+                description.root = entry.root;
+            }
+        }
     } else {
         throw EngineError(file.string() +
                               ": the description of its table is destroyed; the file cannot be "

@@ -78,9 +78,11 @@ std::vector<std::string> StructuralProblems(sqlite3* db) {
 
 // SQLite reads every page: one result may hold several problems, one a line, under the
 // heading "*** in database main ***".
-void IntegrityProblems(sqlite3* db, std::vector<std::string>& problems) {
+void IntegrityProblems(sqlite3* db, CheckDepth depth, std::vector<std::string>& problems) {
     try {
-        Stmt check = Prepare(db, "PRAGMA integrity_check(" + std::to_string(kMaxProblems) + ")");
+        const char* pragma = depth == CheckDepth::EveryPage ? "quick_check" : "integrity_check";
+        Stmt check =
+            Prepare(db, std::string("PRAGMA ") + pragma + "(" + std::to_string(kMaxProblems) + ")");
         bool ok = true;
         while (Step(db, check.get())) {
             const std::string text = ColumnText(check.get(), 0);
@@ -102,7 +104,7 @@ void IntegrityProblems(sqlite3* db, std::vector<std::string>& problems) {
 
 }  // namespace
 
-CheckReport CheckDatabase(const std::filesystem::path& file) {
+CheckReport CheckDatabase(const std::filesystem::path& file, CheckDepth depth) {
     RequireEngineFile(file);
     CheckReport report;
     try {
@@ -118,7 +120,7 @@ CheckReport CheckDatabase(const std::filesystem::path& file) {
         }
         report.tableName = base::SafeText(TableNameOf(db.get()));
         report.problems = StructuralProblems(db.get());
-        IntegrityProblems(db.get(), report.problems);
+        IntegrityProblems(db.get(), depth, report.problems);
     } catch (const base::FileError& e) {
         throw EngineError(e.what());
     }

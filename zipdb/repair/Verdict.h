@@ -16,10 +16,16 @@ struct CheckReport {
     bool Sound() const { return problems.empty(); }
 };
 
+// How much of the file SQLite reads besides its structure: every page, or also every
+// index entry compared with its row (what isamrepr's verdict needs: an index can miss rows
+// with all its pages intact). A file these tools have just written needs only the pages.
+enum class CheckDepth { EveryIndexEntry, EveryPage };
+
 // Checks the file, and removes the hidden work files a killed run of the tools left
 // beside it. A journal beside the file is rolled back on a copy, and the copy is checked:
 // the file and its journal are never changed. Throws NotEngineDatabase for a file that is
 // not an engine database and EngineError when the file cannot be read at all.
-CheckReport CheckDatabase(const std::filesystem::path& file);
+CheckReport CheckDatabase(const std::filesystem::path& file,
+                          CheckDepth depth = CheckDepth::EveryIndexEntry);
 
 }  // namespace zipdb::repair

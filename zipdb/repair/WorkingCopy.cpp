@@ -24,7 +24,20 @@ bool HasJournal(const fs::path& file) {
     return fs::is_regular_file(journal, ec) && fs::file_size(journal, ec) > 0 && !ec;
 }
 
-void RemoveStaleWorkFiles(const fs::path& file) { base::RemoveStaleTemporaries(file); }
+bool RollBackJournal(const fs::path& file) {
+    try {
+        Db db = OpenDb(file, false);
+        Exec(db.get(), "BEGIN IMMEDIATE; ROLLBACK");  // SQLite rolls back as it locks
+        return true;
+    } catch (const SqlError&) {
+        return false;
+    }
+}
+
+void RemoveStaleWorkFiles(const fs::path& file) {
+    base::RemoveStaleTemporaries(file);
+    base::RemoveStaleTemporaries(JournalOf(file));
+}
 
 void CopyFileInto(const fs::path& from, int fd, const fs::path& to) {
     base::UniqueFd in;
@@ -60,16 +73,6 @@ void CopyJournal(const fs::path& journal, const fs::path& copyJournal) {
     CopyFileInto(journal, out.Get(), copyJournal);
 }
 
-// SQLite rolls a hot journal back when it first locks the file; a failed rollback (a
-// damaged journal) leaves the copy as it was, to be read as it is.
-void RollBack(const fs::path& copy) {
-    try {
-        Db db = OpenDb(copy, false);
-        Exec(db.get(), "BEGIN IMMEDIATE; ROLLBACK");
-    } catch (const SqlError&) {
-    }
-}
-
 }  // namespace
 
 WorkingCopy::WorkingCopy(const fs::path& file, bool repairHeader) : copy_(file) {
@@ -79,7 +82,7 @@ WorkingCopy::WorkingCopy(const fs::path& file, bool repairHeader) : copy_(file) 
         if (HasJournal(file)) {
             hadJournal_ = true;
             CopyJournal(JournalOf(file), JournalOf(Path()));
-            RollBack(Path());
+            RollBackJournal(Path());  // a damaged journal leaves the copy as it is
         }
     } catch (const base::FileError& e) {
         std::error_code ec;

@@ -18,8 +18,13 @@ namespace zipdb::repair {
 std::filesystem::path JournalOf(const std::filesystem::path& file);
 bool HasJournal(const std::filesystem::path& file);
 
+// SQLite rolls the hot journal beside `file` back into it and then removes the journal.
+// False when it cannot (a damaged file or journal); nothing is rolled back then.
+bool RollBackJournal(const std::filesystem::path& file);
+
 // Removes the hidden temporary files (and their journals) that a killed run of the tools
-// left beside `file`: only files of that pattern, only regular files.
+// left beside `file`, for the file and for its journal: only files of that pattern, only
+// regular files.
 void RemoveStaleWorkFiles(const std::filesystem::path& file);
 
 // Writes the content of the regular file `from` into the open file `fd` from its start.
