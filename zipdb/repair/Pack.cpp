@@ -35,7 +35,7 @@ PackReport PackDatabase(const fs::path& file, const fs::path& backup) {
         {
             Db db = OpenDb(copy ? copy->Path() : file, true);
             Stmt vacuum = Prepare(db.get(), "VACUUM INTO ?1");
-            const std::string into = packed.TemporaryPath().string();
+            const std::string into = SqlitePath(packed.TemporaryPath());
             sqlite3_bind_text(vacuum.get(), 1, into.c_str(), int(into.size()), SQLITE_TRANSIENT);
             while (Step(db.get(), vacuum.get())) {
             }

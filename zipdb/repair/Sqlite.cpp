@@ -35,11 +35,15 @@ SqlError::SqlError(sqlite3* db, int code)
 void CloseDb::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 void FinalizeStmt::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
 
+std::string SqlitePath(const std::filesystem::path& file) {
+    return file.is_absolute() ? file.string() : (std::filesystem::path(".") / file).string();
+}
+
 Db OpenDb(const std::filesystem::path& file, bool readOnly) {
     sqlite3* raw = nullptr;
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
                       SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-    const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
+    const int rc = sqlite3_open_v2(SqlitePath(file).c_str(), &raw, flags, nullptr);
     Db db(raw);
     if (rc != SQLITE_OK) throw SqlError(db.get(), rc);
     sqlite3_extended_result_codes(db.get(), 1);

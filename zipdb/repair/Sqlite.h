@@ -34,6 +34,10 @@ struct FinalizeStmt {
 using Db = std::unique_ptr<sqlite3, CloseDb>;
 using Stmt = std::unique_ptr<sqlite3_stmt, FinalizeStmt>;
 
+// The name to give SQLite for a file: SQLite reads names that start with "file:" as URIs,
+// so a relative one gets "./" in front and always names the file itself.
+std::string SqlitePath(const std::filesystem::path& file);
+
 // Opens a database file, read-only or for reading and writing (never creating it), with
 // the text comparison registered. A tampered file runs none of its own SQL (defensive
 // mode, untrusted schema). Throws SqlError.

@@ -68,5 +68,23 @@ TEST_F(PackTest, BackupMustNotBeTheFileItself) {
     EXPECT_EQ(Bytes(file), original);
 }
 
+TEST_F(PackTest, ANameThatLooksLikeAUriNamesTheFileItself) {
+    const fs::path odd = dir.Path() / "file:TAX.DBZ";
+    fs::copy_file(file, odd);
+    const std::string original = Bytes(file);
+    std::string damaged = original;
+    std::fill_n(damaged.begin() + std::ptrdiff_t(pageSize), pageSize, '\0');
+    PutBytes(odd, damaged);
+    testsupport::ScopedChdir in(dir.Path());
+    EXPECT_FALSE(CheckDatabase("file:TAX.DBZ").Sound());
+    PutBytes(odd, original);
+    PackDatabase("file:TAX.DBZ", "file:tax.bak");
+    EXPECT_EQ(Bytes(dir.Path() / "file:tax.bak"), original);
+    EXPECT_TRUE(CheckDatabase("file:TAX.DBZ").Sound());
+    EXPECT_EQ(Bytes(file), original);
+    EXPECT_EQ(Names(dir.Path()),
+              (std::vector<std::string>{"TAX.DBZ", "file:TAX.DBZ", "file:tax.bak"}));
+}
+
 }  // namespace
 }  // namespace zipdb::repair::test
