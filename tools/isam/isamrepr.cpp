@@ -35,12 +35,15 @@ int main(int argc, char** argv) {
             zipdb::repair::RepairDatabase(files->database, files->backup);
         std::cout << "Repaired " << name << " (table " << repair.tableName
                   << "): " << repair.rowsSaved << " rows saved, ";
+        const std::string pages = std::to_string(repair.pagesUnreadable) +
+                                  (repair.pagesUnreadable == 1 ? " page" : " pages") +
+                                  " of the table could not be read";
         if (repair.rowsLost) {
             std::cout << *repair.rowsLost << " rows lost";
+        } else if (repair.rowsLostAtMost) {
+            std::cout << "at most " << *repair.rowsLostAtMost << " rows lost (" << pages << ")";
         } else {
-            std::cout << "how many rows were lost is unknown (" << repair.pagesUnreadable
-                      << (repair.pagesUnreadable == 1 ? " page" : " pages")
-                      << " of the table could not be read)";
+            std::cout << "how many rows were lost is unknown (" << pages << ")";
         }
         std::cout << "; " << repair.indexesRebuilt << " indexes rebuilt.\n"
                   << "The damaged file is kept as " << base::SafeText(files->backup.string())

@@ -84,6 +84,7 @@ RepairReport RepairDatabase(const fs::path& file, const fs::path& backup) {
         report.tableName = base::SafeText(table.name);
         report.rowsSaved = std::int64_t(salvage.rows.size());
         report.rowsLost = salvage.rowsLost;
+        report.rowsLostAtMost = salvage.rowsLostAtMost;
         report.pagesUnreadable = salvage.pagesUnreadable;
         report.indexesRebuilt = table.indexes.size();
         return report;

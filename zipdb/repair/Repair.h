@@ -15,7 +15,10 @@ struct RepairReport {
     std::string tableName;                 // safe to show
     std::int64_t rowsSaved = 0;            // counted on the table's own pages
     std::optional<std::int64_t> rowsLost;  // known when the table's b-tree was read whole
-    std::size_t pagesUnreadable = 0;       // pages of the table that could not be read
+    // Otherwise a bound from the row numbers around the lost pages (exact when no row
+    // between them was ever deleted), unless a lost page had none above it.
+    std::optional<std::int64_t> rowsLostAtMost;
+    std::size_t pagesUnreadable = 0;  // pages of the table that could not be read
     std::size_t indexesRebuilt = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "zipdb/repair/Salvage.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace zipdb::repair {
@@ -13,39 +15,68 @@ bool IsIndexTree(PageType type) {
     return type == PageType::IndexInterior || type == PageType::IndexLeaf;
 }
 
-using KeyedRows = std::vector<std::pair<std::int64_t, RecordValues>>;
+using KeyedRow = std::pair<std::int64_t, RecordValues>;
+using Bound = std::optional<std::int64_t>;  // a key around a page; nullopt: none above it
 
 class Salvage {
 public:
     Salvage(const PageReader& pages, const AcceptRow& accept)
         : pages_(pages), accept_(accept), owner_(std::size_t(pages.PageCount()) + 1) {}
 
-    // The table's tree, from its root, taking its rows.
+    // The table's tree, from its root, taking its rows. Each page is visited with the
+    // keys its parent puts around it (exclusive; row numbers start at 1), so that the
+    // rows a destroyed page can have held are bounded by the table's own keys.
     void WalkTable(std::uint32_t root) {
-        std::vector<std::pair<std::uint32_t, int>> stack{{root, 0}};
+        struct Visit {
+            std::uint32_t page;
+            int depth;
+            Bound low, high;
+        };
+        std::vector<Visit> stack{{root, 0, 0, std::nullopt}};
         while (!stack.empty()) {
-            const auto [number, depth] = stack.back();
+            const Visit visit = stack.back();
             stack.pop_back();
-            if (depth > kMaxDepth || !pages_.Valid(number) || Taken(number)) {
-                ++result_.pagesUnreadable;
-                continue;
-            }
-            const BtreePage page = pages_.ReadBtreePage(number);
-            KeyedRows rows = IsIndexTree(page.type) ? Rows(page) : KeyedRows{};
+            const BtreePage page =
+                visit.depth > kMaxDepth || !pages_.Valid(visit.page) || Taken(visit.page)
+                    ? BtreePage{}
+                    : pages_.ReadBtreePage(visit.page);
+            std::vector<std::optional<KeyedRow>> cells;
+            if (IsIndexTree(page.type)) cells = CellRows(page);
+            const std::size_t taken = std::size_t(
+                std::count_if(cells.begin(), cells.end(), [](auto& c) { return c.has_value(); }));
             // A page of another kind, or one none of whose cells is a row of the table (a
             // page of an index that a damaged pointer leads to), is not the table's.
-            if (!IsIndexTree(page.type) || (rows.empty() && !page.cells.empty())) {
+            if (!IsIndexTree(page.type) || (taken == 0 && !page.cells.empty())) {
                 ++result_.pagesUnreadable;
+                lostRanges_.push_back({visit.low, visit.high});
                 continue;
             }
             Take(page);
-            lostCells_ += std::int64_t(page.cells.size() - rows.size());
-            for (auto& [key, row] : rows) {
-                if (!result_.rows.emplace(key, std::move(row)).second) ++lostCells_;
+            lostCells_ += std::int64_t(page.cells.size() - taken);
+            // The keys around each child: the nearest readable cells on either side.
+            std::vector<Bound> keys;
+            for (const auto& cell : cells) keys.push_back(cell ? Bound(cell->first) : std::nullopt);
+            for (auto& cell : cells) {
+                if (cell && !result_.rows.emplace(cell->first, std::move(cell->second)).second) {
+                    ++lostCells_;
+                }
             }
             const auto children = page.Children();
-            for (auto child = children.rbegin(); child != children.rend(); ++child) {
-                stack.emplace_back(*child, depth + 1);
+            for (std::size_t i = children.size(); i-- > 0;) {
+                Bound low = visit.low, high = visit.high;
+                for (std::size_t k = i; k-- > 0;) {
+                    if (keys[k]) {
+                        low = keys[k];
+                        break;
+                    }
+                }
+                for (std::size_t k = i; k < keys.size(); ++k) {
+                    if (keys[k]) {
+                        high = keys[k];
+                        break;
+                    }
+                }
+                stack.push_back({children[i], visit.depth + 1, low, high});
             }
         }
     }
@@ -78,12 +109,28 @@ public:
             const BtreePage page = pages_.ReadBtreePage(number);
             if (!IsIndexTree(page.type)) continue;
             Take(page);
-            for (auto& [key, row] : Rows(page)) result_.rows.emplace(key, std::move(row));
+            for (auto& cell : CellRows(page)) {
+                if (cell) result_.rows.emplace(cell->first, std::move(cell->second));
+            }
         }
     }
 
     SalvageResult Finish(bool whole) {
-        if (whole) result_.rowsLost = lostCells_;
+        if (whole) {
+            result_.rowsLost = lostCells_;
+        } else {
+            result_.rowsLostAtMost = lostCells_;
+            for (const auto& [low, high] : lostRanges_) {
+                if (!low || !high) {
+                    result_.rowsLostAtMost.reset();  // no key above the lost page
+                    break;
+                }
+                const auto first = result_.rows.upper_bound(*low);
+                const auto end = result_.rows.lower_bound(*high);
+                *result_.rowsLostAtMost +=
+                    std::max<std::int64_t>(0, *high - *low - 1 - std::distance(first, end));
+            }
+        }
         return std::move(result_);
     }
     bool Whole() const { return result_.pagesUnreadable == 0; }
@@ -100,14 +147,15 @@ private:
         }
     }
 
-    // The cells of the page that are rows of the table, with their keys.
-    KeyedRows Rows(const BtreePage& page) const {
-        KeyedRows rows;
+    // Each cell of the page that is a row of the table, with its key.
+    std::vector<std::optional<KeyedRow>> CellRows(const BtreePage& page) const {
+        std::vector<std::optional<KeyedRow>> rows;
         for (const Cell& cell : page.cells) {
+            rows.emplace_back();
             if (!cell.readable || !cell.hasPayload) continue;
             auto record = DecodeRecord(cell.payload);
             std::int64_t key = 0;
-            if (record && accept_(*record, key)) rows.emplace_back(key, std::move(*record));
+            if (record && accept_(*record, key)) rows.back().emplace(key, std::move(*record));
         }
         return rows;
     }
@@ -117,6 +165,7 @@ private:
     std::vector<PageType> owner_;  // by page number: what took the page; Unknown: nothing yet
     SalvageResult result_;
     std::int64_t lostCells_ = 0;
+    std::vector<std::pair<Bound, Bound>> lostRanges_;  // the keys around each lost page
 };
 
 }  // namespace

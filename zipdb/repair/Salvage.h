@@ -10,7 +10,9 @@
 //
 // Rows are counted on the table alone, never through an index: when its tree was read
 // whole, the cells it holds are every row it had, and those that could not be taken are
-// the rows lost. When pages of the tree are destroyed, how many rows they held is unknown.
+// the rows lost. When pages of the tree are destroyed, how many rows they held is not
+// known; the row numbers (qrx_row) of the cells around a destroyed page bound it, exactly
+// when no row between them was ever deleted.
 
 #include <cstdint>
 #include <functional>
@@ -27,9 +29,10 @@ namespace zipdb::repair {
 using AcceptRow = std::function<bool(const RecordValues& record, std::int64_t& key)>;
 
 struct SalvageResult {
-    std::map<std::int64_t, RecordValues> rows;  // by key, so insertion order survives
-    std::optional<std::int64_t> rowsLost;       // known when the table's tree was whole
-    std::size_t pagesUnreadable = 0;            // references in the tree to no page of it
+    std::map<std::int64_t, RecordValues> rows;   // by key, so insertion order survives
+    std::optional<std::int64_t> rowsLost;        // known when the table's tree was whole
+    std::optional<std::int64_t> rowsLostAtMost;  // otherwise, when the keys bound it
+    std::size_t pagesUnreadable = 0;             // references in the tree to no page of it
 };
 
 // The engine's tables are WITHOUT ROWID: the table's tree is an index tree whose interior

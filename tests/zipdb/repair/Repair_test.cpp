@@ -81,6 +81,71 @@ TEST_F(RepairTest, EveryIntactRowComesBackAfterPagesAreOverwritten) {
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"TAX.DBZ", "tax.bak"}));
 }
 
+TEST_F(RepairTest, RowsOfDestroyedLeavesAreBoundedByTheKeysAroundThem) {
+    const std::string original = Bytes(file);
+    struct Case {
+        const char* name;
+        bool deleteSome;  // rows deleted around the destroyed leaves first
+        bool lastLeaf;    // the leaf of the highest rows is destroyed too
+    };
+    const Case cases[] = {
+        {"leaves in the middle: exact", false, false},
+        {"after deletions: an upper bound", true, false},
+        {"the last leaf: unknown", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutBytes(file, original);
+        fs::remove(backup);
+        std::set<int> rows;
+        for (int i = 0; i < kRowCount; ++i) rows.insert(i);
+        if (c.deleteSome) {
+            Engine engine;
+            engine.OpenTable(file, "TAXinfo", 1, TAXinfoLayout());
+            engine.SetIndex(1, "ZipCode");
+            engine.BeginBulk(1);
+            for (int i = 1000; i < 2000; i += 3) {
+                engine.SeekEqual(1, {std::to_string(10000 + i)});
+                engine.Delete(1);
+                rows.erase(i);
+            }
+        }
+        std::string bytes = Bytes(file);
+        std::vector<std::pair<std::size_t, std::set<int>>> leaves;
+        for (const auto& [page, onPage] : RowsByPage(bytes, rows)) {
+            if (std::uint8_t(Page(bytes, page)[0]) == 10) leaves.emplace_back(page, onPage);
+        }
+        std::sort(leaves.begin(), leaves.end(), [](const auto& a, const auto& b) {
+            return *a.second.begin() < *b.second.begin();
+        });
+        std::vector<std::size_t> destroyed;
+        for (std::size_t k = leaves.size() / 3; k < leaves.size() / 3 + 3; ++k)
+            destroyed.push_back(k);
+        if (c.lastLeaf) destroyed.push_back(leaves.size() - 1);
+        std::size_t lost = 0;
+        for (std::size_t k : destroyed) {
+            std::fill_n(bytes.begin() + std::ptrdiff_t((leaves[k].first - 1) * pageSize), pageSize,
+                        '\0');
+            lost += leaves[k].second.size();
+            for (int i : leaves[k].second) rows.erase(i);
+        }
+        PutBytes(file, bytes);
+
+        const RepairReport report = RepairDatabase(file, backup);
+        EXPECT_EQ(report.rowsSaved, std::int64_t(rows.size()));
+        EXPECT_FALSE(report.rowsLost.has_value());
+        EXPECT_EQ(report.pagesUnreadable, destroyed.size());
+        if (c.lastLeaf) {
+            EXPECT_FALSE(report.rowsLostAtMost.has_value());
+        } else if (c.deleteSome) {
+            ASSERT_TRUE(report.rowsLostAtMost.has_value());
+            EXPECT_GT(*report.rowsLostAtMost, std::int64_t(lost));
+        } else {
+            EXPECT_EQ(report.rowsLostAtMost, std::int64_t(lost));
+        }
+    }
+}
+
 TEST_F(RepairTest, ALostRowOfAWholeTableIsCountedExactly) {
     std::string bytes = Bytes(file);
     // Row 1234's Notes turned from a text into a blob in its record header: its cell

@@ -92,10 +92,15 @@ protected:
     std::string Page(const std::string& bytes, std::size_t page) const {
         return bytes.substr((page - 1) * pageSize, pageSize);
     }
-    // The rows whose Notes lie on each page of the file, by page number.
-    std::map<std::size_t, std::set<int>> RowsByPage(const std::string& bytes) const {
+    // The rows whose Notes lie on each page of the file, by page number; `rows` are those
+    // the file holds (all of them when empty).
+    std::map<std::size_t, std::set<int>> RowsByPage(const std::string& bytes,
+                                                    std::set<int> rows = {}) const {
+        if (rows.empty()) {
+            for (int i = 0; i < kRowCount; ++i) rows.insert(i);
+        }
         std::map<std::size_t, std::set<int>> pages;
-        for (int i = 0; i < kRowCount; ++i) {
+        for (int i : rows) {
             const auto at = bytes.find(Note(i));
             EXPECT_NE(at, std::string::npos) << i;
             pages[at / pageSize + 1].insert(i);
