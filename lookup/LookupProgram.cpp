@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "lookup/CurrentRecord.h"
 #include "lookup/Navigation.h"
 #include "lookup/Startup.h"
 #include "lookup/Utilities.h"
@@ -9,33 +10,45 @@
 namespace lookup {
 
 LookupProgram::LookupProgram(screen::Application& application, std::string line)
-    : app(application), frmMain(screen::BuildFrmMain(application)), commandLine(std::move(line)) {}
+    : app(application), frmMain(forms::BuildFrmMain(application)), commandLine(std::move(line)) {
+    app.SetIdle([this] { engine.Idle(); });
+}
+
+LookupProgram::~LookupProgram() { app.SetIdle(nullptr); }
+
+bool RunCommand(LookupProgram& p, const std::function<void()>& command) {
+    std::string message;
+    try {
+        command();
+        return true;
+    } catch (const zipdb::EngineError& e) {
+        if (e.Kind() == zipdb::ErrorKind::Damaged) throw;
+        message = e.what();
+    } catch (const LookupError& e) {
+        message = e.what();
+    }
+    // Shown once the exception is done with: the box waits for the user, and a failure
+    // while it waits is one of its own.
+    p.app.MessageBox(message, screen::MbOk, "Error");
+    return false;
+}
+
+std::function<void()> Command(LookupProgram& p, void (*command)(LookupProgram&)) {
+    return [&p, command] { RunCommand(p, [&p, command] { command(p); }); };
+}
+
+std::function<void(int&, int&)> KeyCommand(LookupProgram& p,
+                                           void (*command)(LookupProgram&, int&, int&)) {
+    return [&p, command](int& keyCode, int& shift) {
+        if (!RunCommand(p, [&] { command(p, keyCode, shift); })) keyCode = 0;
+    };
+}
 
 void BindCommands(LookupProgram& p) {
-    auto& f = p.frmMain;
-    auto command = [&p](void (*run)(LookupProgram&)) { return [&p, run] { run(p); }; };
-
-    f.form.Load = command(StartUp);
-
-    f.cmdNext.Click = f.mnuNext.Click = command(NextRecord);
-    f.CmdPrevious.Click = f.mnuPrevious.Click = command(PreviousRecord);
-    f.mnuTop.Click = command(FirstRecord);
-    f.mnuBottom.Click = command(LastRecord);
-    f.cmdClear.Click = f.mnuClearForm.Click = command(ClearForm);
-
-    f.mnuIndexCity.Click = command(IndexCity);
-    f.mnuIndexState.Click = command(IndexState);
-    f.mnuIndexZip.Click = command(IndexZip);
-
-    f.mnuQuit.Click = command(Quit);
-
-    for (screen::Control* c : {&f.txtCity, &f.txtState, &f.txtZipCode, &f.txtAreaCode, &f.txtCounty,
-                               &f.txtCountyCode, &f.txtStatus, &f.txtTax, &f.txtNotes, &f.cmdNext,
-                               &f.CmdPrevious, &f.cmdMemo, &f.cmdClear}) {
-        c->KeyDown = [&p](int& keyCode, int& shift) { NavigationKeys(p, keyCode, shift); };
-    }
-    f.txtZipCode.Change = command(ZipCodeChange);
-    f.txtTax.Change = command(TaxChange);
+    BindStartup(p);
+    BindCurrentRecord(p);
+    BindNavigation(p);
+    BindUtilities(p);
 }
 
 }  // namespace lookup

@@ -1,15 +1,18 @@
 #pragma once
 // The shared state of the lookup program qrx: the open tables, the current record held in
-// the three record buffers, the caption of the user field, and the main window. Every
-// command of the program is a function of this state (Startup.h, Navigation.h, ...), bound
-// to its event by BindCommands.
+// the three record buffers, the row the window shows, the caption of the user field, and
+// the main window. Every command of the program is a function of this state, in one file
+// per menu of commands (Startup, CurrentRecord, Navigation, Utilities, ...); each file binds
+// its own items, and BindCommands is the command map, one line per file.
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "lookup/ShownRow.h"
+#include "lookup/forms/FrmMain.h"
 #include "lookup/screen/Application.h"
-#include "lookup/screen/FrmMain.h"
 #include "zipdb/tables.h"
 
 namespace lookup {
@@ -20,7 +23,7 @@ constexpr int TAXinfo = 2;  // additional data, in TAX.DBZ
 constexpr int MEMO = 4;     // memos, in MEMO.DBZ
 
 // A failure of the lookup program's own file work (QRX.LBL); what() is the message shown.
-// Errors of the table engine arrive as zipdb::EngineError. Both end the program.
+// Errors of the table engine arrive as zipdb::EngineError.
 class LookupError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -28,13 +31,16 @@ public:
 
 struct LookupProgram {
     // `commandLine`: the program's arguments joined by blanks (the DEVELOP rule reads it).
-    // The application outlives the program; frmMain is added to it here, with no event bound.
+    // The application outlives the program; frmMain is added to it here, with no event
+    // bound, and the program's idle hook is set (no table holds a read transaction while
+    // the program waits for input).
     LookupProgram(screen::Application& app, std::string commandLine);
+    ~LookupProgram();
     LookupProgram(const LookupProgram&) = delete;
     LookupProgram& operator=(const LookupProgram&) = delete;
 
     screen::Application& app;
-    screen::FrmMain frmMain;
+    forms::FrmMain frmMain;
     zipdb::Engine engine;
     std::string commandLine;
     std::string zipDatabasePath;  // the path OpenDatabases opened QRXInfo from
@@ -43,12 +49,26 @@ struct LookupProgram {
     zipdb::ZipRecord ZipRecord;
     zipdb::ExtraRecord ExtraRecord;
     zipdb::MemoRecord MemoRecord;
+    // The stored row the window shows (see ShownRow.h); ZipRecord may hold other data.
+    ShownRow shownRow;
     std::string UserLabel;
     std::string CrLf;
 
     // 0 for a normal end; 1 when start-up ended the program (zip code database missing).
     int exitStatus = 0;
 };
+
+// Runs one command. A failure that leaves the files sound (a zipdb::EngineError of any kind
+// but Damaged: busy, cannot write, no current row, other; or a LookupError) is shown in a
+// message box and the program goes on; returns false then. Damage and every other
+// exception go on up to main, which restores the terminal and ends the program.
+bool RunCommand(LookupProgram& p, const std::function<void()>& command);
+// Handlers for the command map, each running its command through RunCommand. A key whose
+// command failed is consumed.
+std::function<void()> Command(LookupProgram& p, void (*command)(LookupProgram&));
+std::function<void(int& keyCode, int& shift)> KeyCommand(LookupProgram& p,
+                                                         void (*command)(LookupProgram&,
+                                                                         int& keyCode, int& shift));
 
 // Binds every handled event of frmMain to its command. Menu items of commands that are not
 // built yet keep no handler, so choosing them does nothing.

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "base/Utf8.h"
-#include "lookup/Startup.h"
+#include "lookup/CurrentRecord.h"
 
 namespace lookup {
 
@@ -28,10 +28,6 @@ void SelectIndex(LookupProgram& p, std::string_view fixedName, std::string_view 
     p.frmMain.lblIndex.SetCaption(p.engine.CurrentIndex(QRXInfo));
 }
 
-}  // namespace
-
-namespace {
-
 // Steps 2 and 3 of NextRecord and PreviousRecord, after the move: past an end the window is
 // cleared and shows `statusWord` (ZipRecord keeps the record shown before); otherwise the
 // row is read and shown.
@@ -44,6 +40,7 @@ void ShowStep(LookupProgram& p, bool ranOff, std::string_view statusWord) {
     p.frmMain.txtStatus.SetText("");
     p.engine.Retrieve(QRXInfo, p.ZipRecord);
     LoadCompanions(p);
+    RowShown(p);
 }
 
 // Steps 2 and 3 of FirstRecord and LastRecord, after the move: the row is read and shown,
@@ -57,6 +54,7 @@ void ShowJump(LookupProgram& p) {
     }
     p.engine.Retrieve(QRXInfo, p.ZipRecord);
     LoadCompanions(p);
+    RowShown(p);
 }
 
 }  // namespace
@@ -115,6 +113,26 @@ void ZipCodeChange(LookupProgram& p) {
 void TaxChange(LookupProgram& p) {
     auto& box = p.frmMain.txtTax;
     box.SetText(std::string(TrimLeadingSpaces(box.Text())));
+}
+
+void BindNavigation(LookupProgram& p) {
+    auto& f = p.frmMain;
+    f.cmdNext.Click = f.mnuNext.Click = Command(p, NextRecord);
+    f.CmdPrevious.Click = f.mnuPrevious.Click = Command(p, PreviousRecord);
+    f.mnuTop.Click = Command(p, FirstRecord);
+    f.mnuBottom.Click = Command(p, LastRecord);
+
+    f.mnuIndexCity.Click = Command(p, IndexCity);
+    f.mnuIndexState.Click = Command(p, IndexState);
+    f.mnuIndexZip.Click = Command(p, IndexZip);
+
+    for (screen::Control* c : {&f.txtCity, &f.txtState, &f.txtZipCode, &f.txtAreaCode, &f.txtCounty,
+                               &f.txtCountyCode, &f.txtStatus, &f.txtTax, &f.txtNotes, &f.cmdNext,
+                               &f.CmdPrevious, &f.cmdMemo, &f.cmdClear}) {
+        c->KeyDown = KeyCommand(p, NavigationKeys);
+    }
+    f.txtZipCode.Change = Command(p, ZipCodeChange);
+    f.txtTax.Change = Command(p, TaxChange);
 }
 
 }  // namespace lookup

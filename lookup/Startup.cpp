@@ -7,6 +7,7 @@
 #include "base/FileError.h"
 #include "base/FirstLine.h"
 #include "base/NoCase.h"
+#include "lookup/CurrentRecord.h"
 
 namespace lookup {
 
@@ -31,28 +32,6 @@ void WriteLine(std::string_view dosPath, std::string_view line) {
     }
 }
 
-// Step 1 of LoadCompanions: the zip code's additional data, or a blank user field and notes.
-void LoadExtra(LookupProgram& p) {
-    p.engine.SeekEqual(TAXinfo, {p.ZipRecord.ZipCode()});
-    if (!p.engine.AtEnd(TAXinfo)) {
-        p.engine.Retrieve(TAXinfo, p.ExtraRecord);
-    } else {
-        p.ExtraRecord.SetTaxNum("");
-        p.ExtraRecord.SetNotes("");
-    }
-}
-
-// Step 3 of LoadCompanions: the zip code's memo, or an empty memo under that zip code.
-void LoadMemo(LookupProgram& p) {
-    p.engine.SeekEqual(MEMO, {p.ZipRecord.ZipCode()});
-    if (!p.engine.AtEnd(MEMO)) {
-        p.engine.Retrieve(MEMO, p.MemoRecord);
-    } else {
-        p.MemoRecord.SetMemoText("");
-        p.MemoRecord.SetZipCode(p.ZipRecord.ZipCode());
-    }
-}
-
 // A new file gets its index here. So does a file whose creation was cut short before its
 // indexes were made (the program killed in between), which would otherwise fail every
 // later start.
@@ -70,10 +49,11 @@ void StartUp(LookupProgram& p) {
     p.engine.SetIndex(QRXInfo, "City");
     p.engine.SetIndex(TAXinfo, "ZipCode");
     p.engine.MoveFirst(QRXInfo);
-    if (!p.engine.AtEnd(QRXInfo)) p.engine.Retrieve(QRXInfo, p.ZipRecord);
-    LoadExtra(p);
-    LoadMemo(p);
+    const bool found = !p.engine.AtEnd(QRXInfo);
+    if (found) p.engine.Retrieve(QRXInfo, p.ZipRecord);
+    LoadCompanionRows(p);
     ShowRecord(p);
+    if (found) RowShown(p);
     if (p.engine.AtStart(QRXInfo)) p.frmMain.txtStatus.SetText("BOF");
     p.frmMain.form.Show();
 }
@@ -117,46 +97,8 @@ void OpenDatabases(LookupProgram& p) {
     p.engine.SetIndex(MEMO, "ZipCode");
 }
 
-void LoadCompanions(LookupProgram& p) {
-    LoadExtra(p);
-    ShowRecord(p);
-    LoadMemo(p);
-}
-
-void ShowRecord(LookupProgram& p) {
-    auto& f = p.frmMain;
-    f.txtZipCode.SetText(p.ZipRecord.ZipCode());
-    f.txtCity.SetText(p.ZipRecord.City());
-    f.txtState.SetText(p.ZipRecord.State());
-    f.txtCounty.SetText(p.ZipRecord.County());
-    f.txtCountyCode.SetText(p.ZipRecord.Area());
-    f.txtAreaCode.SetText(p.ZipRecord.AreaCode());
-    f.txtTax.SetText(p.ExtraRecord.TaxNum());
-    f.txtNotes.SetText(p.ExtraRecord.Notes());
-    f.lblSalesTax.SetCaption(p.UserLabel);
-    f.lblIndex.SetCaption(p.engine.CurrentIndex(QRXInfo));
-}
-
-void ClearForm(LookupProgram& p) {
-    auto& f = p.frmMain;
-    for (screen::Control* box : {&f.txtCity, &f.txtState, &f.txtCounty, &f.txtCountyCode,
-                                 &f.txtZipCode, &f.txtAreaCode, &f.txtTax, &f.txtNotes}) {
-        box->SetText("");
-    }
-    f.form.Show();
-}
-
-void FormToBuffers(LookupProgram& p) {
-    auto& f = p.frmMain;
-    p.ZipRecord.SetCity(f.txtCity.Text());
-    p.ZipRecord.SetZipCode(f.txtZipCode.Text());
-    p.ZipRecord.SetCounty(f.txtCounty.Text());
-    p.ZipRecord.SetArea(f.txtCountyCode.Text());
-    p.ZipRecord.SetAreaCode(f.txtAreaCode.Text());
-    p.ZipRecord.SetState(f.txtState.Text());
-    p.ExtraRecord.SetZipCode(f.txtZipCode.Text());
-    p.ExtraRecord.SetTaxNum(f.txtTax.Text());
-    p.ExtraRecord.SetNotes(f.txtNotes.Text());
+void BindStartup(LookupProgram& p) {
+    p.frmMain.form.Load = [&p] { StartUp(p); };
 }
 
 }  // namespace lookup

@@ -1,6 +1,6 @@
 #pragma once
-// Start-up and the current record: opening the three tables, reading the caption file, and
-// the four operations that move data between the tables, the record buffers and frmMain.
+// Start-up: opening the three tables, reading the caption file, and showing the first
+// record in City order.
 
 #include "lookup/LookupProgram.h"
 
@@ -12,14 +12,9 @@ void StartUp(LookupProgram& p);
 // their indexes, reads or creates QRX.LBL. A missing zip code database prints its path into
 // frmMain and ends the program with exit status 1, before any file is opened or created.
 void OpenDatabases(LookupProgram& p);
-// For the zip code in ZipRecord: reads its TAXinfo row into ExtraRecord, shows the record,
-// then reads its MEMO row into MemoRecord.
-void LoadCompanions(LookupProgram& p);
-// Puts the buffers, the user field's caption and the current index name into frmMain.
-void ShowRecord(LookupProgram& p);
-// Empties the eight data boxes; buffers, captions and txtStatus stay.
-void ClearForm(LookupProgram& p);
-// Copies the eight data boxes into ZipRecord and ExtraRecord (each cut or filled to width).
-void FormToBuffers(LookupProgram& p);
+
+// The Load event of frmMain. Start-up runs outside RunCommand: a program that could not
+// start has nothing to go on with, so every failure here ends it.
+void BindStartup(LookupProgram& p);
 
 }  // namespace lookup

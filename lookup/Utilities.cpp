@@ -9,4 +9,6 @@ void Quit(LookupProgram& p) {
     }
 }
 
+void BindUtilities(LookupProgram& p) { p.frmMain.mnuQuit.Click = Command(p, Quit); }
+
 }  // namespace lookup

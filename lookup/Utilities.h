@@ -9,4 +9,7 @@ namespace lookup {
 // Asks "Quit?"; Yes closes every table and ends the program (exit status 0).
 void Quit(LookupProgram& p);
 
+// The items of the Utils and Info menus and the Quit entry of the menu bar.
+void BindUtilities(LookupProgram& p);
+
 }  // namespace lookup

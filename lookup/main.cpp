@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/SafeText.h"
 #include "lookup/LookupProgram.h"
 #include "lookup/screen/Application.h"
 #include "lookup/screen/TerminalView.h"
@@ -22,8 +23,10 @@ constexpr std::string_view kUsage =
     "\n"
     "  --help     show this text and end\n"
     "  --version  show the program's version and end\n"
+    "  --         the words after it are the command line, even those starting with --\n"
     "\n"
-    "Exit status: 0 after Quit, 1 when QRX.DBZ is missing or an error ended the program.\n";
+    "Exit status: 0 after Quit; 1 when QRX.DBZ is missing, an error ended the program, or the\n"
+    "command line holds an option qrx does not know (a usage error).\n";
 
 // Runs the program on the terminal until Quit. The terminal is restored when this returns or
 // throws; lines the program printed into its never-shown main window are handed back in
@@ -41,18 +44,30 @@ int RunOnTerminal(const std::string& commandLine, std::vector<std::string>& afte
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Words starting with "--" are options; every other word is the command line, which
+    // the DEVELOP rule reads.
     std::string commandLine;
+    bool options = true;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (arg == "--help") {
+        if (options && arg == "--") {
+            options = false;
+            continue;
+        }
+        if (options && arg == "--help") {
             std::cout << kUsage;
             return 0;
         }
-        if (arg == "--version") {
+        if (options && arg == "--version") {
             std::cout << "qrx " QRX_VERSION "\n";
             return 0;
         }
-        if (i > 1) commandLine += ' ';
+        if (options && arg.substr(0, 2) == "--") {
+            std::cerr << "qrx: unknown option " << base::SafeText(arg)
+                      << "\nTry 'qrx --help' for what qrx accepts.\n";
+            return 1;
+        }
+        if (!commandLine.empty()) commandLine += ' ';
         commandLine += arg;
     }
 
@@ -61,11 +76,12 @@ int main(int argc, char** argv) {
     try {
         std::vector<std::string> afterwards;
         int status = RunOnTerminal(commandLine, afterwards);
-        for (const auto& line : afterwards) std::cout << line << '\n';
+        for (const auto& line : afterwards) std::cout << base::SafeText(line) << '\n';
         return status;
     } catch (const std::exception& e) {
+        // A message can carry text from the files (a table's column names, say).
         std::cout.flush();
-        std::cerr << e.what() << '\n';
+        std::cerr << base::SafeText(e.what()) << '\n';
         return 1;
     }
 }

@@ -12,7 +12,10 @@ allowed() {
         zipdb) echo "base" ;;
         console) echo "base" ;;
         lookup/screen) echo "base" ;;
+        lookup/forms) echo "base lookup/screen" ;;
         lookup) echo "base zipdb" ;;
+        # the printed reports: records in, lines out; no screen, no engine
+        lookup/print) echo "base zipdb/Layout.h zipdb/Record.h zipdb/TextCompare.h" ;;
         generator) echo "base console zipdb" ;;
         maintenance) echo "base console" ;;
         tools/isam) echo "base zipdb" ;;
@@ -21,17 +24,17 @@ allowed() {
 }
 
 status=0
-for folder in base zipdb console lookup/screen lookup generator maintenance tools/isam tools/qrxprep; do
+for folder in base zipdb console lookup/screen lookup/forms lookup/print lookup generator maintenance tools/isam tools/qrxprep; do
     [ -d "$folder" ] || continue
     own=$folder
-    # lookup's rooms (forms/, print/) belong to lookup; screen/ is checked on its own.
+    # lookup's rooms belong to lookup; screen/, forms/ and print/ are checked on their own.
     while IFS= read -r line; do
         file=${line%%:*}
         inc=$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"${line#*:}")
-        [ "$folder" = lookup ] && [[ $file == lookup/screen/* ]] && continue
+        [ "$folder" = lookup ] && [[ $file == lookup/screen/* || $file == lookup/forms/* || $file == lookup/print/* ]] && continue
         ok=0
         [[ $inc == "$own"/* ]] && ok=1
-        for dep in $(allowed "$folder"); do [[ $inc == "$dep"/* ]] && ok=1; done
+        for dep in $(allowed "$folder"); do [[ $inc == "$dep"/* || $inc == "$dep" ]] && ok=1; done
         if [ "$folder" = lookup ] && [[ $inc == lookup/* ]]; then ok=1; fi
         if [ $ok = 0 ]; then
             echo "$file includes $inc: $folder may include only from: $own $(allowed "$folder")"

@@ -1,5 +1,7 @@
 // A navigation key handled and painted: qrx's commands on the headless view, which renders
-// the whole 80-by-25 screen per event as the terminal view draws into its buffer.
+// the whole 80-by-25 screen per event as the terminal view draws into its buffer, then the
+// idle hook the event loop runs before it waits for the next key (the tables end their
+// read transactions, so the next key starts new ones).
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +13,6 @@
 #include "lookup/screen/HeadlessView.h"
 
 namespace {
-
 
 struct Running {
     explicit Running(const std::filesystem::path& folder)
@@ -25,6 +26,7 @@ struct Running {
         e.keyCode = keyCode;
         app.Dispatch(e);
         view.Render(app);
+        program.engine.Idle();
     }
 
     lookupbench::InFolder in;

@@ -51,6 +51,7 @@ struct Application::Impl {
     bool quitting = false;
     bool inputEnded = false;
     bool overwrite = false;
+    std::function<void()> idle;
 
     Impl(Application& a, View& v) : app(a), view(v) {}
 
@@ -61,6 +62,7 @@ struct Application::Impl {
     void Loop(const bool& done) {
         while (!done && !quitting && !inputEnded) {
             view.Render(app);
+            if (idle) idle();
             Event e = view.NextEvent();
             app.Dispatch(e);
         }
@@ -85,6 +87,8 @@ struct Application::Impl {
     }
 
     // Moves the focus along the tab stops, forwards (1) or backwards (-1), wrapping round.
+    // A one-line text box reached this way has its text selected, so that typing replaces
+    // it; a multi-line box selects nothing.
     void MoveFocus(Form& form, int direction) {
         std::vector<Control*> stops = form.TabStops();
         if (stops.empty()) return;
@@ -92,7 +96,10 @@ struct Application::Impl {
         auto at = std::find(stops.begin(), stops.end(), form.Focused());
         int next = at == stops.end() ? (direction > 0 ? 0 : n - 1)
                                      : (static_cast<int>(at - stops.begin()) + direction + n) % n;
-        form.FocusControl(stops[next]);
+        Control& control = *stops[next];
+        form.FocusControl(&control);
+        if (control.Kind() == ControlKind::TextBox && !control.multiLine && control.HasFocus())
+            control.SelectAll();
     }
 
     Control* ButtonFor(const Form& form, char32_t letter) const {
@@ -318,17 +325,17 @@ struct Application::Impl {
             return;
         }
         if (x >= hit->TextColumns()) return;
+        const std::u32string text = base::utf8::DecodeAll(hit->Text());
         if (!hit->multiLine) {
-            hit->SetCursorPos(hit->FirstShown() + x);
+            hit->SetCursorPos(CharAtCell(text, hit->FirstShown(), x));
             return;
         }
-        std::vector<TextLine> lines =
-            WrapText(base::utf8::DecodeAll(hit->Text()), hit->TextColumns());
+        std::vector<TextLine> lines = WrapText(text, hit->TextColumns());
         std::size_t line = hit->FirstShown() + y;
         if (line >= lines.size()) line = lines.size() - 1;
         std::size_t end = lines[line].start + lines[line].length -
                           (lines[line].wrapped && lines[line].length ? 1 : 0);
-        hit->SetCursorPos(std::min(lines[line].start + x, end));
+        hit->SetCursorPos(std::min(CharAtCell(text, lines[line].start, x), end));
     }
 
     void MenuMouse(Form& form, int row, int column) {
@@ -422,6 +429,7 @@ void Application::Run(Form& start) {
 
 void Application::Quit() { impl_->quitting = true; }
 bool Application::Quitting() const { return impl_->quitting; }
+void Application::SetIdle(std::function<void()> idle) { impl_->idle = std::move(idle); }
 
 int Application::MessageBox(std::string_view message, int buttons, std::string_view title) {
     const bool yesNo = buttons == MbYesNo;

@@ -2,6 +2,7 @@
 // The facility: the forms of the program, focus, the event loop and the two dialogs.
 // Input and drawing go through a View, so the same model runs on a terminal and headless.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,9 @@ public:
     void Run(Form& start);
     void Quit();
     bool Quitting() const;
+    // Called before every wait for input: in the event loop and inside MessageBox and
+    // InputBox. An empty function: none.
+    void SetIdle(std::function<void()> idle);
 
     // Waits for a choice. buttons 0: "OK", returns 1; buttons 4: "&Yes" and "&No", returns 6
     // or 7. CR LF in the message starts a new line; an empty title shows none.

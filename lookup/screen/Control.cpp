@@ -6,6 +6,28 @@
 
 namespace screen {
 
+namespace {
+
+// Where the cursor goes when the text it stood in, `before`, is replaced by `after` (a
+// change handler cutting what was typed): it keeps its place in the part of the text that
+// stayed. Before the first difference it stays where it is; within the unchanged end of
+// the text it keeps its distance from the end; in between it stays, within the new text.
+std::size_t KeptCursor(const std::u32string& before, std::size_t cursor,
+                       const std::u32string& after) {
+    std::size_t prefix = 0;
+    while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
+        ++prefix;
+    if (cursor <= prefix) return cursor;
+    std::size_t suffix = 0;
+    while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
+           before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        ++suffix;
+    if (cursor >= before.size() - suffix) return after.size() - (before.size() - cursor);
+    return std::min(cursor, after.size());
+}
+
+}  // namespace
+
 Control::Control(Form& form, std::string name, ControlKind kind, int top_, int left_, int height_,
                  int width_, int tabIndex_)
     : top(top_),
@@ -21,9 +43,15 @@ void Control::SetCaption(std::string_view caption) { caption_ = caption; }
 
 void Control::SetText(std::string_view text) {
     if (text == text_) return;
-    text_ = text;
-    cursor_ = 0;
-    firstShown_ = 0;
+    if (typing_) {
+        cursor_ = KeptCursor(base::utf8::DecodeAll(text_), cursor_, base::utf8::DecodeAll(text));
+        text_ = text;
+        ScrollToCursor();
+    } else {
+        text_ = text;
+        cursor_ = 0;
+        firstShown_ = 0;
+    }
     selectedAll_ = false;
     if (Change) Change();
 }
@@ -55,9 +83,21 @@ int Control::TextRows() const {
 }
 
 void Control::ScrollToCursor() {
-    const std::size_t shown = static_cast<std::size_t>(multiLine ? TextRows() : TextColumns());
-    std::size_t at = cursor_;
-    if (multiLine) at = LineOf(WrapText(base::utf8::DecodeAll(text_), TextColumns()), cursor_);
+    const std::u32string text = base::utf8::DecodeAll(text_);
+    if (!multiLine) {
+        // The first shown character: the cursor's cell stays inside the box's columns.
+        if (cursor_ < firstShown_) firstShown_ = cursor_;
+        std::size_t first = std::min(cursor_, text.size());
+        for (int cells = 0; first > firstShown_;) {
+            cells += CharCells(text[first - 1]);
+            if (cells >= TextColumns()) break;
+            --first;
+        }
+        firstShown_ = first;
+        return;
+    }
+    const std::size_t shown = static_cast<std::size_t>(TextRows());
+    const std::size_t at = LineOf(WrapText(text, TextColumns()), cursor_);
     if (at < firstShown_) firstShown_ = at;
     if (at >= firstShown_ + shown) firstShown_ = at - shown + 1;
 }
@@ -70,7 +110,16 @@ void Control::ReplaceText(std::u32string text, std::size_t cursor) {
     if (encoded == text_) return;
     text_ = std::move(encoded);
     ScrollToCursor();
-    if (Change) Change();
+    if (!Change) return;
+    // The Change handler (and any Change it causes in this box) runs while typing: a text it
+    // sets keeps the cursor where typing left it.
+    struct Typing {
+        bool& flag;
+        bool was;
+        ~Typing() { flag = was; }
+    } typing{typing_, typing_};
+    typing_ = true;
+    Change();
 }
 
 bool Control::EditKey(int keyCode, int shift, char32_t ch, bool overwrite) {

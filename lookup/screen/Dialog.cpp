@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "base/CellWidth.h"
 #include "base/Utf8.h"
 #include "lookup/screen/Layout.h"
+#include "lookup/screen/TextLayout.h"
 
 namespace screen {
 
@@ -14,7 +16,8 @@ namespace {
 constexpr int ButtonWidth = 10, ButtonGap = 2;
 constexpr int MaxInside = ScreenColumns - 4;  // a dialog keeps a column free each side
 
-// Lines of a message: CR LF starts a new line; a line longer than `width` goes on below.
+// Lines of a message: CR LF starts a new line; a line longer than `width` cells goes on
+// below.
 std::vector<std::string> SplitLines(std::string_view text, int width) {
     std::vector<std::string> lines;
     std::u32string all = base::utf8::DecodeAll(text);
@@ -22,10 +25,12 @@ std::vector<std::string> SplitLines(std::string_view text, int width) {
     while (true) {
         std::size_t end = all.find(U"\r\n", pos);
         if (end == std::u32string::npos) end = all.size();
-        std::u32string line = all.substr(pos, end - pos);
+        std::u32string_view line = std::u32string_view(all).substr(pos, end - pos);
         do {
-            lines.push_back(base::utf8::Encode(std::u32string_view(line).substr(0, width)));
-            line.erase(0, std::min<std::size_t>(width, line.size()));
+            std::size_t cut = std::min(CharAtCell(line, 0, width), line.size());
+            if (cut == 0 && !line.empty()) cut = 1;  // a character wider than the line
+            lines.push_back(base::utf8::Encode(line.substr(0, cut)));
+            line.remove_prefix(cut);
         } while (!line.empty());
         if (end == all.size()) break;
         pos = end + 2;
@@ -35,8 +40,7 @@ std::vector<std::string> SplitLines(std::string_view text, int width) {
 
 int Width(const std::vector<std::string>& lines) {
     int width = 0;
-    for (const auto& line : lines)
-        width = std::max(width, static_cast<int>(base::utf8::Length(line)));
+    for (const auto& line : lines) width = std::max(width, base::TextCells(line));
     return width;
 }
 
@@ -80,8 +84,7 @@ std::unique_ptr<Form> MakeMessageBox(Application& app, std::string_view message,
     std::vector<std::string> lines = SplitLines(message, MaxInside - 2);
     int maxLines = ScreenRows - 2 - 5;
     if (static_cast<int>(lines.size()) > maxLines) lines.resize(maxLines);
-    int inside = std::max(
-        {Width(lines) + 2, buttonsWidth + 4, static_cast<int>(base::utf8::Length(title)) + 4, 24});
+    int inside = std::max({Width(lines) + 2, buttonsWidth + 4, base::TextCells(title) + 4, 24});
     inside = std::min(inside, MaxInside);
     int rows = static_cast<int>(lines.size()) + 5;
     auto form = MakeDialog(app, "MessageBox", title, rows, inside);
@@ -105,7 +108,7 @@ std::unique_ptr<Form> MakeInputBox(Application& app, std::string_view prompt,
     std::vector<std::string> lines = SplitLines(prompt, MaxInside - 2);
     int maxLines = ScreenRows - 2 - 8;
     if (static_cast<int>(lines.size()) > maxLines) lines.resize(maxLines);
-    int inside = std::max({Width(lines) + 2, 56, static_cast<int>(base::utf8::Length(title)) + 4});
+    int inside = std::max({Width(lines) + 2, 56, base::TextCells(title) + 4});
     inside = std::min(inside, MaxInside);
     int n = static_cast<int>(lines.size());
     auto form = MakeDialog(app, "InputBox", title, n + 8, inside);

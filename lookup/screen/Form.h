@@ -55,7 +55,10 @@ public:
     void SetCaption(std::string_view caption);
 
     // Text boxes. Setting a different value runs Change before returning and puts the
-    // cursor at the start of the box; setting the same value fires nothing.
+    // cursor at the start of the box; setting the same value fires nothing. Inside a Change
+    // caused by typing into this box, a text set keeps the cursor where typing left it, in
+    // the part of the text that stayed (so a handler that cuts the text does not send the
+    // cursor home between two typed characters).
     const std::string& Text() const { return text_; }
     void SetText(std::string_view text);
     std::size_t CursorPos() const { return cursor_; }  // in characters
@@ -92,6 +95,7 @@ private:
     std::size_t cursor_ = 0;
     std::size_t firstShown_ = 0;
     bool selectedAll_ = false;
+    bool typing_ = false;  // a Change caused by typing into this box is running
     void ReplaceText(std::u32string text, std::size_t cursor);  // typing: Change, cursor kept
     void ScrollToCursor();
 };

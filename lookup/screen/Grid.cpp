@@ -1,6 +1,10 @@
 #include "lookup/screen/Grid.h"
 
+#include <algorithm>
+
+#include "base/CellWidth.h"
 #include "base/Utf8.h"
+#include "lookup/screen/TextLayout.h"
 
 namespace screen {
 
@@ -17,27 +21,13 @@ int LinesOf(char32_t ch) {
     return 0;
 }
 
-struct Range {
-    char32_t first, last;
-};
-
-// Characters that take no cell or two cells on a terminal.
-constexpr Range notOneCell[] = {
-    {0x0300, 0x036F}, {0x0483, 0x0489},   {0x0591, 0x05C7},   {0x0610, 0x061A}, {0x064B, 0x065F},
-    {0x0E31, 0x0E3A}, {0x1100, 0x115F},   {0x1AB0, 0x1AFF},   {0x1DC0, 0x1DFF}, {0x200B, 0x200F},
-    {0x2028, 0x202E}, {0x2060, 0x206F},   {0x20D0, 0x20FF},   {0x2E80, 0x303E}, {0x3041, 0x33FF},
-    {0x3400, 0x4DBF}, {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F}, {0xAC00, 0xD7A3},
-    {0xD800, 0xDFFF}, {0xE000, 0xF8FF},   {0xF900, 0xFAFF},   {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
-    {0xFE30, 0xFE4F}, {0xFEFF, 0xFEFF},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6}, {0xFFF0, 0xFFFC},
-    {0xFFFE, 0xFFFF}, {0x1F000, 0x1FAFF}, {0x20000, 0x10FFFF}};
-
 }  // namespace
 
 char32_t Shown(char32_t ch) {
+    if (ch >= 0x20 && ch < 0x7F) return ch;
     if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0)) return U'·';
     if (ch == 0xAD) return U'-';  // soft hyphen: invisible on most terminals
-    for (const Range& r : notOneCell)
-        if (ch >= r.first && ch <= r.last) return U'?';
+    if (base::CellWidth(ch) < 0) return U'?';
     return ch;
 }
 
@@ -47,10 +37,31 @@ void Grid::Clear(int back, int fore) {
     cursorVisible = false;
 }
 
+void Grid::Unpair(int row, int column) {
+    Cell& cell = At(row, column);
+    if (cell.ch == WideRest) {
+        if (column > 0) At(row, column - 1).ch = U' ';
+    } else if (column + 1 < Columns && At(row, column + 1).ch == WideRest) {
+        At(row, column + 1).ch = U' ';
+    }
+}
+
 void Grid::Put(int row, int column, char32_t ch, int back, int fore) {
     if (row < 0 || row >= Rows || column < 0 || column >= Columns) return;
-    At(row, column) = Cell{Shown(ch), static_cast<unsigned char>(back & 15),
-                           static_cast<unsigned char>(fore & 15), false};
+    ch = Shown(ch);
+    int cells = CharCells(ch);
+    if (cells == 0) return;
+    if (cells == 2 && column + 1 >= Columns) ch = U'?', cells = 1;
+    const Cell drawn{ch, static_cast<unsigned char>(back & 15),
+                     static_cast<unsigned char>(fore & 15), false};
+    Unpair(row, column);
+    At(row, column) = drawn;
+    if (cells == 2) {
+        Unpair(row, column + 1);
+        Cell rest = drawn;
+        rest.ch = WideRest;
+        At(row, column + 1) = rest;
+    }
 }
 
 void Grid::Fill(const Rect& rect, char32_t ch, int back, int fore) {
@@ -58,17 +69,25 @@ void Grid::Fill(const Rect& rect, char32_t ch, int back, int fore) {
         for (int c = rect.left; c < rect.left + rect.width; ++c) Put(r, c, ch, back, fore);
 }
 
-void Grid::Write(int row, int column, std::u32string_view text, int back, int fore, int maxWidth) {
+int Grid::Write(int row, int column, std::u32string_view text, int back, int fore, int maxWidth) {
+    if (column < Columns) maxWidth = std::min(maxWidth, Columns - column);
     int n = 0;
     for (char32_t ch : text) {
-        if (n >= maxWidth) break;
-        Put(row, column + n, ch, back, fore);
-        ++n;
+        const char32_t shown = Shown(ch);
+        const int cells = CharCells(shown);
+        if (cells == 0) continue;
+        if (n + cells > maxWidth) {
+            if (n < maxWidth) Put(row, column + n++, U'?', back, fore);  // half a wide one
+            break;
+        }
+        Put(row, column + n, shown, back, fore);
+        n += cells;
     }
+    return n;
 }
 
-void Grid::Write(int row, int column, std::string_view text, int back, int fore, int maxWidth) {
-    Write(row, column, base::utf8::DecodeAll(text), back, fore, maxWidth);
+int Grid::Write(int row, int column, std::string_view text, int back, int fore, int maxWidth) {
+    return Write(row, column, base::utf8::DecodeAll(text), back, fore, maxWidth);
 }
 
 void Grid::Frame(const Rect& rect, int back, int fore, Line line) {
@@ -112,7 +131,8 @@ void Grid::Frame(const Rect& rect, int back, int fore, Line line) {
 
 std::string Grid::RowText(int row) const {
     std::u32string text;
-    for (int c = 0; c < Columns; ++c) text.push_back(At(row, c).ch);
+    for (int c = 0; c < Columns; ++c)
+        if (At(row, c).ch != WideRest) text.push_back(At(row, c).ch);
     return base::utf8::Encode(text);
 }
 

@@ -11,8 +11,13 @@
 
 namespace screen {
 
+// The right half of a character two cells wide: its cell holds this instead of a character.
+// A wide character's cell is always followed by such a cell, and such a cell always
+// follows a wide character.
+constexpr char32_t WideRest = 0;
+
 struct Cell {
-    char32_t ch = U' ';
+    char32_t ch = U' ';                // as drawn (see Shown), or WideRest
     unsigned char back = 0, fore = 7;  // text palette 0 to 15
     bool underline = false;            // access keys
 };
@@ -26,16 +31,20 @@ public:
     void Clear(int back, int fore);
     void Fill(const Rect& rect, char32_t ch, int back, int fore);
     // Writes the characters in turn from (row, column), clipped to the screen and to
-    // `maxWidth` cells when given. Characters that must not reach a terminal become
-    // placeholders (see Shown).
-    void Write(int row, int column, std::u32string_view text, int back, int fore,
-               int maxWidth = Columns);
-    void Write(int row, int column, std::string_view utf8, int back, int fore,
-               int maxWidth = Columns);
+    // `maxWidth` cells when given; returns the cells written. Characters take the cells
+    // CharCells gives them: a wide one two (a one-cell placeholder where only one is
+    // left), a zero-width one none (it is dropped, so nothing after it moves). Characters
+    // that must not reach a terminal become placeholders (see Shown).
+    int Write(int row, int column, std::u32string_view text, int back, int fore,
+              int maxWidth = Columns);
+    int Write(int row, int column, std::string_view utf8, int back, int fore,
+              int maxWidth = Columns);
     // A frame of box-drawing lines. Joined: where it meets lines already drawn (text boxes
     // sharing a frame row) the lines join; Single and Double draw over what is there.
     enum class Line { Single, Joined, Double };
     void Frame(const Rect& rect, int back, int fore, Line line = Line::Single);
+    // One character at a cell (two for a wide one); a wide character it cuts in half
+    // leaves a blank.
     void Put(int row, int column, char32_t ch, int back, int fore);
 
     // The terminal cursor: shown in a focused text box.
@@ -43,16 +52,17 @@ public:
     bool cursorVisible = false;
     bool cursorOverwrite = false;  // typing replaces the character under the cursor
 
-    std::string RowText(int row) const;  // UTF-8
+    std::string RowText(int row) const;  // UTF-8, as a terminal shows the row
 
 private:
+    void Unpair(int row, int column);  // the cell is about to be overwritten
     std::array<Cell, Rows * Columns> cells_{};
 };
 
 // What a character looks like on the screen: control characters (C0, DEL, C1) become a
-// middle dot, and characters that do not take exactly one cell (combining marks, wide
-// East Asian characters, unassigned ranges) become "?", so that the grid's cells and the
-// terminal's always line up.
+// middle dot and characters the terminal cannot show (unassigned, line and paragraph
+// separators) "?", so that nothing but printable characters reaches the terminal and the
+// grid's cells and the terminal's always line up.
 char32_t Shown(char32_t ch);
 
 }  // namespace screen

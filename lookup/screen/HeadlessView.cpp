@@ -7,7 +7,10 @@ namespace screen {
 
 HeadlessView::HeadlessView() : rows_(Grid::Rows, std::string(Grid::Columns, ' ')) {}
 
-void HeadlessView::Push(const Event& event) { script_.push_back(event); }
+void HeadlessView::Push(const Event& event) { script_.push_back({event, nullptr}); }
+void HeadlessView::PushAction(std::function<void()> action) {
+    script_.push_back({Event{}, std::move(action)});
+}
 
 void HeadlessView::PressKey(int keyCode, int shift) {
     Event e = KeyEvent(keyCode, shift);
@@ -36,7 +39,7 @@ std::string HeadlessView::Row(int row) const { return rows_.at(row); }
 std::string HeadlessView::TextAt(int row, int column, int length) const {
     std::u32string text;
     for (int c = column; c < column + length && c < Grid::Columns; ++c)
-        text.push_back(grid_.At(row, c).ch);
+        if (grid_.At(row, c).ch != WideRest) text.push_back(grid_.At(row, c).ch);
     return base::utf8::Encode(text);
 }
 
@@ -49,14 +52,15 @@ void HeadlessView::Render(const Application& app) {
 }
 
 Event HeadlessView::NextEvent() {
-    if (script_.empty()) {
-        Event end;
-        end.type = Event::Type::End;
-        return end;
+    while (!script_.empty()) {
+        Step step = std::move(script_.front());
+        script_.pop_front();
+        if (!step.action) return step.event;
+        step.action();
     }
-    Event e = script_.front();
-    script_.pop_front();
-    return e;
+    Event end;
+    end.type = Event::Type::End;
+    return end;
 }
 
 }  // namespace screen

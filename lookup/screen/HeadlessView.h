@@ -3,6 +3,7 @@
 // takes its input from a script. Most tests of the lookup program run on it.
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,26 +19,34 @@ public:
 
     // Script: events are handed out in order; when the script is empty NextEvent returns End.
     void Push(const Event& event);
+    // Runs `action` when the script reaches it, as something that happens while the program
+    // waits for its next input (another program writing the files, say).
+    void PushAction(std::function<void()> action);
     // A key by its code; a letter, digit or space without Ctrl or Alt also types its
     // character (lower case unless Shift is held), as the key would on a keyboard.
     void PressKey(int keyCode, int shift = 0);
     void TypeText(std::string_view utf8);  // one character event per character
     void Click(int row, int column);       // a mouse click on a screen cell (from 0)
 
-    // The last rendered screen: 25 rows of 80 characters (UTF-8), and a cell's colours.
+    // The last rendered screen: 25 rows of 80 cells (UTF-8; a wide character stands once for
+    // its two cells), and a cell's colours.
     const std::vector<std::string>& Rows() const;
     std::string Row(int row) const;
     std::string TextAt(int row, int column, int length) const;
     int BackColorAt(int row, int column) const;
     int ForeColorAt(int row, int column) const;
     const Grid& Screen() const { return grid_; }
-    std::size_t Pending() const { return script_.size(); }  // events not yet handed out
+    std::size_t Pending() const { return script_.size(); }  // steps not yet reached
 
     void Render(const Application& app) override;
     Event NextEvent() override;
 
 private:
-    std::deque<Event> script_;
+    struct Step {
+        Event event;
+        std::function<void()> action;  // when set, the step is this action, not the event
+    };
+    std::deque<Step> script_;
     Grid grid_;
     std::vector<std::string> rows_;
 };

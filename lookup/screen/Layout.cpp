@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Utf8.h"
+#include "lookup/screen/TextLayout.h"
 
 namespace screen {
 
@@ -20,7 +21,7 @@ std::vector<Rect> MenuBarRects(const Form& form) {
     std::vector<Rect> rects;
     int column = form.left + 2;
     for (const auto& entry : form.MenuBar()) {
-        int width = static_cast<int>(ParseCaption(entry->caption).text.size()) + 2;
+        int width = TextCells(ParseCaption(entry->caption).text) + 2;
         rects.push_back({form.top + 1, column, 1, width});
         column += width;
     }
@@ -40,10 +41,10 @@ Rect MenuListRect(const Form& form, const std::vector<int>& path, std::size_t le
     for (const auto& item : list) {
         std::string_view caption = item->caption;
         std::size_t tab = caption.find('\t');
-        text = std::max(text, static_cast<int>(ParseCaption(caption.substr(0, tab)).text.size()));
+        text = std::max(text, TextCells(ParseCaption(caption.substr(0, tab)).text));
         if (tab != std::string_view::npos)
             shortcut =
-                std::max(shortcut, static_cast<int>(base::utf8::Length(caption.substr(tab + 1))));
+                std::max(shortcut, TextCells(base::utf8::DecodeAll(caption.substr(tab + 1))));
         submenu = submenu || !item->items.empty();
     }
     // Frame, a blank each side, the text, then the shortcut or the submenu mark at the right.

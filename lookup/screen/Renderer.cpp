@@ -17,9 +17,11 @@ constexpr int HighlightBack = 0, HighlightFore = 15, HighlightAccess = 14;
 
 void WriteCaption(Grid& grid, int row, int column, const CaptionText& caption, int back, int fore,
                   int accessFore, int maxWidth) {
-    grid.Write(row, column, caption.text, back, fore, maxWidth);
-    if (caption.accessIndex >= 0 && caption.accessIndex < maxWidth) {
-        int c = column + caption.accessIndex;
+    const int written = grid.Write(row, column, caption.text, back, fore, maxWidth);
+    if (caption.accessIndex < 0) return;
+    const int cell = TextCells(std::u32string_view(caption.text).substr(0, caption.accessIndex));
+    if (cell < written) {
+        int c = column + cell;
         if (row >= 0 && row < Grid::Rows && c >= 0 && c < Grid::Columns) {
             Cell& cell = grid.At(row, c);
             cell.fore = static_cast<unsigned char>(accessFore);
@@ -48,7 +50,7 @@ void DrawButton(Grid& grid, const Rect& r, const Control& button) {
     CaptionText caption = ParseCaption(button.Caption(), button.accessKeys);
     int row = r.top + r.height / 2;
     int room = r.height >= 3 ? r.width - 2 : r.width - 4;
-    int length = std::min(static_cast<int>(caption.text.size()), std::max(room, 0));
+    int length = std::min(TextCells(caption.text), std::max(room, 0));
     int column = r.left + (r.width - length) / 2;
     if (r.height >= 3) {
         // The focused button has a double frame.
@@ -77,7 +79,9 @@ void DrawTextBox(Grid& grid, const Rect& r, const Control& box, bool showCursor,
         std::size_t first = std::min(box.FirstShown(), text.size());
         grid.Write(textTop, textLeft, std::u32string_view(text).substr(first), textBack, textFore,
                    columns);
-        cursorColumn = textLeft + static_cast<int>(cursor - std::min(cursor, first));
+        if (cursor >= first)
+            cursorColumn =
+                textLeft + TextCells(std::u32string_view(text).substr(first, cursor - first));
     } else {
         const std::vector<TextLine> lines = WrapText(text, columns);
         const std::size_t first = std::min(box.FirstShown(), lines.size() - 1);
@@ -89,7 +93,8 @@ void DrawTextBox(Grid& grid, const Rect& r, const Control& box, bool showCursor,
         }
         std::size_t at = LineOf(lines, cursor);
         cursorRow = textTop + static_cast<int>(at) - static_cast<int>(first);
-        cursorColumn = textLeft + static_cast<int>(cursor - lines[at].start);
+        cursorColumn = textLeft + TextCells(std::u32string_view(text).substr(
+                                      lines[at].start, cursor - std::min(cursor, lines[at].start)));
         if (box.scrollBar && rows >= 2) {
             // Arrows at the ends, the track between and the thumb where the shown lines are.
             const int barColumn = textLeft + columns;
@@ -128,7 +133,7 @@ void DrawForm(Grid& grid, const Application& app, const Form& form, bool active)
     grid.Frame(outer, back, fore, active ? Grid::Line::Double : Grid::Line::Single);
     if (!form.caption.empty()) {
         std::u32string title = U" " + base::utf8::DecodeAll(form.caption) + U" ";
-        int width = std::min(static_cast<int>(title.size()), form.width - 2);
+        int width = std::min(TextCells(title), form.width - 2);
         grid.Write(form.top, form.left + (form.width - width) / 2, title, back, fore, width);
     }
     const std::vector<int>& menu = app.MenuPath();
@@ -182,7 +187,7 @@ void DrawMenu(Grid& grid, const Form& form, const std::vector<int>& path) {
                          selected ? HighlightAccess : AccessFore, r.width - 4);
             if (tab != std::string_view::npos) {
                 std::u32string shortcut = base::utf8::DecodeAll(caption.substr(tab + 1));
-                int column = r.left + r.width - 2 - static_cast<int>(shortcut.size());
+                int column = r.left + r.width - 2 - TextCells(shortcut);
                 grid.Write(row, column, shortcut, b, f);
             }
             if (!item.items.empty()) grid.Put(row, r.left + r.width - 3, U'►', b, f);

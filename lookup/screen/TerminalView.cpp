@@ -11,6 +11,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -23,10 +24,12 @@ namespace screen {
 
 namespace {
 
-// SIGTERM and SIGHUP restore the terminal, then end the program as the signal would.
+// These signals restore the terminal (leave the alternate screen, turn mouse reporting off),
+// then end the program as the signal would. Ctrl+C and Ctrl+\ are keys in raw mode; the
+// signals come from outside (kill, a closed terminal).
+constexpr int restoringSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
 volatile std::sig_atomic_t terminalTaken = 0;
-struct sigaction previousTerm {
-}, previousHup{};
+struct sigaction previousActions[std::size(restoringSignals)];
 
 void RestoreAndReraise(int signal) {
     if (terminalTaken) {
@@ -119,6 +122,9 @@ struct TerminalView::Impl {
         for (int r = 0; r < Grid::Rows; ++r) {
             for (int c = 0; c < Grid::Columns; ++c) {
                 const Cell& cell = grid.At(r, c);
+                // The character to the left takes this cell too (ncursesw counts its width
+                // with the same wcwidth as the grid).
+                if (cell.ch == WideRest) continue;
                 attr_t attrs = cell.underline ? A_UNDERLINE : A_NORMAL;
                 short pair = 0;
                 Colour(cell.back, cell.fore, attrs, pair);
@@ -328,6 +334,10 @@ struct TerminalView::Impl {
     Event Next() {
         while (true) {
             wint_t ch = 0;
+            // get_wch reports the end of input (a read of nothing) as ERR without setting
+            // errno: a stale EINTR from earlier must not make it look like an interruption,
+            // or the loop would spin at the end of input for ever.
+            errno = 0;
             int r = get_wch(&ch);
             Event e;
             if (r == ERR) {
@@ -363,8 +373,8 @@ TerminalView::TerminalView() : impl_(std::make_unique<Impl>()) {
     struct sigaction action {};
     action.sa_handler = RestoreAndReraise;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, &previousTerm);
-    sigaction(SIGHUP, &action, &previousHup);
+    for (std::size_t i = 0; i < std::size(restoringSignals); ++i)
+        sigaction(restoringSignals[i], &action, &previousActions[i]);
 
     raw();  // no signals from Ctrl+C, no flow control on Ctrl+S and Ctrl+Q
     noecho();
@@ -392,8 +402,8 @@ void TerminalView::Restore() noexcept {
     terminalTaken = 0;
     mousemask(0, nullptr);
     endwin();
-    sigaction(SIGTERM, &previousTerm, nullptr);
-    sigaction(SIGHUP, &previousHup, nullptr);
+    for (std::size_t i = 0; i < std::size(restoringSignals); ++i)
+        sigaction(restoringSignals[i], &previousActions[i], nullptr);
 }
 
 void TerminalView::Render(const Application& app) {

@@ -5,7 +5,8 @@
 //
 // The terminal is raw (Ctrl+C and Ctrl+S are keys, not signals or flow control) with a
 // short escape delay, so that Escape and Alt+letter answer at once. Constructing the view
-// takes the terminal over; destroying it, Restore, or SIGTERM and SIGHUP give it back.
+// takes the terminal over; destroying it, Restore, or SIGTERM, SIGHUP, SIGQUIT and SIGINT
+// give it back.
 
 #include <memory>
 

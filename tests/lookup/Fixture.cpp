@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "base/DosName.h"
-#include "lookup/Startup.h"
 #include "zipdb/tables.h"
 
 namespace lookuptest {
@@ -132,6 +131,13 @@ void Program::Type(std::string_view text) {
 void Program::Dispatch(const screen::Event& event) {
     app_->Dispatch(event);
     view_.Render(*app_);
+}
+
+bool Program::OnScreen(std::string_view text) const {
+    for (const auto& row : view_.Rows()) {
+        if (row.find(text) != std::string::npos) return true;
+    }
+    return false;
 }
 
 Shown Program::Boxes() const {

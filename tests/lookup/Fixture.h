@@ -60,8 +60,10 @@ public:
     void Dispatch(const screen::Event& event);
 
     Shown Boxes() const;
+    // Whether the last rendered screen shows `text` anywhere.
+    bool OnScreen(std::string_view text) const;
     lookup::LookupProgram& P() { return *program_; }
-    screen::FrmMain& F() { return program_->frmMain; }
+    forms::FrmMain& F() { return program_->frmMain; }
     screen::Application& App() { return *app_; }
     screen::HeadlessView& View() { return view_; }
 

@@ -292,20 +292,40 @@ INSTANTIATE_TEST_SUITE_P(Texts, TaxChange,
                                            ChangeCase{"InnerSpacesStay", "a  b", "a  b"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ChangeHandlers, TypingIsCutBackAtOnceAndTheCursorGoesToTheStart) {
+// Typing a zip code into the box while it shows one gives that zip code, whether the cursor
+// stands at the start of the box (clicked there) or the box was entered with Tab (its text
+// selected).
+TEST(ChangeHandlers, TypingAZipCodeOverTheOneShownGivesThatZipCode) {
+    struct Case {
+        const char* name;
+        std::vector<screen::Event> reach;  // how the box is reached
+    };
+    // txtZipCode's text starts at screen row 3 + 7, column 8 + 16.
+    const std::vector<Case> cases = {
+        {"ClickAtItsStart", {screen::MouseEvent(3 + 7, 8 + 16)}},
+        {"TabFromState", {screen::MouseEvent(3 + 5, 8 + 16), screen::KeyEvent(key::Tab)}},
+        {"ShiftTabFromAreaCode",
+         {screen::MouseEvent(3 + 7, 8 + 41), screen::KeyEvent(key::Tab, ShiftMask)}},
+    };
+    for (const Case& c : cases) {
+        Program qrx;
+        MakeFixture();
+        qrx.Start();
+        for (const auto& e : c.reach) qrx.Dispatch(e);
+        ASSERT_TRUE(qrx.F().txtZipCode.HasFocus()) << c.name;
+        ASSERT_EQ(qrx.Boxes().zip, "29620") << c.name;
+        qrx.Type("02127");
+        EXPECT_EQ(qrx.F().txtZipCode.Text(), "02127") << c.name;
+        EXPECT_EQ(qrx.F().txtZipCode.CursorPos(), 5u) << c.name;
+        qrx.Type("9");  // a sixth character is cut at once
+        EXPECT_EQ(qrx.F().txtZipCode.Text(), "02127") << c.name;
+    }
+}
+
+TEST(ChangeHandlers, ALeadingSpaceTypedIntoTheUserFieldGoesAndTheCursorStays) {
     Program qrx;
     MakeFixture();
     qrx.Start();
-    auto& zip = qrx.F().txtZipCode;
-    zip.SetFocus();
-    zip.SetText("");
-    qrx.Type("1234");
-    EXPECT_EQ(zip.Text(), "1234");
-    EXPECT_EQ(zip.CursorPos(), 4u);  // untouched by the rule: the cursor stays
-    qrx.Type("56");
-    EXPECT_EQ(zip.Text(), "12345");
-    EXPECT_EQ(zip.CursorPos(), 0u);
-
     auto& tax = qrx.F().txtTax;
     tax.SetFocus();
     tax.SetText("abc");
@@ -313,6 +333,8 @@ TEST(ChangeHandlers, TypingIsCutBackAtOnceAndTheCursorGoesToTheStart) {
     qrx.Type(" ");
     EXPECT_EQ(tax.Text(), "abc");
     EXPECT_EQ(tax.CursorPos(), 0u);
+    qrx.Type("x");
+    EXPECT_EQ(tax.Text(), "xabc");
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-// Start-up of qrx on a headless view: which files it opens or creates, what the first
-// screen shows, and the operations between buffers and window.
+// Start-up of qrx on a headless view: which files it opens or creates and what the first
+// screen shows.
 
 #include "lookup/Startup.h"
 
 #include <gtest/gtest.h>
 
+#include "base/CellWidth.h"
 #include "base/Utf8.h"
 #include "tests/lookup/Fixture.h"
 #include "zipdb/tables.h"
@@ -171,6 +172,38 @@ INSTANTIATE_TEST_SUITE_P(Contents, CaptionFile,
                                            CaptionCase{"Empty", "", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// lblSalesTax stands at screen row 15, columns 8 to 19; txtTax's frame at column 23 and the
+// window's right frame at column 73 of that row.
+TEST(StartUp, TheCaptionIsShownAsTypedInItsCellsAndTheFramesStay) {
+    struct Case {
+        const char* name;
+        const char* caption;
+        const char* shown;  // the label's twelve cells
+    } const cases[] = {
+        {"WideCharacters", "Zip⭐⌚⭐:", "Zip⭐⌚⭐:  "},
+        {"CombiningMark", "Zip\u0670:", "Zip:        "},
+        {"AnAmpersandIsShown", "R&D:", "R&D:        "},
+        {"ControlCharacters", "A\x1b[31mB\x07", "A·[31mB·    "},
+        {"MalformedUtf8", "A\xff:", "A\xef\xbf\xbd:         "},
+        {"TooWide", "東東東東東東東", "東東東東東東"},
+        {"WideAtTheLastCell", "abcdefghijk東", "abcdefghijk?"},
+    };
+    for (const Case& c : cases) {
+        Program qrx;
+        MakeZipDatabase("QRX.DBZ", FivePlaces());
+        WriteFile("QRX.LBL", std::string(c.caption) + "\r\n");
+        qrx.Start();
+        qrx.View().Render(qrx.App());
+        auto& v = qrx.View();
+        EXPECT_EQ(v.TextAt(15, 8, 12), c.shown) << c.name;
+        EXPECT_EQ(v.TextAt(15, 23, 1), "│") << c.name;
+        EXPECT_EQ(v.TextAt(15, 73, 1), "║") << c.name;
+        for (int row = 0; row < 25; ++row) {
+            EXPECT_EQ(base::TextCells(v.Row(row)), 80) << c.name << " row " << row;
+        }
+    }
+}
+
 TEST(StartUp, EmptyZipTableShowsEmptyFieldsAndBof) {
     Program qrx;
     MakeZipDatabase("QRX.DBZ", {});
@@ -241,61 +274,6 @@ TEST(StartUp, RendersEveryLabelBoxAndTheIndexAtItsCell) {
     EXPECT_EQ(v.ForeColorAt(3 + 3, 8 + 52), 7);
     EXPECT_EQ(v.BackColorAt(3 + 1, 8 + 0), 7);
     EXPECT_EQ(v.ForeColorAt(3 + 1, 8 + 0), 0);
-}
-
-TEST(ClearForm, EmptiesTheEightDataBoxesOnly) {
-    Program qrx;
-    MakeZipDatabase("QRX.DBZ", FivePlaces());
-    AddExtra("TAX.DBZ", "29620", "7%", "county seat");
-    qrx.Start();
-    qrx.F().txtStatus.SetText("EOF");
-    lookup::ClearForm(qrx.P());
-    EXPECT_EQ(qrx.Boxes(), (Shown{"", "", "", "", "", "", "", "", "EOF", "City", "User:"}));
-    EXPECT_EQ(TrimRight(qrx.P().ZipRecord.ZipCode()), "29620");  // buffers stay
-    EXPECT_EQ(TrimRight(qrx.P().ExtraRecord.TaxNum()), "7%");
-}
-
-TEST(FormToBuffers, CopiesTheBoxesCutToTheFieldWidths) {
-    Program qrx;
-    MakeZipDatabase("QRX.DBZ", FivePlaces());
-    qrx.Start();
-    auto& f = qrx.F();
-    f.txtState.SetText("TEXAS");
-    f.txtCountyCode.SetText("A place name of thirty chars.");
-    f.txtZipCode.SetText("75001");
-    f.txtTax.SetText("8.25%");
-    f.txtNotes.SetText("notes");
-    qrx.P().ExtraRecord.SetHold1("kept");
-    lookup::FormToBuffers(qrx.P());
-    EXPECT_EQ(qrx.P().ZipRecord.State(), "TE");
-    EXPECT_EQ(qrx.P().ZipRecord.Area(), "A place name of thirty chars");
-    EXPECT_EQ(qrx.P().ZipRecord.ZipCode(), "75001     ");
-    EXPECT_EQ(qrx.P().ZipRecord.City(), f.txtCity.Text());
-    EXPECT_EQ(qrx.P().ExtraRecord.ZipCode(), "75001     ");
-    EXPECT_EQ(TrimRight(qrx.P().ExtraRecord.TaxNum()), "8.25%");
-    EXPECT_EQ(TrimRight(qrx.P().ExtraRecord.Notes()), "notes");
-    EXPECT_EQ(TrimRight(qrx.P().ExtraRecord.Hold1()), "kept");
-}
-
-TEST(LoadCompanions, RowsWithOneZipCodeShareItsDataAndAMissingOneIsBlank) {
-    Program qrx;
-    MakeZipDatabase("QRX.DBZ", {{"29620", "SC", "Abbeville", "ABBEVILLE", "ABBEVILLE", "864"},
-                                {"29620", "SC", "Lowndesville", "LOWNDESVILLE", "ABBEVILLE", "864"},
-                                {"29621", "SC", "Anderson", "ANDERSON", "ANDERSON", "864"}});
-    AddExtra("TAX.DBZ", "29620", "7%", "shared");
-    AddMemo("MEMO.DBZ", "29620", "shared memo");
-    qrx.Start();
-    EXPECT_EQ(qrx.Boxes().tax, "7%");  // ABBEVILLE 29620
-    qrx.Key(screen::key::PageDown);    // ANDERSON 29621: no rows of its own
-    EXPECT_EQ(qrx.Boxes().city, "ANDERSON");
-    EXPECT_EQ(qrx.Boxes().tax, "");
-    EXPECT_EQ(qrx.Boxes().notes, "");
-    EXPECT_EQ(qrx.P().MemoRecord.ZipCode(), "29621     ");
-    EXPECT_EQ(TrimRight(qrx.P().MemoRecord.MemoText()), "");
-    qrx.Key(screen::key::PageDown);  // LOWNDESVILLE 29620
-    EXPECT_EQ(qrx.Boxes().tax, "7%");
-    EXPECT_EQ(qrx.Boxes().notes, "shared");
-    EXPECT_EQ(TrimRight(qrx.P().MemoRecord.MemoText()), "shared memo");
 }
 
 }  // namespace

@@ -13,13 +13,6 @@ using lookup::MEMO;
 using lookup::QRXInfo;
 using lookup::TAXinfo;
 
-bool OnScreen(Program& qrx, const std::string& text) {
-    for (const auto& row : qrx.View().Rows()) {
-        if (row.find(text) != std::string::npos) return true;
-    }
-    return false;
-}
-
 struct QuitCase {
     const char* name;
     const char* answer;  // typed into the question; none: the input ends while it waits
@@ -36,9 +29,9 @@ TEST_P(Quit, AsksAndEndsOnlyOnYes) {
     qrx.View().TypeText(GetParam().answer);
     qrx.Continue();
     if (std::string(GetParam().answer).empty()) {
-        EXPECT_TRUE(OnScreen(qrx, "        Quit?     ")) << "the question was not on the screen";
-        EXPECT_TRUE(OnScreen(qrx, "Yes"));
-        EXPECT_TRUE(OnScreen(qrx, "No"));
+        EXPECT_TRUE(qrx.OnScreen("        Quit?     ")) << "the question was not on the screen";
+        EXPECT_TRUE(qrx.OnScreen("Yes"));
+        EXPECT_TRUE(qrx.OnScreen("No"));
     }
     EXPECT_EQ(qrx.App().Quitting(), GetParam().ends);
     for (int table : {QRXInfo, TAXinfo, MEMO}) {

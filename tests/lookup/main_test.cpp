@@ -1,11 +1,14 @@
 // qrx as a user runs it: the real program in a tmux terminal, and its command-line options.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
+#include "base/CellWidth.h"
 #include "tests/lookup/Fixture.h"
 #include "tests/support/Process.h"
 #include "tests/support/Tmux.h"
@@ -202,6 +205,141 @@ TEST(QrxTerminal, DamagedDatabaseRestoresTheTerminalThenShowsTheMessage) {
     EXPECT_FALSE((status - 1)->empty()) << t.S().ScreenText();
     EXPECT_EQ((status - 1)->find("prompt$"), std::string::npos) << t.S().ScreenText();
     EXPECT_EQ(t.S().ScreenText().find("Zip Code:"), std::string::npos) << t.S().ScreenText();
+}
+
+// Another program, the sqlite3 shell, adds a TAXinfo row for `zipCode` and counts the
+// QRXInfo rows; true when both went through (nothing locked them).
+bool ShellWritesAndReads(const std::filesystem::path& dir, const std::string& zipCode) {
+    const std::string add =
+        "INSERT INTO TAXinfo VALUES ((SELECT coalesce(max(qrx_row), 0) + 1 FROM TAXinfo), '" +
+        zipCode + "', 'from the shell', '', '', '');";
+    auto write =
+        RunProcess(SQLITE3_SHELL, {"-cmd", ".load " QRXTEXT_EXTENSION, "TAX.DBZ", add}, dir);
+    auto read = RunProcess(
+        SQLITE3_SHELL,
+        {"-cmd", ".load " QRXTEXT_EXTENSION, "QRX.DBZ", "SELECT count(*) FROM QRXInfo;"}, dir);
+    EXPECT_EQ(write.exitStatus, 0) << write.err;
+    EXPECT_EQ(read.exitStatus, 0) << read.err;
+    EXPECT_EQ(read.out, "5\n");
+    return write.exitStatus == 0 && read.exitStatus == 0;
+}
+
+// qrx holds no transaction while it waits for a key: between keys, and inside a message box.
+TEST(QrxWaiting, AnotherProgramCanWriteAndReadTheFilesBetweenKeys) {
+    Program qrx;
+    MakeZipDatabase("QRX.DBZ", FivePlaces());
+    AddExtra("TAX.DBZ", "36310", "4.5%", "Henry county seat");
+    auto& v = qrx.View();
+    v.PushAction([&] { EXPECT_TRUE(ShellWritesAndReads(qrx.Dir(), "02127")); });
+    v.PressKey(screen::key::PageDown);  // 36310, which has a TAXinfo row
+    v.PushAction([&] { EXPECT_TRUE(ShellWritesAndReads(qrx.Dir(), "33101")); });
+    v.PressKey(screen::key::PageDown);  // 02127: the row the shell added
+    v.PushAction([&] { EXPECT_EQ(qrx.Boxes().tax, "from the shell"); });
+    v.PressKey('Q', screen::AltMask);  // the Quit question waits too
+    v.PushAction([&] { EXPECT_TRUE(ShellWritesAndReads(qrx.Dir(), "43701")); });
+    v.TypeText("n");
+    qrx.Start();
+    EXPECT_EQ(v.Pending(), 0u);
+    EXPECT_FALSE(qrx.App().Quitting());
+    EXPECT_EQ(qrx.P().engine.RecordCount(lookup::TAXinfo), 4);
+}
+
+TEST(QrxTerminal, AnotherProgramCanWriteAndReadTheFilesWhileQrxWaits) {
+    Terminal t;
+    ASSERT_TRUE(t.WaitCell(kZip, "29620")) << t.S().ScreenText();
+    t.S().SendKeys({"PageDown"});  // 36310 and its TAXinfo row
+    ASSERT_TRUE(t.WaitCell(kZip, "36310")) << t.S().ScreenText();
+    EXPECT_TRUE(ShellWritesAndReads(t.Dir(), "02127"));
+    t.S().SendKeys({"PageDown"});
+    EXPECT_TRUE(t.WaitCell(kZip, "02127")) << t.S().ScreenText();
+    EXPECT_TRUE(t.S().WaitFor("from the shell")) << t.S().ScreenText();
+}
+
+// Start-up failures end qrx with exit status 1 and their message on a line of its own once
+// the terminal is restored; a message never carries control characters to the terminal.
+TEST(QrxTerminal, StartUpFailuresRestoreTheTerminalAndSayWhatFailed) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> prepare;
+        const char* message;  // the start of the line before the status
+    };
+    const std::vector<Case> cases = {
+        {"CaptionFileIsDevZero",
+         [](const auto& dir) { std::filesystem::create_symlink("/dev/zero", dir / "QRX.LBL"); },
+         "QRX.LBL: Path/File access error"},
+        {"CaptionFileIsAFifo",
+         [](const auto& dir) { ASSERT_EQ(mkfifo((dir / "QRX.LBL").c_str(), 0600), 0); },
+         "QRX.LBL: Path/File access error"},
+        {"ColumnNamesWithEscapes",
+         [](const auto& dir) {
+             std::filesystem::remove(dir / "QRX.DBZ");
+             zipdb::Engine engine;
+             engine.OpenTable(
+                 dir / "QRX.DBZ", "QRXInfo", 1,
+                 zipdb::Layout({{zipdb::ColumnKind::Text, 10, "Zip\x1b[2J\x1b[31mCode"},
+                                {zipdb::ColumnKind::Text, 5, "Bell\x07"}}));
+         },
+         "QRX.DBZ: table QRXInfo has another layout (Zip?[2J?[31mCode 10, Bell? 5)"},
+    };
+    for (const Case& c : cases) {
+        Terminal t(80, 25, "env PS1='prompt$ ' sh -i");
+        c.prepare(t.Dir());
+        t.S().SendText(kQrx.string() + "; echo status=$?");
+        t.S().SendKeys({"Enter"});
+        ASSERT_TRUE(t.S().WaitFor("status=1")) << c.name << "\n" << t.S().ScreenText();
+        // The message follows the command line (and may go on over more rows).
+        auto rows = t.S().Screen();
+        auto command = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+            return row.rfind("prompt$ ", 0) == 0;
+        });
+        ASSERT_TRUE(command != rows.end() && command + 1 != rows.end()) << c.name;
+        EXPECT_EQ((command + 1)->rfind(c.message, 0), 0u) << c.name << "\n" << t.S().ScreenText();
+        EXPECT_EQ(t.S().Query("#{alternate_on} #{mouse_any_flag}"), "0 0") << c.name;
+        EXPECT_EQ(t.S().ScreenText().find("Zip Code:"), std::string::npos) << c.name;
+    }
+}
+
+// The caption's wide characters take two cells each: the window's right frame stays at
+// column 73 of the caption's row (screen row 15).
+TEST(QrxTerminal, AWideCaptionKeepsTheFrameInPlace) {
+    Terminal t(80, 25, "sh");
+    WriteFile(t.Dir() / "QRX.LBL", "Zip⭐⌚⭐:\r\n");
+    t.S().SendText(kQrx.string());
+    t.S().SendKeys({"Enter"});
+    ASSERT_TRUE(t.WaitCell(kZip, "29620")) << t.S().ScreenText();
+    const auto rows = t.S().Screen();
+    ASSERT_GT(rows.size(), 15u);
+    const std::string& row = rows[15];
+    ASSERT_NE(row.find("Zip⭐⌚⭐:"), std::string::npos) << t.S().ScreenText();
+    const std::size_t frame = row.rfind("║");
+    ASSERT_NE(frame, std::string::npos) << row;
+    EXPECT_EQ(base::TextCells(row.substr(0, frame)), 73) << row;
+    EXPECT_EQ(base::TextCells(row.substr(0, row.find("│"))), 8 + 15) << row;  // txtTax
+}
+
+TEST(QrxOptions, AnOptionItDoesNotKnowIsAUsageError) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* err;  // the start of standard error
+    } const cases[] = {
+        {{"--frobnicate"}, 1, "qrx: unknown option --frobnicate\n"},
+        {{"develop", "--fro\x1b[2Jb"}, 1, "qrx: unknown option --fro?[2Jb\n"},
+        // Words that are not options stay the command line: qrx goes on to want a terminal.
+        {{"develop", "-x", "now"}, 1, "This program needs a terminal."},
+        {{"--", "--develop"}, 1, "This program needs a terminal."},
+    };
+    for (const Case& c : cases) {
+        auto r = RunProcess(kQrx, c.args, dir.Path());
+        EXPECT_EQ(r.exitStatus, c.status) << c.args.back();
+        EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+    auto help = RunProcess(kQrx, {"--help"}, dir.Path());
+    EXPECT_NE(help.out.find("option qrx does not know (a usage error)"), std::string::npos)
+        << help.out;
+    EXPECT_TRUE(FileNames(dir.Path()).empty());
 }
 
 TEST(QrxOptions, HelpAndVersion) {

@@ -103,6 +103,12 @@ std::vector<std::string> TmuxSession::Screen() const {
     return rows;
 }
 
+std::string TmuxSession::Query(const std::string& format) const {
+    std::string value = Tmux({"display-message", "-p", "-t", "t", format});
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+}
+
 std::string TmuxSession::ScreenText() const {
     std::string out;
     for (const auto& row : Screen()) out += row + "\n";

@@ -39,6 +39,8 @@ public:
     // Waits until the screen stops changing for `quiet` (for negative checks).
     void WaitQuiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(200),
                    std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    // A tmux format about the pane, such as "#{alternate_on}" or "#{mouse_any_flag}".
+    std::string Query(const std::string& format) const;
     // True once the command has ended; its exit status then.
     bool Exited() const;
     int ExitStatus() const;

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "lookup/screen/FrmMain.h"
+#include "lookup/forms/FrmMain.h"
 #include "lookup/screen/HeadlessView.h"
 
 namespace screen {
 namespace {
+
+using forms::BuildFrmMain;
+using forms::FrmMain;
 
 // frmMain with every menu item and button recording its Click.
 struct MainWindowTest : ::testing::Test {

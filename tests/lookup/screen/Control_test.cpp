@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
+#include "base/CellWidth.h"
 #include "base/Utf8.h"
 #include "lookup/screen/Application.h"
 #include "lookup/screen/Form.h"
@@ -57,8 +59,73 @@ TEST_F(ControlTest, AChangeHandlerThatSetsTheTextEndsAfterOneMoreChange) {
     view.TypeText("123456");
     Run();
     EXPECT_EQ(box.Text(), "12345");
-    EXPECT_EQ(box.CursorPos(), 0u);  // the handler changed the text
+    EXPECT_EQ(box.CursorPos(), 5u);  // where typing left it, within the text cut back
     EXPECT_EQ(runs, 7);              // six typed, one more for the cut
+}
+
+struct CutCase {
+    const char* name;
+    std::string (*rule)(const std::string&);  // what the Change handler makes of the text
+    std::string text;
+    std::size_t cursor;
+    std::string typed;
+    std::string expectText;
+    std::size_t expectCursor;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
+std::string FirstFive(const std::string& t) {
+    std::string cut = t.substr(0, t.find_last_not_of(' ') + 1);
+    return std::string(base::utf8::FirstChars(cut, 5));
+}
+std::string NoLeadingSpaces(const std::string& t) {
+    auto start = t.find_first_not_of(' ');
+    return start == std::string::npos ? "" : t.substr(start);
+}
+std::string Upper(const std::string& t) {
+    std::string u = t;
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+class CutTest : public ControlTest, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(CutTest, ATextTheChangeHandlerCutsKeepsTheCursorWhereTypingLeftIt) {
+    const CutCase& c = GetParam();
+    box.SetText(c.text);
+    box.SetCursorPos(c.cursor);
+    box.Change = [&] { box.SetText(c.rule(box.Text())); };
+    view.TypeText(c.typed);
+    Run();
+    EXPECT_EQ(box.Text(), c.expectText);
+    EXPECT_EQ(box.CursorPos(), c.expectCursor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, CutTest,
+    ::testing::Values(CutCase{"OverAFullZipCodeFromItsStart", FirstFive, "16820", 0, "02127",
+                              "02127", 5},
+                      CutCase{"ASixthCharacterAtTheEnd", FirstFive, "1234", 4, "56", "12345", 5},
+                      CutCase{"InTheMiddle", FirstFive, "12345", 2, "9", "12934", 3},
+                      CutCase{"ATrailingSpace", FirstFive, "123", 3, " ", "123", 3},
+                      CutCase{"ALeadingSpaceRemoved", NoLeadingSpaces, "abc", 0, " ", "abc", 0},
+                      CutCase{"TheWholeTextChanged", Upper, "ab", 1, "x", "AXB", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ControlTest, TabIntoAOneLineBoxSelectsItsTextAndTypingReplacesIt) {
+    button.SetFocus();
+    box.SetText("16820");
+    memo.SetText("hello");
+    view.PressKey(key::Tab);
+    view.PushAction([&] { EXPECT_TRUE(box.AllSelected()); });
+    view.TypeText("02127");
+    view.PressKey(key::Tab);
+    view.PushAction([&] { EXPECT_FALSE(memo.AllSelected()); });  // a multi-line box: nothing
+    view.TypeText("!");
+    Run();
+    EXPECT_EQ(box.Text(), "02127");
+    EXPECT_EQ(memo.Text(), "!hello");
 }
 
 TEST_F(ControlTest, TypingRunsChangeAndKeepsTheCursorAfterTheCharacter) {
@@ -247,6 +314,50 @@ TEST_F(ControlTest, AClickInATextBoxFocusesItAndPlacesTheCursor) {
     Run();
     EXPECT_TRUE(box.HasFocus());
     EXPECT_EQ(box.CursorPos(), 3u);
+}
+
+// The box's text starts at screen row 3, column 3 (10 cells, the right frame at column 13);
+// the memo's at row 6, column 3 (10 cells, the scroll bar at 13, the frame at 14).
+TEST_F(ControlTest, WideAndZeroWidthCharactersTakeTheirCellsAndNeverMoveAFrame) {
+    auto frameIntact = [&] {
+        EXPECT_EQ(view.TextAt(2, 13, 1) + view.TextAt(3, 13, 1) + view.TextAt(4, 13, 1), "┐│┘");
+        EXPECT_EQ(view.TextAt(6, 13, 2), "▲│");
+        for (int row = 0; row < 25; ++row) EXPECT_EQ(base::TextCells(view.Row(row)), 80) << row;
+    };
+    // Fourteen cells in a box of ten: it scrolls in cells, the cursor stays inside.
+    box.SetFocus();
+    box.SetText("東東東東東東東");
+    view.PressKey(key::End);
+    Run();
+    frameIntact();
+    EXPECT_EQ(box.FirstShown(), 3u);
+    EXPECT_EQ(view.TextAt(3, 3, 10), "東東東東  ");
+    EXPECT_EQ(view.Screen().cursorRow, 3);
+    EXPECT_EQ(view.Screen().cursorColumn, 3 + 8);
+    view.Click(3, 3 + 3);  // the right half of the second shown character: before it
+    Run();
+    EXPECT_EQ(box.CursorPos(), 4u);
+
+    // Combining marks and a zero-width space take no cell: dropped from the picture only.
+    box.SetText("e\u0301\u0670x\u200By");
+    Run();
+    frameIntact();
+    EXPECT_EQ(view.TextAt(3, 3, 4), "exy ");
+
+    // The memo wraps at ten cells: five wide characters a line; the cursor in cells.
+    memo.SetFocus();
+    memo.SetText("東東東東東東");
+    view.PressKey(key::End, CtrlMask);
+    Run();
+    frameIntact();
+    EXPECT_EQ(view.TextAt(6, 3, 10), "東東東東東");
+    EXPECT_EQ(view.TextAt(7, 3, 3), "東 ");
+    EXPECT_EQ(view.Screen().cursorRow, 7);
+    EXPECT_EQ(view.Screen().cursorColumn, 3 + 2);
+    memo.SetText("abcdefghi東");  // a wide character where one cell is left: next line
+    Run();
+    EXPECT_EQ(view.TextAt(6, 3, 10), "abcdefghi ");
+    EXPECT_EQ(view.TextAt(7, 3, 1), "東");
 }
 
 TEST_F(ControlTest, AOneLineBoxScrollsSidewaysWithTheCursor) {

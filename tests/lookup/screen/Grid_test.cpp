@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/CellWidth.h"
 #include "base/Utf8.h"
 #include "lookup/screen/Application.h"
 #include "lookup/screen/HeadlessView.h"
@@ -9,21 +10,45 @@
 namespace screen {
 namespace {
 
-TEST(GridTest, ControlCharactersAndCharactersNotOneCellWideArePlaceholders) {
+TEST(GridTest, EachCharacterTakesItsCellsAndControlsArePlaceholders) {
     struct Case {
         const char* name;
-        std::string text, shown;
+        std::string text;
+        int maxWidth;
+        std::string shown;  // the row as a terminal shows it
+        int cells;          // cells written
     } const cases[] = {
-        {"plain", "Zürich", "Zürich"},       {"c0", std::string("a\x1b[2Jb\x07", 7), "a·[2Jb·"},
-        {"crlfAndTab", "a\r\n\tb", "a···b"}, {"del", "a\x7f", "a·"},
-        {"c1", "a\xc2\x9b", "a·"},           {"wide", "a東b", "a?b"},
-        {"combining", "e\xcc\x81", "e?"},    {"malformed", "a\xff\xfe", "a��"},
+        {"plain", "Zürich", 80, "Zürich", 6},
+        {"c0", std::string("a\x1b[2Jb\x07", 7), 80, "a·[2Jb·", 7},
+        {"crlfAndTab", "a\r\n\tb", 80, "a···b", 5},
+        {"del", "a\x7f", 80, "a·", 2},
+        {"c1", "a\xc2\x9b", 80, "a·", 2},
+        {"malformed", "a\xff\xfe", 80, "a��", 3},
+        {"lineSeparator", "a\u2028b", 80, "a?b", 3},
+        {"wide", "a東b", 80, "a東b", 4},
+        {"emoji", "Zip⭐⌚⭐:", 80, "Zip⭐⌚⭐:", 10},
+        {"combiningDropped", "e\u0301\u0670x", 80, "ex", 2},
+        {"zeroWidthDropped", "a\u200b\ufeffb", 80, "ab", 2},
+        {"wideWhereOneCellIsLeft", "ab東c", 3, "ab?", 3},
     };
     for (const Case& c : cases) {
         Grid grid;
-        grid.Write(0, 0, c.text, 0, 7);
+        EXPECT_EQ(grid.Write(0, 0, c.text, 0, 7, c.maxWidth), c.cells) << c.name;
         EXPECT_EQ(grid.RowText(0).substr(0, c.shown.size()), c.shown) << c.name;
+        EXPECT_EQ(base::TextCells(grid.RowText(0)), Grid::Columns) << c.name;
     }
+    Grid edge;  // at the screen's last column
+    EXPECT_EQ(edge.Write(0, 79, "東", 0, 7), 1);
+    EXPECT_EQ(edge.RowText(0).substr(79), "?");
+}
+
+TEST(GridTest, OverwritingHalfAWideCharacterLeavesABlank) {
+    Grid grid;
+    grid.Write(0, 0, "東東東", 0, 7);
+    grid.Put(0, 1, U'x', 0, 7);  // the right half of the first
+    grid.Put(0, 4, U'y', 0, 7);  // the left half of the third
+    EXPECT_EQ(grid.RowText(0).substr(0, std::string(" x東y ").size()), " x東y ");
+    EXPECT_EQ(base::TextCells(grid.RowText(0)), Grid::Columns);
 }
 
 TEST(GridTest, ControlCharactersInTheModelNeverReachTheScreen) {

@@ -5,11 +5,13 @@
 #include <exception>
 #include <string>
 
+#include "lookup/forms/FrmMain.h"
 #include "lookup/screen/Application.h"
-#include "lookup/screen/FrmMain.h"
 #include "lookup/screen/TerminalView.h"
 
 using namespace screen;
+using forms::BuildFrmMain;
+using forms::FrmMain;
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
@@ -21,7 +23,7 @@ int main(int argc, char** argv) {
             "Usage: screen_demo\nShows the main window on the terminal view: Next counts,\n"
             "Ctrl+C clears, Shift+F1 asks for a place name, Memo opens a memo window,\n"
             "Quit asks before it ends.\n");
-        return argc > 1 && std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
+        return argc > 1 && std::strcmp(argv[1], "--help") == 0 ? 0 : 1;
     }
     try {
         TerminalView view;

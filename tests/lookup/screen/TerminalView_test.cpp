@@ -1,7 +1,14 @@
 // The terminal view in a real terminal: the demo program under tmux.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/support/Tmux.h"
@@ -71,6 +78,91 @@ TEST_F(TerminalViewTest, SigtermRestoresTheTerminal) {
     tmux.SendText("echo typed-back");
     tmux.SendKeys({"Enter"});
     EXPECT_TRUE(tmux.WaitFor("typed-back"));
+}
+
+// A signal from outside (Ctrl+\\ and Ctrl+C are keys in raw mode) leaves no alternate
+// screen and no mouse reporting behind.
+TEST_F(TerminalViewTest, SigquitAndSigintRestoreTheTerminalAsSigtermDoes) {
+    for (int signal : {SIGQUIT, SIGINT}) {
+        testsupport::TmuxSession tmux("sh", dir, 80, 25);
+        const fs::path pidFile = dir / "demo.pid";
+        fs::remove(pidFile);
+        tmux.SendText("sh -c 'echo $$ > " + pidFile.string() + "; exec " + SCREEN_DEMO + "'");
+        tmux.SendKeys({"Enter"});
+        ASSERT_TRUE(tmux.WaitFor("QRX Zip Code Database")) << signal;
+        EXPECT_EQ(tmux.Query("#{alternate_on} #{mouse_any_flag}"), "1 1") << signal;
+        std::ifstream pid(pidFile);
+        int demo = 0;
+        ASSERT_TRUE(pid >> demo) << signal;
+        kill(demo, signal);
+        // Back at the shell, which echoes what is typed again.
+        tmux.SendText("echo typed-back");
+        tmux.SendKeys({"Enter"});
+        EXPECT_TRUE(tmux.WaitFor("typed-back")) << signal << "\n" << tmux.ScreenText();
+        EXPECT_EQ(tmux.Query("#{alternate_on} #{mouse_any_flag}"), "0 0") << signal;
+        EXPECT_EQ(tmux.ScreenText().find("QRX Zip Code Database"), std::string::npos)
+            << signal << "\n"
+            << tmux.ScreenText();
+    }
+}
+
+// Standard output on one pseudo-terminal, standard input on another whose other side is then
+// closed: reads give nothing, the end of input, with no hang-up signal.
+TEST(TerminalViewEnd, AStaleInterruptionDoesNotHideTheEndOfInput) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    int outMaster = -1, outSlave = -1, inMaster = -1, inSlave = -1;
+    ASSERT_EQ(openpty(&outMaster, &outSlave, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(openpty(&inMaster, &inSlave, nullptr, nullptr, &size), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(inSlave, 0);
+        dup2(outSlave, 1);
+        dup2(outSlave, 2);
+        for (int fd : {outMaster, outSlave, inMaster, inSlave}) close(fd);
+        setenv("TERM", "xterm", 1);
+        execl(END_OF_INPUT_PROBE, "end_of_input_probe", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(outSlave);
+    close(inSlave);
+    std::string out;
+    auto readSome = [&](int ms) {
+        pollfd p{outMaster, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0) return false;
+        char buf[4096];
+        ssize_t n = read(outMaster, buf, sizeof buf);
+        if (n <= 0) return false;
+        out.append(buf, static_cast<std::size_t>(n));
+        return true;
+    };
+    // Once the probe has taken its terminal (the alternate screen), its input ends.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (out.find("\x1b[?1049h") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        readSome(100);
+    close(inMaster);
+    int status = 0;
+    bool ended = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        readSome(50);
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    while (readSome(50)) {
+    }
+    close(outMaster);
+    ASSERT_TRUE(ended) << "still waiting after its input ended";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_NE(out.find("end of input"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
-#include "lookup/screen/FrmMain.h"
+#include "lookup/forms/FrmMain.h"
 
-namespace screen {
+#include <string_view>
+
+namespace forms {
+
+using screen::ControlKind;
 
 namespace {
 
@@ -91,8 +95,8 @@ constexpr MenuRow menuRows[] = {
 
 }  // namespace
 
-FrmMain BuildFrmMain(Application& app) {
-    Form& form = app.AddForm("frmMain", "QRX Zip Code Database", 1, 7, 22, 67);
+FrmMain BuildFrmMain(screen::Application& app) {
+    screen::Form& form = app.AddForm("frmMain", "QRX Zip Code Database", 1, 7, 22, 67);
     form.backColor = 7;
     form.foreColor = 0;
     for (const ControlRow& row : controlRows) {
@@ -108,6 +112,9 @@ FrmMain BuildFrmMain(Application& app) {
     }
     form["lblIndex"].backColor = 8;
     form["lblIndex"].foreColor = 7;
+    // The user field's caption comes from QRX.LBL and is shown as the user typed it: an "&"
+    // in it is a character, not an access key.
+    form["lblSalesTax"].accessKeys = false;
 
     MenuItem* parents[3] = {nullptr, nullptr, nullptr};
     for (const MenuRow& row : menuRows) {
@@ -181,4 +188,4 @@ FrmMain BuildFrmMain(Application& app) {
                    m("mnuQuit")};
 }
 
-}  // namespace screen
+}  // namespace forms

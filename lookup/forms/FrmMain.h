@@ -5,10 +5,13 @@
 #include "lookup/screen/Application.h"
 #include "lookup/screen/Form.h"
 
-namespace screen {
+namespace forms {
+
+using screen::Control;
+using screen::MenuItem;
 
 struct FrmMain {
-    Form& form;
+    screen::Form& form;
     Control &txtCity, &txtCountyCode, &txtState, &txtZipCode, &txtAreaCode, &txtCounty, &txtTax,
         &txtNotes, &cmdMemo, &cmdClear, &CmdPrevious, &cmdNext, &lblCity, &lblState, &lblZip,
         &lblSalesTax, &lblNotes, &lblCounty, &lblCounty1, &txtStatus, &lblAreaCode, &lblIndex;
@@ -26,6 +29,6 @@ struct FrmMain {
 };
 
 // Adds frmMain to the application and returns its controls; no event is bound.
-FrmMain BuildFrmMain(Application& app);
+FrmMain BuildFrmMain(screen::Application& app);
 
-}  // namespace screen
+}  // namespace forms

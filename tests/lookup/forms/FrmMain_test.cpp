@@ -1,4 +1,4 @@
-#include "lookup/screen/FrmMain.h"
+#include "lookup/forms/FrmMain.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,15 @@
 
 #include "lookup/screen/HeadlessView.h"
 
-namespace screen {
+namespace forms {
 namespace {
+
+using screen::Application;
+using screen::ControlKind;
+using screen::CtrlMask;
+using screen::HeadlessView;
+using screen::ShiftMask;
+namespace key = screen::key;
 
 struct FrmMainTest : ::testing::Test {
     HeadlessView view;
@@ -136,4 +143,4 @@ TEST_F(FrmMainTest, ControlsHaveTheirTabOrderAndMenusTheirItems) {
 }
 
 }  // namespace
-}  // namespace screen
+}  // namespace forms

@@ -1,0 +1,117 @@
+#include "lookup/CurrentRecord.h"
+
+namespace lookup {
+
+namespace {
+
+enum class Buffer { ZipRecord, ExtraRecord };
+
+// Each data box of frmMain and the buffer field it stands for: the one place the mapping is
+// written. ShowRecord puts the field into the box, ClearForm empties the box and
+// FormToBuffers copies the box into the field, each going through the rows in this order.
+// The three operations once each had an order of their own, but no order can be told from
+// another: only txtZipCode and txtTax have Change handlers, and each touches only its own
+// box.
+struct BoxField {
+    const char* box;
+    Buffer buffer;
+    const char* column;  // of the buffer's table
+    bool shown;          // false: FormToBuffers only copies the box into it
+};
+
+constexpr BoxField boxFields[] = {
+    {"txtZipCode", Buffer::ZipRecord, "ZipCode", true},
+    {"txtCity", Buffer::ZipRecord, "City", true},
+    {"txtState", Buffer::ZipRecord, "State", true},
+    {"txtCounty", Buffer::ZipRecord, "County", true},
+    {"txtCountyCode", Buffer::ZipRecord, "Area", true},  // the place name
+    {"txtAreaCode", Buffer::ZipRecord, "AreaCode", true},
+    {"txtTax", Buffer::ExtraRecord, "TaxNum", true},  // the user-defined field
+    {"txtNotes", Buffer::ExtraRecord, "Notes", true},
+    // The additional data belongs to the zip code typed.
+    {"txtZipCode", Buffer::ExtraRecord, "ZipCode", false},
+};
+
+zipdb::Record& BufferOf(LookupProgram& p, Buffer buffer) {
+    if (buffer == Buffer::ZipRecord) return p.ZipRecord;
+    return p.ExtraRecord;
+}
+
+std::size_t ColumnOf(const zipdb::Record& record, const char* column) {
+    return static_cast<std::size_t>(record.GetLayout().FindColumn(column));
+}
+
+// Step 1 of LoadCompanions: the zip code's additional data, or a blank user field and notes.
+void LoadExtra(LookupProgram& p) {
+    p.engine.SeekEqual(TAXinfo, {p.ZipRecord.ZipCode()});
+    if (!p.engine.AtEnd(TAXinfo)) {
+        p.engine.Retrieve(TAXinfo, p.ExtraRecord);
+    } else {
+        p.ExtraRecord.SetTaxNum("");
+        p.ExtraRecord.SetNotes("");
+    }
+}
+
+// Step 3 of LoadCompanions: the zip code's memo, or an empty memo under that zip code.
+void LoadMemo(LookupProgram& p) {
+    p.engine.SeekEqual(MEMO, {p.ZipRecord.ZipCode()});
+    if (!p.engine.AtEnd(MEMO)) {
+        p.engine.Retrieve(MEMO, p.MemoRecord);
+    } else {
+        p.MemoRecord.SetMemoText("");
+        p.MemoRecord.SetZipCode(p.ZipRecord.ZipCode());
+    }
+}
+
+}  // namespace
+
+void LoadCompanions(LookupProgram& p) {
+    LoadExtra(p);
+    ShowRecord(p);
+    LoadMemo(p);
+}
+
+void LoadCompanionRows(LookupProgram& p) {
+    LoadExtra(p);
+    LoadMemo(p);
+}
+
+void ShowRecord(LookupProgram& p) {
+    auto& f = p.frmMain;
+    for (const BoxField& b : boxFields) {
+        if (!b.shown) continue;
+        const zipdb::Record& record = BufferOf(p, b.buffer);
+        // At the full column width: the change handlers cut what txtZipCode and txtTax show.
+        f.form[b.box].SetText(record.Field(ColumnOf(record, b.column)));
+    }
+    f.lblSalesTax.SetCaption(p.UserLabel);
+    f.lblIndex.SetCaption(p.engine.CurrentIndex(QRXInfo));
+}
+
+void ClearForm(LookupProgram& p) {
+    auto& f = p.frmMain;
+    for (const BoxField& b : boxFields) {
+        if (b.shown) f.form[b.box].SetText("");
+    }
+    p.shownRow.Hide();
+    f.form.Show();
+}
+
+void FormToBuffers(LookupProgram& p) {
+    auto& f = p.frmMain;
+    for (const BoxField& b : boxFields) {
+        zipdb::Record& record = BufferOf(p, b.buffer);
+        record.SetField(ColumnOf(record, b.column), f.form[b.box].Text());
+    }
+}
+
+void RowShown(LookupProgram& p) {
+    p.shownRow.Show({p.engine.Bookmark(QRXInfo), p.ZipRecord.ZipCode()});
+}
+
+void BindCurrentRecord(LookupProgram& p) {
+    auto& f = p.frmMain;
+    f.cmdClear.Click = f.mnuClearForm.Click = Command(p, ClearForm);
+}
+
+}  // namespace lookup

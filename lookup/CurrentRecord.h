@@ -1,0 +1,31 @@
+#pragma once
+// The current record: the four operations that move data between the tables, the record
+// buffers and frmMain (LoadCompanions, ShowRecord, ClearForm, FormToBuffers), and the row
+// the window shows. Navigation, editing, searches, reports and utilities use them.
+
+#include "lookup/LookupProgram.h"
+
+namespace lookup {
+
+// For the zip code in ZipRecord: reads its TAXinfo row into ExtraRecord, shows the record,
+// then reads its MEMO row into MemoRecord.
+void LoadCompanions(LookupProgram& p);
+// LoadCompanions without showing: the TAXinfo row (or a blank user field and notes) and the
+// MEMO row (or an empty memo under ZipRecord's zip code).
+void LoadCompanionRows(LookupProgram& p);
+// Puts the buffers, the user field's caption and the current index name into frmMain.
+void ShowRecord(LookupProgram& p);
+// Empties the eight data boxes; buffers, captions and txtStatus stay. The row last shown
+// stays too, no longer shown.
+void ClearForm(LookupProgram& p);
+// Copies the eight data boxes into ZipRecord and ExtraRecord (each cut or filled to width).
+void FormToBuffers(LookupProgram& p);
+
+// The QRXInfo row the table is on has been read into ZipRecord and shown: it becomes the
+// row the window shows (shownRow).
+void RowShown(LookupProgram& p);
+
+// cmdClear and mnuClearForm: ClearForm.
+void BindCurrentRecord(LookupProgram& p);
+
+}  // namespace lookup

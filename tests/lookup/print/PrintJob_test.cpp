@@ -1,0 +1,303 @@
+// The printer destination: QRX_PRINTER's rules, reports appended to a file or piped to a
+// command as one job, and every way a destination can fail.
+
+#include "lookup/print/PrintJob.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "lookup/print/PrintError.h"
+#include "tests/support/Process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Sets an environment variable (or unsets it: nullopt) for the lifetime of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        Put(name_, value);
+    }
+    ~ScopedEnv() { Put(name_, old_); }
+
+private:
+    static void Put(const char* name, const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name, value->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Whether the process has ended (gone, or a zombie nobody reaped yet), waiting a little.
+bool Ended(pid_t pid) {
+    for (int i = 0; i < 200; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string pidText, name, state;
+        if (!(stat >> pidText >> name >> state) || state == "Z" || state == "X") return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+// The message of the PrintError that `print` throws, or "" when it throws none.
+template <typename F>
+std::string ErrorOf(F&& print) {
+    try {
+        print();
+    } catch (const print::PrintError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+std::string LotsOfLines() {  // well beyond a buffer and a pipe's capacity
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\n";
+    return text;
+}
+
+void PrintLines(print::Printer& printer, std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        printer.Print(text.substr(0, end));
+        text.remove_prefix(end + 1);
+    }
+}
+
+class PrintJobTest : public ::testing::Test {
+protected:
+    fs::path Dir() const { return dir_.Path(); }
+    fs::path Recorded(const char* name) const { return Dir() / name; }
+    print::Destination Command(const std::string& setting = "|fake-lp") {
+        return print::DestinationFor(setting);
+    }
+
+    testsupport::TempDir dir_;
+    testsupport::ScopedChdir chdir_{dir_.Path()};
+    // The fake printer command is found on the PATH, as lp would be.
+    ScopedEnv path_{"PATH", std::string(PRINT_TEST_DIR) + ":" + std::getenv("PATH")};
+    ScopedEnv fakeDir_{"FAKE_LP_DIR", dir_.Path().string()};
+};
+
+TEST_F(PrintJobTest, SettingNamesACommandOrAFile) {
+    struct Case {
+        const char* setting;
+        print::Destination::Kind kind;
+        std::vector<std::string> command;
+        fs::path file;
+    };
+    using Kind = print::Destination::Kind;
+    const Case cases[] = {
+        {"|lp -d office", Kind::Command, {"lp", "-d", "office"}, {}},
+        {"|  lp   -d\toffice  ", Kind::Command, {"lp", "-d", "office"}, {}},
+        {"|", Kind::Command, {}, {}},
+        {"/dev/usb/lp0", Kind::File, {}, "/dev/usb/lp0"},
+        {"reports/out.prn", Kind::File, {}, "reports/out.prn"},
+        {"lp -d office", Kind::File, {}, "lp -d office"},
+    };
+    for (const Case& c : cases) {
+        const print::Destination d = print::DestinationFor(c.setting);
+        EXPECT_EQ(d.kind, c.kind) << c.setting;
+        EXPECT_EQ(d.name, c.setting);
+        EXPECT_EQ(d.command, c.command) << c.setting;
+        EXPECT_EQ(d.file, c.file) << c.setting;
+    }
+}
+
+TEST_F(PrintJobTest, UnsetOrEmptyMeansLpWhenInstalledOtherwiseQrxPrn) {
+    fs::create_directory("bin");
+    {
+        ScopedEnv path("PATH", (Dir() / "bin").string());
+        for (std::optional<std::string> setting :
+             {std::optional<std::string>(), std::optional<std::string>("")}) {
+            ScopedEnv printer("QRX_PRINTER", setting);
+            const print::Destination d = print::PrinterDestination();
+            EXPECT_EQ(d.kind, print::Destination::Kind::File);
+            EXPECT_EQ(d.name, "QRX.PRN");
+            EXPECT_EQ(d.file, "QRX.PRN");
+        }
+        std::ofstream("qrx.prn") << "earlier\n";  // an existing file of any case is used
+        EXPECT_EQ(print::DestinationFor("").file, "qrx.prn");
+
+        std::ofstream("bin/lp") << "#!/bin/sh\n";
+        EXPECT_FALSE(print::OnPath("lp")) << "not executable";
+        fs::permissions("bin/lp", fs::perms::owner_exec, fs::perm_options::add);
+        EXPECT_TRUE(print::OnPath("lp"));
+        const print::Destination d = print::DestinationFor("");
+        EXPECT_EQ(d.name, "|lp");
+        EXPECT_EQ(d.command, std::vector<std::string>{"lp"});
+    }
+    ScopedEnv printer("QRX_PRINTER", "|fake-lp -d office");
+    EXPECT_EQ(print::PrinterDestination().name, "|fake-lp -d office");
+}
+
+TEST_F(PrintJobTest, TimeLimitSetting) {
+    const std::pair<std::optional<std::string>, std::chrono::milliseconds> cases[] = {
+        {std::nullopt, print::kPrinterTimeLimit}, {"250", 250ms},
+        {"0", print::kPrinterTimeLimit},          {"-5", print::kPrinterTimeLimit},
+        {"2s", print::kPrinterTimeLimit},         {"", print::kPrinterTimeLimit},
+    };
+    for (const auto& [setting, limit] : cases) {
+        ScopedEnv env("QRX_PRINTER_TIMEOUT_MS", setting);
+        EXPECT_EQ(print::PrinterTimeLimit(), limit) << setting.value_or("unset");
+    }
+}
+
+TEST_F(PrintJobTest, EachReportIsAppendedToTheFile) {
+    std::ofstream("QRX.PRN") << "earlier report\n";
+    for (const char* title : {"first", "second"}) {
+        print::PrintJob job(print::DestinationFor("QRX.PRN"));
+        job.Print(title);
+        job.Print("tab\there\r");
+        job.PrintFormFeed();
+        job.Finish();
+    }
+    EXPECT_EQ(Read("QRX.PRN"),
+              "earlier report\nfirst\ntab     here\n\f\nsecond\ntab     here\n\f\n");
+}
+
+TEST_F(PrintJobTest, ReportIsPipedToTheCommandAsOneJob) {
+    const std::string lots = LotsOfLines();
+    print::PrintJob job(Command("|fake-lp -d office"));
+    job.Print("Single Entry Report\r");
+    PrintLines(job, lots);
+    job.PrintFormFeed();
+    job.Finish();
+    EXPECT_EQ(Read(Recorded("args")), "-d\noffice\n");
+    EXPECT_EQ(Read(Recorded("input")), "Single Entry Report\n" + lots + "\f\n");
+}
+
+TEST_F(PrintJobTest, NoLineStartsNoJob) {
+    for (const char* setting : {"|fake-lp", "out.prn", "|no-such-printer-command", "missing/x"}) {
+        print::PrintJob job(print::DestinationFor(setting));
+        EXPECT_NO_THROW(job.Finish()) << setting;
+    }
+    EXPECT_FALSE(fs::exists("out.prn"));
+    EXPECT_FALSE(fs::exists(Recorded("args"))) << "the command was run";
+}
+
+TEST_F(PrintJobTest, FailingCommandIsAnErrorNamingIt) {
+    struct Case {
+        const char* name;
+        const char* setting;
+        const char* mode;
+        bool lots;  // more than the command's input can hold
+        std::string message;
+    };
+    const std::string prefix = "Could not print to \"|fake-lp -d x\": ";
+    const Case cases[] = {
+        {"missing", "|no-such-printer-command -d x", "", false,
+         "Could not print to \"|no-such-printer-command -d x\": cannot run "
+         "no-such-printer-command: No such file or directory"},
+        {"nothing after |", "|  ", "", false,
+         "Could not print to \"|  \": no command follows the \"|\""},
+        {"exits non-zero", "|fake-lp -d x", "fail", false,
+         prefix + "fake-lp exited with status 3: fake-lp: the printer is out of paper"},
+        {"killed", "|fake-lp -d x", "killed", false,
+         prefix + "fake-lp was killed by signal 9 (Killed)"},
+        {"exits without reading", "|fake-lp -d x", "noread", false,
+         prefix + "fake-lp ended without reading the report"},
+        {"exits without reading a long report", "|fake-lp -d x", "noread", true,
+         prefix + "fake-lp ended without reading the report"},
+        {"reads a part", "|fake-lp -d x", "partial", false,
+         prefix + "fake-lp ended without reading all of the report"},
+        {"never reads", "|fake-lp -d x", "hang", true,
+         prefix + "fake-lp read nothing for 300 ms and was given up"},
+        {"never ends", "|fake-lp -d x", "hang", false,
+         prefix + "fake-lp did not end within 300 ms after the report and was stopped"},
+    };
+    const std::string lots = LotsOfLines();
+    for (const Case& c : cases) {
+        fs::remove(Recorded("child"));
+        ScopedEnv mode("FAKE_LP_MODE", c.mode);
+        print::PrintJob job(print::DestinationFor(c.setting), 300ms);
+        const std::string message = ErrorOf([&] {
+            job.Print("one line");
+            job.Print("and another");
+            if (c.lots) PrintLines(job, lots);
+            job.Finish();
+        });
+        EXPECT_EQ(message, c.message) << c.name;
+        // The job is over: it takes no more lines and reports the same failure.
+        EXPECT_EQ(ErrorOf([&] { job.Print("more"); }), c.message) << c.name;
+        if (fs::exists(Recorded("child"))) {
+            EXPECT_TRUE(Ended(std::stoi(Read(Recorded("child"))))) << c.name << ": its child lives";
+        }
+    }
+}
+
+TEST_F(PrintJobTest, AbandonedJobStopsTheCommand) {
+    ScopedEnv mode("FAKE_LP_MODE", "hang");
+    {
+        print::PrintJob job(Command());
+        job.Print("a report stopped by another error");
+        for (int i = 0; i < 500 && !fs::exists(Recorded("child")); ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    ASSERT_TRUE(fs::exists(Recorded("child")));
+    EXPECT_TRUE(Ended(std::stoi(Read(Recorded("pid")))));
+    EXPECT_TRUE(Ended(std::stoi(Read(Recorded("child")))));
+}
+
+TEST_F(PrintJobTest, UnwritableFileIsAnErrorNamingIt) {
+    fs::create_directory("folder");
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    const std::pair<const char*, std::string> cases[] = {
+        {"folder", "Is a directory"},
+        {"missing/QRX.PRN", "No such file or directory"},
+        {"/dev/full", "No space left on device"},
+        {"fifo", "nothing reads from it"},
+    };
+    for (const auto& [setting, reason] : cases) {
+        print::PrintJob job(print::DestinationFor(setting));
+        EXPECT_EQ(ErrorOf([&] {
+                      job.Print("line");
+                      job.Finish();
+                  }),
+                  "Could not print to \"" + std::string(setting) + "\": " + reason);
+    }
+}
+
+// A reader that goes away must not end the program by SIGPIPE.
+TEST_F(PrintJobTest, ReaderGoingAwayIsAnError) {
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    const int reader = open("fifo", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    struct sigaction old {};
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigaction(SIGPIPE, &byDefault, &old);  // as in qrx, where nothing ignores it
+    print::PrintJob job(print::DestinationFor("fifo"));
+    job.Print("first line");
+    close(reader);
+    EXPECT_EQ(ErrorOf([&] { job.Finish(); }),
+              "Could not print to \"fifo\": nothing reads from it any more");
+    struct sigaction after {};
+    sigaction(SIGPIPE, &old, &after);
+    EXPECT_EQ(after.sa_handler, SIG_DFL) << "the job gives SIGPIPE back";
+}
+
+}  // namespace
