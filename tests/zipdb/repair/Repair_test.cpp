@@ -214,6 +214,57 @@ TEST_F(RepairTest, DamagedHeaderOrCutOffFileIsRepaired) {
     }
 }
 
+// Whatever the schema says about the indexes, the file of a system table is rebuilt with
+// exactly the system's indexes.
+TEST_F(RepairTest, TheSystemsIndexesAreRebuiltWhateverTheSchemaSays) {
+    const std::string original = Bytes(file);
+    const auto before = NotesThrough(file, "");
+    struct Case {
+        const char* name;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"an index dropped", "DROP INDEX TaxNum"},
+        {"an extra index", "CREATE INDEX Extra ON TAXinfo(Notes COLLATE QRXTEXT, qrx_row)"},
+        {"an index on another column",
+         "DROP INDEX TaxNum; CREATE INDEX TaxNum ON TAXinfo(Notes COLLATE QRXTEXT, qrx_row)"},
+        {"an index under another name",
+         "DROP INDEX TaxNum; CREATE INDEX TaxNo ON TAXinfo(TaxNum COLLATE QRXTEXT, qrx_row)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutBytes(file, original);
+        fs::remove(backup);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        fileformat::RegisterTextCollation(db);
+        ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+
+        const RepairReport report = RepairDatabase(file, backup);
+        EXPECT_EQ(report.rowsLost, 0);
+        EXPECT_EQ(report.indexesRebuilt, 2u);
+        EXPECT_EQ(NotesThrough(file, ""), before);
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT i.name, group_concat(k.name) FROM sqlite_schema AS i, "
+                           "pragma_index_info(i.name) AS k WHERE i.type = 'index' AND i.sql "
+                           "NOT NULL GROUP BY i.name ORDER BY i.name",
+                           -1, &s, nullptr);
+        std::vector<std::string> indexes;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            indexes.push_back(
+                std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) + ": " +
+                reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+        }
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        EXPECT_EQ(indexes,
+                  (std::vector<std::string>{"TaxNum: TaxNum,qrx_row", "ZipCode: ZipCode,qrx_row"}));
+    }
+}
+
 TEST_F(RepairTest, AJournalIsRolledBackOnACopyAndKeptWithTheBackup) {
     const auto before = NotesThrough(file, "");
     LeaveHotJournal();
