@@ -160,6 +160,50 @@ TEST_F(RealDatabaseTest, OneDamagedByteOfTheSchemaLosesNoRowAndNoIndex) {
     }
 }
 
+// Damage that leaves every page readable and SQLite content: only the structural check of
+// header, schema, layout record and indexes sees it. Enabled once the verdict's structural
+// part is that check (the CHECK-CALL in zipdb/repair/Verdict.cpp).
+TEST_F(RealDatabaseTest, DISABLED_AMissingExtraOrAlteredSchemaEntryIsDamage) {
+    struct Case {
+        const char* name;
+        const char* sql;   // run on the file, or
+        const char* text;  // a text on page 1 whose byte at `offset` becomes `byte`
+        std::size_t offset;
+        char byte;
+    };
+    const Case cases[] = {
+        {"an index dropped", "DROP INDEX County", nullptr, 0, 0},
+        {"an extra index", "CREATE INDEX Extra ON QRXInfo(City COLLATE QRXTEXT, qrx_row)", nullptr,
+         0, 0},
+        {"the name of an index's entry", nullptr, "indexZIPQRXInfo", 7, 'Q'},
+        {"the collation of the table", nullptr, "\"ZipCode\" TEXT NOT NULL COLLATE QRXTEXT", 32,
+         'f'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutBytes(file, *sound);
+        fs::remove(dir.Path() / "stt.bak");
+        if (c.sql) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            fileformat::RegisterTextCollation(db);
+            ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        } else {
+            std::string bytes = *sound;
+            const std::size_t at = bytes.find(c.text);
+            ASSERT_LT(at, PageReader(file).PageSize());
+            bytes[at + c.offset] = c.byte;
+            PutBytes(file, bytes);
+        }
+        const auto result = Repair();
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_NE(result.out.find("QRX.DBZ is damaged:"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find(Summary()), std::string::npos) << result.out;
+        ExpectWholeAgain();
+    }
+}
+
 TEST_F(RealDatabaseTest, TwentyOverwrittenPagesLoseOnlyTheirRows) {
     std::string bytes = *sound;
     const PageReader pages(file);
