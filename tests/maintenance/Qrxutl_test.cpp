@@ -1,8 +1,10 @@
 // qrxutl as a user runs it, with its answers piped in.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -135,6 +137,58 @@ TEST_F(QrxutlTest, LabelEditor) {
         EXPECT_EQ(Get("QRX.LBL"), c.after);
         EXPECT_NE(text.find(c.shown), std::string::npos) << text;
         EXPECT_EQ(Count(text, "1.  Modify User Label Name"), 2u);
+    }
+}
+
+TEST_F(QrxutlTest, LabelFilesThatCannotBeRead) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(dir.Path())) fs::remove_all(entry.path());
+        c.make(dir.Path() / "QRX.LBL");
+        const auto type = fs::symlink_status(dir.Path() / "QRX.LBL").type();
+        const auto result = Run("1\n\n");
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_NE(text.find("QRX.LBL: Path/File access error\nPress any key to return to system"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(fs::symlink_status(dir.Path() / "QRX.LBL").type(), type);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+    }
+}
+
+TEST_F(QrxutlTest, ALabelFileOfAnyBytesIsShownSafely) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string shown;  // after "The user defined label is:   "
+    };
+    const Case cases[] = {
+        {"binary",
+         std::string("\x7f"
+                     "ELF\x02\x01\x1b[2J\xff\xfe",
+                     11) +
+             "\r\nrest",
+         "?ELF???[2J\xef\xbf\xbd"},  // malformed bytes become U+FFFD
+        {"one long line", std::string(10000, 'a'), std::string(4096, 'a')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put("QRX.LBL", c.content);
+        const auto result = Run("1\n\n\n");
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_NE(text.find("The user defined label is:   " + c.shown), std::string::npos) << text;
+        EXPECT_EQ(result.out.find("\x1b[2J\xff"), std::string::npos);
+        EXPECT_EQ(result.out.find('\xff'), std::string::npos);
+        EXPECT_EQ(Get("QRX.LBL"), c.content);
     }
 }
 
