@@ -1,5 +1,6 @@
 #include "zipdb/repair/TableDescription.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "base/NoCase.h"
@@ -116,9 +117,16 @@ TableDescription DescribeTable(const PageReader& pages, const std::filesystem::p
         if (entry.type == "table" && !IsReserved(entry.name)) tables.push_back(&entry);
     }
     if (tables.size() > 1) {
-        throw NotEngineDatabase(file.string() +
-                                ": not a database file of the table engine (it holds several "
-                                "tables)");
+        // An extra table beside the one the layout record names is damage, not the table.
+        const auto named = std::find_if(tables.begin(), tables.end(), [&](const SchemaEntry* e) {
+            return record && e->name == record->tableName;
+        });
+        if (named == tables.end()) {
+            throw NotEngineDatabase(file.string() +
+                                    ": not a database file of the table engine (it holds "
+                                    "several tables)");
+        }
+        tables = {*named};
     }
 
     TableDescription description;

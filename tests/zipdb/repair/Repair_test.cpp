@@ -214,8 +214,8 @@ TEST_F(RepairTest, DamagedHeaderOrCutOffFileIsRepaired) {
     }
 }
 
-// Whatever the schema says about the indexes, the file of a system table is rebuilt with
-// exactly the system's indexes.
+// Whatever the schema says about its indexes and tables, the file of a system table is
+// rebuilt with exactly the system's table and indexes.
 TEST_F(RepairTest, TheSystemsIndexesAreRebuiltWhateverTheSchemaSays) {
     const std::string original = Bytes(file);
     const auto before = NotesThrough(file, "");
@@ -230,6 +230,7 @@ TEST_F(RepairTest, TheSystemsIndexesAreRebuiltWhateverTheSchemaSays) {
          "DROP INDEX TaxNum; CREATE INDEX TaxNum ON TAXinfo(Notes COLLATE QRXTEXT, qrx_row)"},
         {"an index under another name",
          "DROP INDEX TaxNum; CREATE INDEX TaxNo ON TAXinfo(TaxNum COLLATE QRXTEXT, qrx_row)"},
+        {"an extra table", "CREATE TABLE Junk(x); INSERT INTO Junk VALUES (1)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,20 +249,20 @@ TEST_F(RepairTest, TheSystemsIndexesAreRebuiltWhateverTheSchemaSays) {
         ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(db,
-                           "SELECT i.name, group_concat(k.name) FROM sqlite_schema AS i, "
-                           "pragma_index_info(i.name) AS k WHERE i.type = 'index' AND i.sql "
-                           "NOT NULL GROUP BY i.name ORDER BY i.name",
+                           "SELECT i.name, group_concat(k.name) FROM sqlite_schema AS i "
+                           "LEFT JOIN pragma_index_info(i.name) AS k WHERE i.sql NOT NULL "
+                           "GROUP BY i.name ORDER BY i.name",
                            -1, &s, nullptr);
         std::vector<std::string> indexes;
         while (sqlite3_step(s) == SQLITE_ROW) {
-            indexes.push_back(
-                std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) + ": " +
-                reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+            const auto* keys = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+            indexes.push_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) +
+                              (keys ? ": " + std::string(keys) : std::string()));
         }
         sqlite3_finalize(s);
         sqlite3_close(db);
-        EXPECT_EQ(indexes,
-                  (std::vector<std::string>{"TaxNum: TaxNum,qrx_row", "ZipCode: ZipCode,qrx_row"}));
+        EXPECT_EQ(indexes, (std::vector<std::string>{"TAXinfo: qrx_row", "TaxNum: TaxNum,qrx_row",
+                                                     "ZipCode: ZipCode,qrx_row", "qrx_layout"}));
     }
 }
 
