@@ -172,6 +172,35 @@ TEST_F(IsamProgramsTest, FilesThatAreRefused) {
     }
 }
 
+TEST_F(IsamProgramsTest, NamesAndFindingsFromADamagedFileReachTheTerminalSafely) {
+    const zipdb::Layout layout({{zipdb::ColumnKind::Text, 10, "Key\x1b[1m"}});
+    {
+        zipdb::Engine engine;
+        engine.OpenTable(dir.Path() / "odd.dbz", "Odd\x1b]0;owned\x07", 1, layout);
+        zipdb::Record row(layout);
+        engine.BeginBulk(1);
+        for (int i = 0; i < 3000; ++i) {
+            row.SetField(0, "k" + std::to_string(i));
+            engine.Insert(1, row);
+        }
+        engine.CommitBulk(1);
+        engine.CreateIndex(1, "By\x1b[2JKey", false, {"Key\x1b[1m"});
+    }
+    std::string bytes = Bytes(dir.Path() / "odd.dbz");
+    const std::size_t pageSize = (std::uint8_t(bytes[16]) << 8) | std::uint8_t(bytes[17]);
+    std::fill_n(bytes.end() - std::ptrdiff_t(pageSize), pageSize, '\x55');  // the index's last page
+    for (const char* program : {ISAMREPR_PATH, ISAMPACK_PATH}) {
+        PutBytes(dir.Path() / "odd.dbz", bytes);
+        const auto result = Run(program, {"odd.dbz"});
+        SCOPED_TRACE(result.out + result.err);
+        EXPECT_NE((result.out + result.err).find("damaged"), std::string::npos);
+        for (char control : {'\x1b', '\x07'}) {
+            EXPECT_EQ(result.out.find(control), std::string::npos);
+            EXPECT_EQ(result.err.find(control), std::string::npos);
+        }
+    }
+}
+
 TEST_F(IsamProgramsTest, ABackupThatCannotBeWrittenChangesNothing) {
     std::string bytes = Bytes(dir.Path() / "memo.dbz");
     const std::size_t pageSize = (std::uint8_t(bytes[16]) << 8) | std::uint8_t(bytes[17]);
