@@ -49,16 +49,13 @@ void RequireEngineFile(const std::filesystem::path& file) {
         if (e.Error() == ENOENT) throw EngineError(name + ": File not found");
         throw EngineError(e.what());
     }
+    // An SQLite file goes on to the structural check, which tells a damaged file of the
+    // engine from a foreign one; without SQLite's magic, the engine's application id still
+    // tells a damaged file of the engine (its magic destroyed) from any other file.
     const bool magic = head.size() == kHeaderSize && std::memcmp(head.data(), kMagic, 16) == 0;
-    // The application id tells a damaged file of the engine (its magic destroyed) from a
-    // foreign file, and an SQLite database of another program from one of ours.
-    if (head.size() < kHeaderSize || Be32(head, 68) != std::uint32_t(fileformat::kApplicationId)) {
-        throw NotEngineDatabase(name + (magic ? ": not a database file of the table engine (an "
-                                                "SQLite database of another program)"
-                                              : ": not a database file of the table engine"));
-    }
-    if (Be32(head, 60) != std::uint32_t(fileformat::kVersion)) {
-        throw NotEngineDatabase(name + ": made by another version of the table engine");
+    if (!magic && (head.size() < kHeaderSize ||
+                   Be32(head, 68) != std::uint32_t(fileformat::kApplicationId))) {
+        throw NotEngineDatabase(name + ": not a database file of the table engine");
     }
 }
 

@@ -16,11 +16,12 @@ public:
         : EngineError(message, ErrorKind::Damaged) {}
 };
 
-// Makes sure `file` is a regular file that starts with the header of an engine file: the
-// engine's application id, and SQLite's magic unless only the magic is destroyed. Throws
-// EngineError naming the file when it is missing ("File not found"), a folder, a FIFO, a
-// device or unreadable, and NotEngineDatabase when it is empty, foreign, or made by
-// another version of the engine. Reads the header only; never blocks, never writes.
+// Makes sure `file` is a regular file that can be a file of the engine: an SQLite file,
+// or one whose magic is destroyed but whose header holds the engine's application id.
+// Throws EngineError naming the file when it is missing ("File not found"), a folder, a
+// FIFO, a device or unreadable, and NotEngineDatabase when it is empty or no SQLite file
+// of the engine. Which SQLite files are the engine's the structural check tells
+// (RequireEngineDatabase). Reads the header only; never blocks, never writes.
 void RequireEngineFile(const std::filesystem::path& file);
 
 // In a working copy of a damaged file: the magic, a page size that fits the pages, the

@@ -34,7 +34,7 @@ PackReport PackDatabase(const fs::path& file, const fs::path& backup) {
         base::AtomicFile packed(file);
         {
             Db db = OpenDb(copy ? copy->Path() : file, true);
-            Stmt vacuum = Prepare(db.get(), "VACUUM INTO ?1");
+            Statement vacuum = Prepare(db.get(), "VACUUM INTO ?1");
             const std::string into = SqlitePath(packed.TemporaryPath());
             sqlite3_bind_text(vacuum.get(), 1, into.c_str(), int(into.size()), SQLITE_TRANSIENT);
             while (Step(db.get(), vacuum.get())) {

@@ -10,6 +10,7 @@
 #include "zipdb/repair/PageReader.h"
 #include "zipdb/repair/Replacement.h"
 #include "zipdb/repair/Salvage.h"
+#include "zipdb/repair/Sqlite.h"
 #include "zipdb/repair/TableDescription.h"
 #include "zipdb/repair/Verdict.h"
 #include "zipdb/repair/WorkingCopy.h"
@@ -66,6 +67,11 @@ RepairReport RepairDatabase(const fs::path& file, const fs::path& backup) {
         RemoveStaleWorkFiles(file);
         RemoveStaleWorkFiles(backup);
         const WorkingCopy copy(file, true);
+        try {
+            RequireEngineDatabase(OpenDb(copy.Path(), true).get(), file);
+        } catch (const SqlError&) {
+            // SQLite cannot read the copy's schema: damage, which the page reader reads past.
+        }
         const PageReader pages(copy.Path());
         const TableDescription table = DescribeTable(pages, copy.Path(), file);
         const SalvageResult salvage =

@@ -33,7 +33,6 @@ SqlError::SqlError(sqlite3* db, int code)
     : EngineError(db ? sqlite3_errmsg(db) : sqlite3_errstr(code), KindOf(code)), code_(code) {}
 
 void CloseDb::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-void FinalizeStmt::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
 
 std::string SqlitePath(const std::filesystem::path& file) {
     return file.is_absolute() ? file.string() : (std::filesystem::path(".") / file).string();
@@ -54,10 +53,10 @@ Db OpenDb(const std::filesystem::path& file, bool readOnly) {
     return db;
 }
 
-Stmt Prepare(sqlite3* db, const std::string& sql) {
+Statement Prepare(sqlite3* db, const std::string& sql) {
     sqlite3_stmt* raw = nullptr;
     const int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
-    Stmt stmt(raw);
+    Statement stmt(raw);
     if (rc != SQLITE_OK) throw SqlError(db, rc);
     return stmt;
 }
@@ -85,15 +84,6 @@ std::string ColumnText(sqlite3_stmt* stmt, int column) {
 
 std::int64_t ColumnInt(sqlite3_stmt* stmt, int column) {
     return sqlite3_column_int64(stmt, column);
-}
-
-std::string QuoteName(std::string_view name) {
-    std::string quoted = "\"";
-    for (char c : name) {
-        quoted += c;
-        if (c == '"') quoted += '"';
-    }
-    return quoted + '"';
 }
 
 }  // namespace zipdb::repair

@@ -6,12 +6,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <string_view>
 
+#include "zipdb/Connection.h"
 #include "zipdb/Engine.h"
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace zipdb::repair {
 
@@ -28,11 +27,7 @@ private:
 struct CloseDb {
     void operator()(sqlite3* db) const;
 };
-struct FinalizeStmt {
-    void operator()(sqlite3_stmt* stmt) const;
-};
 using Db = std::unique_ptr<sqlite3, CloseDb>;
-using Stmt = std::unique_ptr<sqlite3_stmt, FinalizeStmt>;
 
 // The name to give SQLite for a file: SQLite reads names that start with "file:" as URIs,
 // so a relative one gets "./" in front and always names the file itself.
@@ -43,12 +38,10 @@ std::string SqlitePath(const std::filesystem::path& file);
 // mode, untrusted schema). Throws SqlError.
 Db OpenDb(const std::filesystem::path& file, bool readOnly);
 
-Stmt Prepare(sqlite3* db, const std::string& sql);  // throws SqlError
-bool Step(sqlite3* db, sqlite3_stmt* stmt);         // true on a row; throws SqlError
-void Exec(sqlite3* db, const std::string& sql);     // every statement of `sql`
+Statement Prepare(sqlite3* db, const std::string& sql);  // throws SqlError
+bool Step(sqlite3* db, sqlite3_stmt* stmt);              // true on a row; throws SqlError
+void Exec(sqlite3* db, const std::string& sql);          // every statement of `sql`
 std::string ColumnText(sqlite3_stmt* stmt, int column);
 std::int64_t ColumnInt(sqlite3_stmt* stmt, int column);
-// An SQL identifier, quoted so that no name can change what a statement does.
-std::string QuoteName(std::string_view name);
 
 }  // namespace zipdb::repair

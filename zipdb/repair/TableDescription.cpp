@@ -78,7 +78,8 @@ std::vector<IndexDef> EngineIndexes(const std::filesystem::path& copy, const std
             if (entry.type != "index" || entry.tableName != table || IsReserved(entry.name)) {
                 continue;
             }
-            Stmt keys = Prepare(db.get(), "PRAGMA index_xinfo(" + QuoteName(entry.name) + ")");
+            Statement keys =
+                Prepare(db.get(), "PRAGMA index_xinfo(" + fileformat::Quote(entry.name) + ")");
             std::vector<std::pair<std::string, std::string>> columns;  // name, collation
             while (Step(db.get(), keys.get())) {
                 if (ColumnInt(keys.get(), 5) == 1) {

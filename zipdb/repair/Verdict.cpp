@@ -4,8 +4,7 @@
 
 #include "base/FileError.h"
 #include "base/SafeText.h"
-#include "zipdb/FileFormat.h"
-#include "zipdb/Layout.h"
+#include "zipdb/Check.h"
 #include "zipdb/repair/FileHeader.h"
 #include "zipdb/repair/Sqlite.h"
 #include "zipdb/repair/WorkingCopy.h"
@@ -20,68 +19,12 @@ void AddProblem(std::vector<std::string>& problems, std::string_view problem) {
     if (problems.size() < kMaxProblems) problems.push_back(base::SafeText(problem));
 }
 
-// The table's name from the layout record; empty when it cannot be read.
-std::string TableNameOf(sqlite3* db) {
-    try {
-        Stmt s = Prepare(
-            db, std::string("SELECT table_name FROM ") + fileformat::kLayoutTable + " NOT INDEXED");
-        if (Step(db, s.get())) return ColumnText(s.get(), 0);
-    } catch (const SqlError&) {
-    }
-    return {};
-}
-
-// CHECK-CALL: the structural part of the verdict. It stays the check these tools have
-// always made (one table, its layout record, its columns) until the engine's structural
-// check of header, schema, layout record and indexes is there; that one call replaces it.
-std::vector<std::string> StructuralProblems(sqlite3* db) {
-    std::vector<std::string> problems;
-    try {
-        std::vector<std::string> tables;
-        Stmt schema = Prepare(db, "SELECT name FROM sqlite_schema WHERE type = 'table'");
-        while (Step(db, schema.get())) {
-            const std::string name = ColumnText(schema.get(), 0);
-            if (name.rfind("sqlite_", 0) != 0 && name != fileformat::kLayoutTable) {
-                tables.push_back(name);
-            }
-        }
-        if (tables.size() != 1) {
-            AddProblem(problems, "the file holds " + std::to_string(tables.size()) +
-                                     " tables instead of one");
-            return problems;
-        }
-        Stmt record =
-            Prepare(db, std::string("SELECT table_name, layout FROM ") + fileformat::kLayoutTable);
-        if (!Step(db, record.get())) {
-            AddProblem(problems, "the layout record is missing");
-            return problems;
-        }
-        if (ColumnText(record.get(), 0) != tables.front()) {
-            AddProblem(problems, "the layout record names another table");
-            return problems;
-        }
-        const std::string bytes = ColumnText(record.get(), 1);
-        const Layout layout = Layout::Parse(bytes);
-        Stmt columns = Prepare(db, "PRAGMA table_xinfo(" + QuoteName(tables.front()) + ")");
-        std::vector<std::string> names;
-        while (Step(db, columns.get())) names.push_back(ColumnText(columns.get(), 1));
-        bool match = names.size() == layout.ColumnCount() + 1 && names[0] == fileformat::kRowColumn;
-        for (std::size_t i = 0; match && i < layout.ColumnCount(); ++i) {
-            match = names[i + 1] == layout.Columns()[i].name;
-        }
-        if (!match) AddProblem(problems, "the table's columns differ from its layout");
-    } catch (const EngineError& e) {  // SQLite's, or a layout record that does not parse
-        AddProblem(problems, e.what());
-    }
-    return problems;
-}
-
 // SQLite reads every page: one result may hold several problems, one a line, under the
 // heading "*** in database main ***".
 void IntegrityProblems(sqlite3* db, CheckDepth depth, std::vector<std::string>& problems) {
     try {
         const char* pragma = depth == CheckDepth::EveryPage ? "quick_check" : "integrity_check";
-        Stmt check =
+        Statement check =
             Prepare(db, std::string("PRAGMA ") + pragma + "(" + std::to_string(kMaxProblems) + ")");
         bool ok = true;
         while (Step(db, check.get())) {
@@ -118,13 +61,26 @@ CheckReport CheckDatabase(const std::filesystem::path& file, CheckDepth depth) {
             AddProblem(report.problems, e.what());
             return report;
         }
-        report.tableName = base::SafeText(TableNameOf(db.get()));
-        report.problems = StructuralProblems(db.get());
+        // Header, schema, layout record and indexes: the check qrx makes at every start.
+        const StructureReport structure = RequireEngineDatabase(db.get(), file);
+        report.tableName = base::SafeText(structure.tableName);
+        for (const std::string& problem : structure.problems) AddProblem(report.problems, problem);
         IntegrityProblems(db.get(), depth, report.problems);
     } catch (const base::FileError& e) {
         throw EngineError(e.what());
     }
     return report;
+}
+
+StructureReport RequireEngineDatabase(sqlite3* db, const std::filesystem::path& file) {
+    StructureReport structure = CheckStructure(db);
+    if (structure.kind != FileKind::Engine) {
+        throw NotEngineDatabase(file.string() + ": not a database file of the table engine (" +
+                                (structure.kind == FileKind::Empty ? "an empty SQLite database"
+                                                                   : structure.problems.front()) +
+                                ")");
+    }
+    return structure;
 }
 
 }  // namespace zipdb::repair

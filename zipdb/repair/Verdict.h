@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "zipdb/Check.h"
+
 namespace zipdb::repair {
 
 struct CheckReport {
@@ -20,6 +22,10 @@ struct CheckReport {
 // index entry compared with its row (what isamrepr's verdict needs: an index can miss rows
 // with all its pages intact). A file these tools have just written needs only the pages.
 enum class CheckDepth { EveryIndexEntry, EveryPage };
+
+// The structural check of an open file (zipdb/Check.h). Throws NotEngineDatabase, naming
+// `file`, when the file is no database of the engine (an empty or foreign SQLite file).
+StructureReport RequireEngineDatabase(sqlite3* db, const std::filesystem::path& file);
 
 // Checks the file, and removes the hidden work files a killed run of the tools left
 // beside it. A journal beside the file is rolled back on a copy, and the copy is checked:

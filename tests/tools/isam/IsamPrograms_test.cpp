@@ -109,13 +109,18 @@ TEST_F(IsamProgramsTest, FilesThatAreRefused) {
     const std::size_t pageSize = (std::uint8_t(sound[16]) << 8) | std::uint8_t(sound[17]);
     std::string damaged = sound;
     std::fill_n(damaged.begin() + std::ptrdiff_t(3 * pageSize), pageSize, '\x55');
-    std::string foreign;
+    std::string foreign, withoutIndex;
     {
         sqlite3* db = nullptr;
         sqlite3_open((dir.Path() / "other.db").c_str(), &db);
         sqlite3_exec(db, "CREATE TABLE t(x)", nullptr, nullptr, nullptr);
         sqlite3_close(db);
         foreign = Bytes(dir.Path() / "other.db");
+        sqlite3_open((dir.Path() / "memo.dbz").c_str(), &db);  // a file without its index
+        sqlite3_exec(db, "DROP INDEX ZipCode", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        withoutIndex = Bytes(dir.Path() / "memo.dbz");
+        PutBytes(dir.Path() / "memo.dbz", sound);
         fs::remove(dir.Path() / "other.db");
     }
     struct Case {
@@ -132,6 +137,8 @@ TEST_F(IsamProgramsTest, FilesThatAreRefused) {
     const auto fifo = [](const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); };
     const Case cases[] = {
         {"damaged", ISAMPACK_PATH, bytes(damaged), "QRX.DBZ", "QRX.DBZ is damaged ("},
+        {"without its index", ISAMPACK_PATH, bytes(withoutIndex), "QRX.DBZ",
+         "QRX.DBZ is damaged (the index ZipCode is missing"},
         {"truncated", ISAMPACK_PATH, bytes(sound.substr(0, sound.size() / 2)), "QRX.DBZ",
          "QRX.DBZ is damaged ("},
         {"empty", ISAMREPR_PATH, bytes(""), "QRX.DBZ",

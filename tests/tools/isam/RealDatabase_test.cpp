@@ -160,10 +160,9 @@ TEST_F(RealDatabaseTest, OneDamagedByteOfTheSchemaLosesNoRowAndNoIndex) {
     }
 }
 
-// Damage that leaves every page readable and SQLite content: only the structural check of
-// header, schema, layout record and indexes sees it. Enabled once the verdict's structural
-// part is that check (the CHECK-CALL in zipdb/repair/Verdict.cpp).
-TEST_F(RealDatabaseTest, DISABLED_AMissingExtraOrAlteredSchemaEntryIsDamage) {
+// Damage that leaves every page readable and SQLite content: the structural check of
+// header, schema, layout record and indexes sees it, as qrx does at every start.
+TEST_F(RealDatabaseTest, AMissingExtraOrAlteredSchemaEntryIsDamage) {
     struct Case {
         const char* name;
         const char* sql;   // run on the file, or

@@ -369,10 +369,7 @@ TEST(RepairForeignFileTest, RefusedAndLeftAlone) {
 TEST(RepairForeignFileTest, BackupMustNotBeTheFileItself) {
     testsupport::TempDir dir;
     const fs::path file = dir.Path() / "MEMO.DBZ";
-    {
-        Engine engine;
-        engine.OpenTable(file, "MEMO", 1, MEMOLayout());
-    }
+    CreateTableFile(file, *FindSystemTable("MEMO"));
     EXPECT_THROW(RepairDatabase(file, file), EngineError);
     EXPECT_TRUE(CheckDatabase(file).Sound());
 }
