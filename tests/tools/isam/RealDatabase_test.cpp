@@ -123,60 +123,31 @@ TEST_F(RealDatabaseTest, AnIndexPointerAimedAtATablePageLosesNoRow) {
     ExpectWholeAgain();
 }
 
-TEST_F(RealDatabaseTest, OneDamagedByteOfTheSchemaLosesNoRowAndNoIndex) {
+// Damage to the schema or the layout record while every data page is intact: whether
+// SQLite can still read the schema or not, and whether only the structural check (the one
+// qrx makes at every start) sees it, no row and no index is lost.
+TEST_F(RealDatabaseTest, ADamagedSchemaLosesNoRowAndNoIndex) {
     struct Case {
         const char* name;
-        std::size_t page;    // where the text stands
-        std::string text;    // a text found once on that page...
+        const char* sql;   // run on the file, or else
+        std::size_t page;  // a text found once on that page...
+        std::string text;
         std::size_t offset;  // ...and the byte in it that is damaged
         char byte;
     };
     const Case cases[] = {
-        {"collation of an index", 1, "(\"ZipCode\" COLLATE QRXTEXT, qrx_row)", 19, 'f'},
-        {"column of an index", 1, "(\"State\" COLLATE QRXTEXT, \"City\"", 30, 'z'},
-        {"column of the table", 1, "\"County\" TEXT NOT NULL", 5, ' '},
-        {"statement of the table", 1, "CREATE TABLE \"QRXInfo\"", 11, 'F'},
-        {"type of the table's entry", 1, "tableQRXInfoQRXInfo", 4, 'f'},
-        {"a column of the layout record", 2, std::string("County\0", 7), 4, ' '},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string bytes = *sound;
-        const std::size_t pageSize = PageReader(file).PageSize();
-        const std::size_t start = (c.page - 1) * pageSize;
-        const std::string page = bytes.substr(start, pageSize);
-        const std::size_t at = page.find(c.text);
-        ASSERT_NE(at, std::string::npos);
-        ASSERT_EQ(page.find(c.text, at + 1), std::string::npos);
-        bytes[start + at + c.offset] = c.byte;
-        PutBytes(file, bytes);
-        fs::remove(dir.Path() / "stt.bak");
-
-        const auto result = Repair();
-        EXPECT_EQ(result.exitStatus, 0) << result.err;
-        EXPECT_NE(result.out.find("QRX.DBZ is damaged:"), std::string::npos) << result.out;
-        EXPECT_NE(result.out.find(Summary()), std::string::npos) << result.out;
-        ExpectWholeAgain();
-    }
-}
-
-// Damage that leaves every page readable and SQLite content: the structural check of
-// header, schema, layout record and indexes sees it, as qrx does at every start.
-TEST_F(RealDatabaseTest, AMissingExtraOrAlteredSchemaEntryIsDamage) {
-    struct Case {
-        const char* name;
-        const char* sql;   // run on the file, or
-        const char* text;  // a text on page 1 whose byte at `offset` becomes `byte`
-        std::size_t offset;
-        char byte;
-    };
-    const Case cases[] = {
-        {"an index dropped", "DROP INDEX County", nullptr, 0, 0},
-        {"an extra index", "CREATE INDEX Extra ON QRXInfo(City COLLATE QRXTEXT, qrx_row)", nullptr,
-         0, 0},
-        {"the name of an index's entry", nullptr, "indexZIPQRXInfo", 7, 'Q'},
-        {"the collation of the table", nullptr, "\"ZipCode\" TEXT NOT NULL COLLATE QRXTEXT", 32,
+        {"collation of the table", nullptr, 1, "\"ZipCode\" TEXT NOT NULL COLLATE QRXTEXT", 32,
          'f'},
+        {"collation of an index", nullptr, 1, "(\"ZipCode\" COLLATE QRXTEXT, qrx_row)", 19, 'f'},
+        {"column of an index", nullptr, 1, "(\"State\" COLLATE QRXTEXT, \"City\"", 30, 'z'},
+        {"column of the table", nullptr, 1, "\"County\" TEXT NOT NULL", 5, ' '},
+        {"statement of the table", nullptr, 1, "CREATE TABLE \"QRXInfo\"", 11, 'F'},
+        {"type of the table's entry", nullptr, 1, "tableQRXInfoQRXInfo", 4, 'f'},
+        {"name of an index's entry", nullptr, 1, "indexZIPQRXInfo", 7, 'Q'},
+        {"a column of the layout record", nullptr, 2, std::string("County\0", 7), 4, ' '},
+        {"an index dropped", "DROP INDEX County", 0, "", 0, 0},
+        {"an extra index", "CREATE INDEX Extra ON QRXInfo(City COLLATE QRXTEXT, qrx_row)", 0, "", 0,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,11 +161,16 @@ TEST_F(RealDatabaseTest, AMissingExtraOrAlteredSchemaEntryIsDamage) {
             sqlite3_close(db);
         } else {
             std::string bytes = *sound;
-            const std::size_t at = bytes.find(c.text);
-            ASSERT_LT(at, PageReader(file).PageSize());
-            bytes[at + c.offset] = c.byte;
+            const std::size_t pageSize = PageReader(file).PageSize();
+            const std::size_t start = (c.page - 1) * pageSize;
+            const std::string page = bytes.substr(start, pageSize);
+            const std::size_t at = page.find(c.text);
+            ASSERT_NE(at, std::string::npos);
+            ASSERT_EQ(page.find(c.text, at + 1), std::string::npos);
+            bytes[start + at + c.offset] = c.byte;
             PutBytes(file, bytes);
         }
+
         const auto result = Repair();
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_NE(result.out.find("QRX.DBZ is damaged:"), std::string::npos) << result.out;
