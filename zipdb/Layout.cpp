@@ -1,5 +1,7 @@
 #include "zipdb/Layout.h"
 
+#include <algorithm>
+
 #include "base/NoCase.h"
 #include "base/SafeText.h"
 #include "zipdb/Engine.h"
@@ -97,7 +99,9 @@ Layout Layout::Parse(std::string_view bytes) {
     Reader r(bytes);
     const std::uint16_t count = r.Word();
     std::vector<Column> columns;
-    columns.reserve(count);
+    // Room only for the columns the bytes can hold (each takes at least four): a damaged
+    // count must not make a few bytes allocate room for 65,535 columns.
+    columns.reserve(std::min<std::size_t>(count, bytes.size() / 4));
     for (std::uint16_t i = 0; i < count; ++i) {
         Column c;
         c.kind = ColumnKind(r.Byte());
