@@ -55,14 +55,28 @@ struct Application::Impl {
 
     Impl(Application& a, View& v) : app(a), view(v) {}
 
-    Form* Target() const { return dialogs.empty() ? active : dialogs.back().form.get(); }
+    // The topmost visible modal form, or null.
+    Form* Modal() const {
+        for (auto it = zorder.rbegin(); it != zorder.rend(); ++it)
+            if ((*it)->modal) return *it;
+        return nullptr;
+    }
+
+    Form* Target() const {
+        if (!dialogs.empty()) return dialogs.back().form.get();
+        if (Form* modal = Modal()) return modal;
+        return active;
+    }
 
     // The event loop, the whole of it: draw, take an event, handle it, until `done`, Quit or
-    // the end of input.
+    // the end of input. Events that are already there (a paste) are handled first and drawn
+    // once; the idle hook runs only before a real wait.
     void Loop(const bool& done) {
         while (!done && !quitting && !inputEnded) {
-            view.Render(app);
-            if (idle) idle();
+            if (!view.InputPending()) {
+                view.Render(app);
+                if (idle) idle();
+            }
             Event e = view.NextEvent();
             app.Dispatch(e);
         }
@@ -366,11 +380,13 @@ struct Application::Impl {
     }
 
     void Mouse(const Event& e) {
-        if (!dialogs.empty()) {
-            Form& dialog = *dialogs.back().form;
-            if (Rect{dialog.top, dialog.left, dialog.height, dialog.width}.Contains(e.row,
-                                                                                    e.column))
-                ClickForm(dialog, e.row, e.column);
+        // A dialog or a modal form takes every click; one outside it does nothing.
+        Form* only = !dialogs.empty() ? dialogs.back().form.get() : Modal();
+        if (only) {
+            if (!Rect{only->top, only->left, only->height, only->width}.Contains(e.row, e.column))
+                return;
+            if (dialogs.empty() && only != active) only->Show();
+            ClickForm(*only, e.row, e.column);
             return;
         }
         if (!menu.empty() && active) {
@@ -492,6 +508,9 @@ void Application::Dispatch(const Event& event) {
             return;
     }
 }
+
+void Application::Refresh() { impl_->view.Render(*this); }
+void Application::Bell() { impl_->view.Bell(); }
 
 Form* Application::ActiveForm() const { return impl_->Target(); }
 View& Application::GetView() const { return impl_->view; }

@@ -40,8 +40,16 @@ public:
     std::string InputBox(std::string_view prompt, std::string_view title,
                          std::string_view defaultText);
 
+    // Draws the screen now, from inside a handler that runs for a while and shows its
+    // progress; otherwise the screen is drawn before the facility waits for input.
+    void Refresh();
+    // Rings the terminal's bell.
+    void Bell();
+
     // Handles one input event as the event loop would (tests and views call it).
     void Dispatch(const Event& event);
+    // The form that takes input: the innermost dialog, else the topmost visible modal form,
+    // else the active form.
     Form* ActiveForm() const;
     View& GetView() const;
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "base/Utf8.h"
+#include "lookup/screen/Application.h"
 #include "lookup/screen/Form.h"
 #include "lookup/screen/TextLayout.h"
 
@@ -138,6 +139,13 @@ bool Control::EditKey(int keyCode, int shift, char32_t ch, bool overwrite) {
         return true;
     };
 
+    // Typing that would make the text longer than maxLength is refused with the bell.
+    auto room = [&](std::size_t added) {
+        if (maxLength == 0 || text.size() + added <= maxLength) return true;
+        form_->App().Bell();
+        return false;
+    };
+
     if (selectedAll_) {
         // The whole text is selected (an input box's default): typing replaces it, Backspace
         // and Delete remove it.
@@ -154,8 +162,10 @@ bool Control::EditKey(int keyCode, int shift, char32_t ch, bool overwrite) {
     if (ch != 0 && ch >= 0x20 && ch != 0x7F && !ctrl && (shift & AltMask) == 0) {
         if (overwrite && cur < text.size() && !breakAt(cur))
             text[cur] = ch;
-        else
+        else if (room(1))
             text.insert(cur, 1, ch);
+        else
+            return true;
         ReplaceText(std::move(text), cur + 1);
         return true;
     }
@@ -210,6 +220,7 @@ bool Control::EditKey(int keyCode, int shift, char32_t ch, bool overwrite) {
         case key::PageDown:
             return toLine(std::min(line + page, lines.size() - 1));
         case key::Enter:
+            if (!room(2)) return true;
             text.insert(cur, U"\r\n");
             ReplaceText(std::move(text), cur + 2);
             return true;

@@ -49,6 +49,10 @@ public:
     bool multiLine = false;  // text box: several lines, lines separated by CR LF
     bool scrollBar = false;  // text box: a vertical scroll bar
     bool accessKeys = true;  // caption: "&" marks an access key (off for texts shown as given)
+    // Text box: the most characters typing may make, counted as the text holds them (a line
+    // break of a multi-line box is CR LF, two); 0 for no limit. A key that would go beyond
+    // it changes nothing and rings the bell. Setting Text is not limited.
+    std::size_t maxLength = 0;
 
     // Labels and buttons. "&" marks the next letter as the access key and is not shown.
     const std::string& Caption() const { return caption_; }
@@ -132,6 +136,9 @@ public:
     std::string caption;           // the title shown in the top frame row
     int top, left, height, width;  // on the screen, frame included
     int backColor = 7, foreColor = 0;
+    // While a modal form is visible it alone takes input: keys, shortcuts, menus and mouse
+    // clicks never reach the forms below it. Show still returns at once.
+    bool modal = false;
 
     Control& AddControl(std::string name, ControlKind kind, int top, int left, int height,
                         int width, int tabIndex);

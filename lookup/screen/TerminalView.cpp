@@ -11,6 +11,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -331,7 +332,29 @@ struct TerminalView::Impl {
         return CharEvent(static_cast<char32_t>(ch));
     }
 
+    // The event of what get_wch returned (`r` OK or KEY_CODE_YES); false when it makes none:
+    // a mouse report of another button, or a key or click while the picture cannot be shown
+    // (it would act unseen).
+    bool Decode(int r, wint_t ch, Event& e) {
+        if (r == KEY_CODE_YES && ch == KEY_MOUSE) {
+            MEVENT m;
+            if (getmouse(&m) != OK || !(m.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)))
+                return false;
+            e = ToMouse(m.y, m.x);
+        } else if (r == KEY_CODE_YES) {
+            e = FunctionKey(static_cast<int>(ch));
+        } else {
+            e = Character(ch);
+        }
+        return e.type == Event::Type::Resize || !TooSmall();
+    }
+
     Event Next() {
+        if (!queued.empty()) {
+            Event e = queued.front();
+            queued.pop_front();
+            return e;
+        }
         while (true) {
             wint_t ch = 0;
             // get_wch reports the end of input (a read of nothing) as ERR without setting
@@ -345,20 +368,26 @@ struct TerminalView::Impl {
                 e.type = Event::Type::End;  // input is gone
                 return e;
             }
-            if (r == KEY_CODE_YES && ch == KEY_MOUSE) {
-                MEVENT m;
-                if (getmouse(&m) != OK || !(m.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)))
-                    continue;
-                e = ToMouse(m.y, m.x);
-            } else if (r == KEY_CODE_YES) {
-                e = FunctionKey(static_cast<int>(ch));
-            } else {
-                e = Character(ch);
-            }
-            // While the picture cannot be shown, keys and clicks would act unseen.
-            if (e.type == Event::Type::Resize || !TooSmall()) return e;
+            if (Decode(r, ch, e)) return e;
         }
     }
+
+    // Reads what input is there without waiting, into `queued`; true when it holds an event.
+    // The end of input is left for Next to find.
+    bool Pending() {
+        while (queued.empty()) {
+            wint_t ch = 0;
+            timeout(0);
+            int r = get_wch(&ch);
+            timeout(-1);
+            if (r == ERR) return false;
+            Event e;
+            if (Decode(r, ch, e)) queued.push_back(e);
+        }
+        return true;
+    }
+
+    std::deque<Event> queued;  // read by Pending, not yet handed out
 };
 
 TerminalView::TerminalView() : impl_(std::make_unique<Impl>()) {
@@ -410,6 +439,12 @@ void TerminalView::Render(const Application& app) {
     if (!terminalTaken) return;
     RenderScreen(app, impl_->grid);
     impl_->Draw();
+}
+
+bool TerminalView::InputPending() { return terminalTaken && impl_->Pending(); }
+
+void TerminalView::Bell() {
+    if (terminalTaken) beep();
 }
 
 Event TerminalView::NextEvent() {

@@ -25,6 +25,8 @@ public:
 
     void Render(const Application& app) override;
     Event NextEvent() override;
+    bool InputPending() override;
+    void Bell() override;
     // Gives the terminal back now, for example before an error message is printed; later
     // calls and the destructor do nothing more.
     void Restore() noexcept;
