@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "lookup/CurrentRecord.h"
+#include "lookup/Memo.h"
 #include "lookup/Navigation.h"
 #include "lookup/Startup.h"
 #include "lookup/Utilities.h"
@@ -10,7 +11,10 @@
 namespace lookup {
 
 LookupProgram::LookupProgram(screen::Application& application, std::string line)
-    : app(application), frmMain(forms::BuildFrmMain(application)), commandLine(std::move(line)) {
+    : app(application),
+      frmMain(forms::BuildFrmMain(application)),
+      frmMemo(forms::BuildFrmMemo(application)),
+      commandLine(std::move(line)) {
     app.SetIdle([this] { engine.Idle(); });
 }
 
@@ -48,6 +52,7 @@ void BindCommands(LookupProgram& p) {
     BindStartup(p);
     BindCurrentRecord(p);
     BindNavigation(p);
+    BindMemo(p);
     BindUtilities(p);
 }
 
