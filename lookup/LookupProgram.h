@@ -57,8 +57,10 @@ struct LookupProgram {
     std::string CrLf;
     // Set by every change of txtMemo's text, cleared when the memo window opens.
     bool MemoChanged = false;
-    // The zip code whose memo the open memo window edits (at the column's full width).
+    // The zip code whose memo the open memo window edits (at the column's full width), and
+    // the memo as it was opened, without its leading and trailing spaces.
     std::string memoZipCode;
+    std::string memoOpened;
 
     // 0 for a normal end; 1 when start-up ended the program (zip code database missing).
     int exitStatus = 0;

@@ -52,6 +52,7 @@ void OpenMemoWindow(LookupProgram& p) {
     txtMemo.SetText("");
     txtMemo.SetText(TrimSpaces(p.MemoRecord.MemoText()));
     txtMemo.SetText(TrimSpaces(txtMemo.Text()));
+    p.memoOpened = txtMemo.Text();
     p.MemoRecord.SetZipCode(p.memoZipCode);
     txtMemo.SetFocus();
 }
@@ -59,7 +60,8 @@ void OpenMemoWindow(LookupProgram& p) {
 void CloseMemoWindow(LookupProgram& p) {
     p.MemoRecord.SetMemoText(TrimSpaces(p.frmMemo.txtMemo.Text()));
     p.MemoRecord.SetZipCode(p.memoZipCode);
-    if (p.MemoChanged) StoreMemo(p);
+    // A memo that is what it was when opened is not written back.
+    if (p.MemoChanged && TrimSpaces(p.MemoRecord.MemoText()) != p.memoOpened) StoreMemo(p);
     p.frmMemo.form.Hide();
     p.frmMain.form.Show();
 }

@@ -12,9 +12,10 @@ namespace lookup {
 // removed, and gives txtMemo the focus (selecting nothing). Without a record last shown
 // there is no memo to open: a message box says so.
 void OpenMemoWindow(LookupProgram& p);
-// cmdReturn: stores the memo when MemoChanged is set (inserted, or the zip code's row
-// updated; an emptied memo deletes the zip code's stored memo), then hides frmMemo and
-// shows frmMain. When storing fails the window stays open with its text.
+// cmdReturn: stores the memo when MemoChanged is set and the text is not what it was when
+// opened (inserted, or the zip code's row updated; an emptied memo deletes the zip code's
+// stored memo), then hides frmMemo and shows frmMain. When storing fails the window stays
+// open with its text.
 void CloseMemoWindow(LookupProgram& p);
 
 // The handlers of frmMemo: Load empties txtMemo, GotFocus removes its leading and trailing

@@ -339,12 +339,12 @@ struct Application::Impl {
             return;
         }
         if (x >= hit->TextColumns()) return;
-        const std::u32string text = base::utf8::DecodeAll(hit->Text());
+        const std::u32string& text = hit->Chars();
         if (!hit->multiLine) {
             hit->SetCursorPos(CharAtCell(text, hit->FirstShown(), x));
             return;
         }
-        std::vector<TextLine> lines = WrapText(text, hit->TextColumns());
+        const std::vector<TextLine>& lines = hit->Lines();
         std::size_t line = hit->FirstShown() + y;
         if (line >= lines.size()) line = lines.size() - 1;
         std::size_t end = lines[line].start + lines[line].length -
@@ -527,6 +527,12 @@ bool Application::Overwrite() const { return impl_->overwrite; }
 void Application::Activate(Form& form) {
     auto& z = impl_->zorder;
     z.erase(std::remove(z.begin(), z.end(), &form), z.end());
+    if (Form* modal = impl_->Modal(); modal && !form.modal) {
+        // Shown below the modal form, which keeps the input; it becomes active once the
+        // modal form is hidden.
+        z.insert(std::find(z.begin(), z.end(), modal), &form);
+        return;
+    }
     z.push_back(&form);
     if (impl_->active != &form) impl_->menu.clear();
     impl_->active = &form;
