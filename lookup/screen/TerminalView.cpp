@@ -67,6 +67,7 @@ struct TerminalView::Impl {
     bool colours = false, sixteen = false;
     short pairs[16][16] = {};  // 0: not made yet, -1: no pair left
     short nextPair = 1;
+    bool bell = false;  // to ring at the next drawing
 
     bool TooSmall() const { return LINES < Grid::Rows || COLS < Grid::Columns; }
 
@@ -135,6 +136,9 @@ struct TerminalView::Impl {
                 mvadd_wch(top + r, left + c, &cc);  // the last cell may report ERR; it is drawn
             }
         }
+        // Keys refused in one burst (a paste beyond a box's limit) ring the bell once.
+        if (bell) beep();
+        bell = false;
         if (grid.cursorVisible) {
             curs_set(grid.cursorOverwrite ? 2 : 1);
             move(top + grid.cursorRow, left + grid.cursorColumn);
@@ -443,9 +447,7 @@ void TerminalView::Render(const Application& app) {
 
 bool TerminalView::InputPending() { return terminalTaken && impl_->Pending(); }
 
-void TerminalView::Bell() {
-    if (terminalTaken) beep();
-}
+void TerminalView::Bell() { impl_->bell = true; }
 
 Event TerminalView::NextEvent() {
     if (!terminalTaken) {

@@ -19,7 +19,7 @@ public:
     // a paste, keys typed ahead). The facility draws only when none is: many characters
     // arriving at once are one redraw.
     virtual bool InputPending() { return false; }
-    // The terminal's bell: a key was refused.
+    // The terminal's bell: a key was refused. Refusals before the next Render may ring once.
     virtual void Bell() {}
 };
 
