@@ -104,7 +104,9 @@ TEST(QrxTerminalMemo, ATwoLineMemoIsStoredAndShownAgainAfterMovingAndAfterAResta
     EXPECT_TRUE(s.WaitFor("│and its second line")) << s.ScreenText();
 }
 
-// A long text sent at once, as a paste arrives, is all there.
+// A long text pasted (marked as a paste, as the terminal does once qrx asks for it) is all
+// there, a tab in it as a space: the tab moves no focus, and the space after it presses no
+// button.
 TEST(QrxTerminalMemo, APastedTextArrivesWhole) {
     ShippedData data;
     TmuxSession s(QRX_BIN, data.Dir());
@@ -112,9 +114,9 @@ TEST(QrxTerminalMemo, APastedTextArrivesWhole) {
     s.SendKeys({"M-m"});
     ASSERT_TRUE(s.WaitFor("═ Memo ═")) << s.ScreenText();
     std::string text;
-    for (int i = 0; i < 30; ++i) text += "pasted word " + std::to_string(i) + " ";
-    text += "END";
-    s.SendText(text);
+    for (int i = 0; i < 30; ++i) text += (i ? " pasted word " : "pasted word ") + std::to_string(i);
+    s.SendText("\x1b[200~" + text + "\tEND\x1b[201~");
+    text += " END";
     ASSERT_TRUE(s.WaitFor("END")) << s.ScreenText();
     // The memo's rows (screen rows 4 on, columns 4 to 73), wrapped at spaces.
     std::string shown;
@@ -127,6 +129,7 @@ TEST(QrxTerminalMemo, APastedTextArrivesWhole) {
         shown += (shown.empty() ? "" : " ") + line;
     }
     EXPECT_EQ(shown, text) << s.ScreenText();
+    EXPECT_NE(s.ScreenText().find("═ Memo ═"), std::string::npos) << s.ScreenText();
 }
 
 TEST(QrxTerminalUtilities, RecordCountOnTheShippedData) {
