@@ -108,7 +108,7 @@ void Reindex(LookupProgram& p) {
     }
     p.engine.CloseTable(QRXInfo);
     p.engine.OpenTable(base::PathFor(p.zipDatabasePath), "QRXInfo", QRXInfo,
-                       zipdb::QRXInfoLayout());
+                       zipdb::QRXInfoLayout(), zipdb::OpenMode::MustExist);
     ClearForm(p);
     p.app.MessageBox("Reindex completed", screen::MbOk, "");
 }
