@@ -96,8 +96,7 @@ void Reindex(LookupProgram& p) {
         zipdb::Transaction transaction(p.engine, {QRXInfo});
         for (const zipdb::IndexDef& index : zipdb::QRXInfoIndexes()) {
             ShowProgress(p, ProgressOf(index.name));
-            // A missing index is made anew: rebuilding is how the user repairs one.
-            if (p.engine.HasIndex(QRXInfo, index.name)) p.engine.DeleteIndex(QRXInfo, index.name);
+            p.engine.DeleteIndex(QRXInfo, index.name);
             p.engine.CreateIndex(QRXInfo, index.name, false, index.columns);
         }
         ShowProgress(p, "Flushing Buffers");
