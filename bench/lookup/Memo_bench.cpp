@@ -48,53 +48,28 @@ struct Running {
     lookup::LookupProgram program;
 };
 
-// The memo window opened and closed on a record without a memo: nothing is stored.
-void BM_OpenMemoWindow(benchmark::State& state) {
+// Opening the memo window (close:0) or closing it (close:1), on a record without a memo
+// (memo:0) or with one of two lines (memo:1); the other half of each round is not timed.
+// The memo is returned as it was opened, so nothing is stored.
+void BM_MemoWindow(benchmark::State& state) {
     Running qrx;
+    if (state.range(1)) qrx.StoreMemo("Two lines\nof memo");
+    const bool close = state.range(0) == 1;
     for (auto _ : state) {
+        if (close) state.PauseTiming();
         qrx.Click(qrx.program.frmMain.cmdMemo);
-        state.PauseTiming();
+        if (close)
+            state.ResumeTiming();
+        else
+            state.PauseTiming();
         qrx.Click(qrx.program.frmMemo.cmdReturn);
-        state.ResumeTiming();
+        if (!close) state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenMemoWindow)->Unit(benchmark::kMicrosecond);
-
-void BM_CloseMemoWindowUnchanged(benchmark::State& state) {
-    Running qrx;
-    for (auto _ : state) {
-        state.PauseTiming();
-        qrx.Click(qrx.program.frmMain.cmdMemo);
-        state.ResumeTiming();
-        qrx.Click(qrx.program.frmMemo.cmdReturn);
-    }
-}
-BENCHMARK(BM_CloseMemoWindowUnchanged)->Unit(benchmark::kMicrosecond);
-
-// A stored memo of two lines: opening reads it, closing writes it back (a committed Update).
-void BM_OpenMemoWindowWithAMemo(benchmark::State& state) {
-    Running qrx;
-    qrx.StoreMemo("Two lines\nof memo");
-    for (auto _ : state) {
-        qrx.Click(qrx.program.frmMain.cmdMemo);
-        state.PauseTiming();
-        qrx.Click(qrx.program.frmMemo.cmdReturn);
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_OpenMemoWindowWithAMemo)->Unit(benchmark::kMicrosecond);
-
-void BM_CloseMemoWindowWithAMemo(benchmark::State& state) {
-    Running qrx;
-    qrx.StoreMemo("Two lines\nof memo");
-    for (auto _ : state) {
-        state.PauseTiming();
-        qrx.Click(qrx.program.frmMain.cmdMemo);
-        state.ResumeTiming();
-        qrx.Click(qrx.program.frmMemo.cmdReturn);
-    }
-}
-BENCHMARK(BM_CloseMemoWindowWithAMemo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemoWindow)
+    ->ArgNames({"close", "memo"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // The memo changed by one character each time: closing stores it (a committed Update).
 void BM_CloseMemoWindowStoringAChange(benchmark::State& state) {
