@@ -1,9 +1,10 @@
 #pragma once
 // The shared state of the lookup program qrx: the open tables, the current record held in
-// the three record buffers, the row the window shows, the caption of the user field, and
-// the main window. Every command of the program is a function of this state, in one file
-// per menu of commands (Startup, CurrentRecord, Navigation, Memo, Utilities, ...); each file binds
-// its own items, and BindCommands is the command map, one line per file.
+// the three record buffers, the row the window shows, the caption of the user field, the
+// memo window's state and the two windows. Every command of the program is a function of
+// this state, in one file per menu of commands (Startup, CurrentRecord, Navigation, Memo,
+// Utilities, ...); each file binds its own items, and BindCommands is the command map, one
+// line per file.
 
 #include <functional>
 #include <stdexcept>
@@ -33,8 +34,8 @@ public:
 struct LookupProgram {
     // `commandLine`: the program's arguments joined by blanks (the DEVELOP rule reads it).
     // The application outlives the program; frmMain and frmMemo are added to it here, with
-    // no event bound, and the program's idle hook is set (no table holds a read transaction while
-    // the program waits for input).
+    // no event bound, and the program's idle hook is set (no table holds a read transaction
+    // while the program waits for input).
     LookupProgram(screen::Application& app, std::string commandLine);
     ~LookupProgram();
     LookupProgram(const LookupProgram&) = delete;

@@ -66,12 +66,17 @@ void RecordCount(LookupProgram& p) {
 }
 
 void ProgramVersion(LookupProgram& p) {
-    const std::string& crLf = p.CrLf;
-    const std::string text =
-        "qrx, the zip code lookup program, version " QRX_VERSION + crLf + "running on SQLite " +
-        zipdb::SqliteVersion() + crLf + crLf + "Zip codes: " + FullPath(p.zipDatabasePath) + crLf +
-        "User field and notes: " + FullPath("TAX.DBZ") + crLf + "Memos: " + FullPath("MEMO.DBZ") +
-        crLf + "User field caption: " + FullPath("QRX.LBL");
+    const std::string lines[] = {
+        "qrx, the zip code lookup program, version " QRX_VERSION,
+        "running on SQLite " + zipdb::SqliteVersion(),
+        "",
+        "Zip codes: " + FullPath(p.zipDatabasePath),
+        "User field and notes: " + FullPath("TAX.DBZ"),
+        "Memos: " + FullPath("MEMO.DBZ"),
+        "User field caption: " + FullPath("QRX.LBL"),
+    };
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : p.CrLf) + line;
     p.app.MessageBox(text, screen::MbOk, "Program Version");
 }
 
@@ -106,8 +111,8 @@ void Reindex(LookupProgram& p) {
         throw;
     }
     p.engine.CloseTable(QRXInfo);
-    p.engine.OpenTable(base::PathFor(p.zipDatabasePath), "QRXInfo", QRXInfo,
-                       zipdb::QRXInfoLayout(), zipdb::OpenMode::MustExist);
+    p.engine.OpenTable(base::PathFor(p.zipDatabasePath), "QRXInfo", QRXInfo, zipdb::QRXInfoLayout(),
+                       zipdb::OpenMode::MustExist);
     ClearForm(p);
     p.app.MessageBox("Reindex completed", screen::MbOk, "");
 }
