@@ -221,6 +221,10 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"enterInOneLineBox", "ab", 2, {KeyEvent(key::Enter)}, "ab", 2},
         EditCase{"mEnterInsertsCrLf", "ab", 1, {KeyEvent(key::Enter)}, "a\r\nb", 3},
         EditCase{"mBackspaceJoinsLines", "a\r\nb", 3, {KeyEvent(key::Backspace)}, "ab", 1},
+        EditCase{"mDeleteJoinsLines", "a\r\nb", 1, {KeyEvent(key::Delete)}, "ab", 1},
+        EditCase{
+            "mEndOfAWrappedLine", "aaaa bbbb cccc", 1, {KeyEvent(key::End)}, "aaaa bbbb cccc", 9},
+        EditCase{"mCtrlEndOfTheText", "ab\r\ncd", 0, {KeyEvent(key::End, CtrlMask)}, "ab\r\ncd", 6},
         EditCase{"mLeftSkipsTheLineBreak", "a\r\nb", 3, {KeyEvent(key::Left)}, "a\r\nb", 1},
         EditCase{"mDownKeepsTheColumn", "abc\r\nde", 2, {KeyEvent(key::Down)}, "abc\r\nde", 7},
         EditCase{"mUpFromSecondLine", "abc\r\ndefg", 8, {KeyEvent(key::Up)}, "abc\r\ndefg", 3},
