@@ -108,7 +108,7 @@ void FormToBuffers(LookupProgram& p) {
 }
 
 void RowShown(LookupProgram& p) {
-    p.shownRow.Show({p.engine.Bookmark(QRXInfo), p.ZipRecord.ZipCode()});
+    p.shownRow.Show({p.engine.Bookmark(QRXInfo), p.ZipRecord.ZipCode(), p.ZipRecord});
 }
 
 void BindCurrentRecord(LookupProgram& p) {

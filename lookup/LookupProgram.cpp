@@ -2,11 +2,14 @@
 
 #include <utility>
 
+#include "base/FileError.h"
 #include "lookup/CurrentRecord.h"
 #include "lookup/Memo.h"
 #include "lookup/Navigation.h"
+#include "lookup/Reports.h"
 #include "lookup/Startup.h"
 #include "lookup/Utilities.h"
+#include "lookup/print/PrintError.h"
 
 namespace lookup {
 
@@ -29,6 +32,11 @@ bool RunCommand(LookupProgram& p, const std::function<void()>& command) {
         if (e.Kind() == zipdb::ErrorKind::Damaged) throw;
         message = e.what();
     } catch (const LookupError& e) {
+        message = e.what();
+    } catch (const print::PrintError& e) {
+        // A report that could not be printed stops where it was; the tables are untouched.
+        message = e.what();
+    } catch (const base::FileError& e) {
         message = e.what();
     }
     // Shown once the exception is done with: the box waits for the user, and a failure
@@ -53,6 +61,7 @@ void BindCommands(LookupProgram& p) {
     BindCurrentRecord(p);
     BindNavigation(p);
     BindMemo(p);
+    BindReports(p);
     BindUtilities(p);
 }
 

@@ -52,6 +52,8 @@ struct Application::Impl {
     bool inputEnded = false;
     bool overwrite = false;
     std::function<void()> idle;
+    std::chrono::milliseconds refreshInterval = kRefreshInterval;
+    std::chrono::steady_clock::time_point lastPaint{};
 
     Impl(Application& a, View& v) : app(a), view(v) {}
 
@@ -60,6 +62,11 @@ struct Application::Impl {
         for (auto it = zorder.rbegin(); it != zorder.rend(); ++it)
             if ((*it)->modal) return *it;
         return nullptr;
+    }
+
+    void Paint() {
+        view.Render(app);
+        lastPaint = std::chrono::steady_clock::now();
     }
 
     Form* Target() const {
@@ -74,7 +81,7 @@ struct Application::Impl {
     void Loop(const bool& done) {
         while (!done && !quitting && !inputEnded) {
             if (!view.InputPending()) {
-                view.Render(app);
+                Paint();
                 if (idle) idle();
             }
             Event e = view.NextEvent();
@@ -447,6 +454,15 @@ void Application::Quit() { impl_->quitting = true; }
 bool Application::Quitting() const { return impl_->quitting; }
 void Application::SetIdle(std::function<void()> idle) { impl_->idle = std::move(idle); }
 
+void Application::Refresh() {
+    if (std::chrono::steady_clock::now() - impl_->lastPaint >= impl_->refreshInterval)
+        impl_->Paint();
+}
+
+void Application::SetRefreshInterval(std::chrono::milliseconds interval) {
+    impl_->refreshInterval = interval;
+}
+
 int Application::MessageBox(std::string_view message, int buttons, std::string_view title) {
     const bool yesNo = buttons == MbYesNo;
     // Escape, Quit and the end of input answer No (or OK).
@@ -509,7 +525,6 @@ void Application::Dispatch(const Event& event) {
     }
 }
 
-void Application::Refresh() { impl_->view.Render(*this); }
 void Application::Bell() { impl_->view.Bell(); }
 
 Form* Application::ActiveForm() const { return impl_->Target(); }

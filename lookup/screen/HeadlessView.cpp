@@ -62,6 +62,7 @@ void HeadlessView::Render(const Application& app) {
     ++renders_;
     RenderScreen(app, grid_);
     for (int row = 0; row < Grid::Rows; ++row) rows_[row] = grid_.RowText(row);
+    if (rendered_) rendered_();
 }
 
 bool HeadlessView::InputPending() { return !script_.empty() && script_.front().together; }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lookup/screen/Grid.h"
@@ -43,6 +44,9 @@ public:
     // How often the screen was drawn and the bell rung, from the start.
     int Renders() const { return renders_; }
     int Bells() const { return bells_; }
+    // Runs `hook` after every Render, the rows already updated: what each paint showed,
+    // also the paints a long command asks for (Application::Refresh). Empty: none.
+    void OnRender(std::function<void()> hook) { rendered_ = std::move(hook); }
 
     void Render(const Application& app) override;
     Event NextEvent() override;
@@ -60,6 +64,7 @@ private:
     Grid grid_;
     std::vector<std::string> rows_;
     int renders_ = 0, bells_ = 0;
+    std::function<void()> rendered_;
 };
 
 }  // namespace screen

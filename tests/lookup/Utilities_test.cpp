@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -218,24 +219,23 @@ TEST(Reindex, ShowsItsProgressThenOpensTheTableAfreshWithNoIndex) {
     MakeZipDatabase("QRX.DBZ", FivePlaces());
     qrx.Start();
     qrx.Key(key::PageDown);
-    // What txtCity is set to, and how often the screen was drawn since the text before.
-    std::vector<std::string> progress;
-    auto& txtCity = qrx.F().txtCity;
-    std::vector<int> drawnAfter;
-    txtCity.Change = [&, last = qrx.View().Renders()]() mutable {
-        progress.push_back(txtCity.Text());
-        drawnAfter.push_back(qrx.View().Renders() - last);
-        last = qrx.View().Renders();
-    };
+    // What the City box shows at each paint while Reindex runs (each Refresh paints).
+    qrx.App().SetRefreshInterval(std::chrono::milliseconds(0));
+    std::vector<std::string> shown;
+    qrx.View().OnRender([&] {
+        // The box's text row, when no menu or message covers it (its right frame shows).
+        if (qrx.View().TextAt(4, 50, 1) != "│") return;
+        std::string city = TrimRight(qrx.View().TextAt(4, 24, 26));
+        if (!city.empty() && (shown.empty() || shown.back() != city)) shown.push_back(city);
+    });
     AskReindex(qrx, "y");
-    qrx.Continue();                                    // "Reindex completed" waits for OK
-    EXPECT_EQ(progress, (std::vector<std::string>{"",  // ClearForm
-                                                  "Reindexing Zip Codes", "Reindexing States",
-                                                  "Reindexing Places", "Reindexing Cities",
-                                                  "Reindexing Counties", "Reindexing Area Codes",
-                                                  "Flushing Buffers", ""}));
-    for (std::size_t i = 2; i < drawnAfter.size(); ++i)
-        EXPECT_EQ(drawnAfter[i], 1) << "'" << progress[i - 1] << "' was not drawn";
+    qrx.Continue();  // "Reindex completed" waits for OK
+    qrx.View().OnRender(nullptr);
+    EXPECT_EQ(shown, (std::vector<std::string>{"ABBEVILLE",  // before
+                                               "Reindexing Zip Codes", "Reindexing States",
+                                               "Reindexing Places", "Reindexing Cities",
+                                               "Reindexing Counties", "Reindexing Area Codes",
+                                               "Flushing Buffers"}));
     EXPECT_TRUE(qrx.OnScreen("Reindex completed"));
     EXPECT_EQ(qrx.Boxes(), (Shown{"", "", "", "", "", "", "", "", "", "City", "User:"}));
     for (const auto& index : zipdb::QRXInfoIndexes())
