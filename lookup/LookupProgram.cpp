@@ -4,6 +4,7 @@
 
 #include "base/FileError.h"
 #include "lookup/CurrentRecord.h"
+#include "lookup/Memo.h"
 #include "lookup/Navigation.h"
 #include "lookup/Reports.h"
 #include "lookup/Startup.h"
@@ -13,7 +14,10 @@
 namespace lookup {
 
 LookupProgram::LookupProgram(screen::Application& application, std::string line)
-    : app(application), frmMain(forms::BuildFrmMain(application)), commandLine(std::move(line)) {
+    : app(application),
+      frmMain(forms::BuildFrmMain(application)),
+      frmMemo(forms::BuildFrmMemo(application)),
+      commandLine(std::move(line)) {
     app.SetIdle([this] { engine.Idle(); });
 }
 
@@ -56,6 +60,7 @@ void BindCommands(LookupProgram& p) {
     BindStartup(p);
     BindCurrentRecord(p);
     BindNavigation(p);
+    BindMemo(p);
     BindReports(p);
     BindUtilities(p);
 }
