@@ -45,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         zip.SetField(column, input.ConsumeRandomLengthString(40));
     extra.SetTaxNum(input.ConsumeRandomLengthString(120));
     extra.SetNotes(input.ConsumeRandomLengthString(120));
-    memo.SetMemoText(input.ConsumeRemainingBytesAsString());
+    // The input is far shorter than the memo's 16,384 characters: the memo holds it whole.
+    const std::string memoInput = input.ConsumeRemainingBytesAsString();
+    memo.SetMemoText(memoInput);
 
     print::PrintedLines printer;
     print::PrintSingleEntry(printer, caption, zip, extra, memo);
@@ -79,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected += Shown(extra.TaxNum());
     const std::string_view notes = print::TrimSpaces(extra.Notes());
     if (!notes.empty()) expected += Shown("Notes") + Shown(notes);
-    const std::string_view memoText = print::TrimSpaces(memo.MemoText());
+    const std::string_view memoText = print::TrimSpaces(memoInput);
     if (!memoText.empty()) expected += Shown("Memo") + Shown(memoText);
     FUZZ_CHECK(Shown(report) == expected);
     return 0;

@@ -27,6 +27,15 @@ std::size_t KeptCursor(const std::u32string& before, std::size_t cursor,
     return std::min(cursor, after.size());
 }
 
+// The cursor never stands inside a line break: a position between the CR and the LF of a
+// CR LF pair (deleting what stood between a lone CR and a lone LF makes one) goes before
+// the CR, to the end of the line the break ends.
+std::size_t OutsideLineBreak(const std::u32string& text, std::size_t pos) {
+    if (pos > 0 && pos < text.size() && text[pos - 1] == U'\r' && text[pos] == U'\n')
+        return pos - 1;
+    return pos;
+}
+
 }  // namespace
 
 Control::Control(Form& form, std::string name, ControlKind kind, int top_, int left_, int height_,
@@ -48,6 +57,7 @@ void Control::SetText(std::string_view text) {
     if (typing_) {
         cursor_ = KeptCursor(chars_, cursor_, chars);
         Store(std::string(text), std::move(chars));
+        cursor_ = OutsideLineBreak(chars_, cursor_);
         ScrollToCursor();
     } else {
         Store(std::string(text), std::move(chars));
@@ -68,7 +78,7 @@ const std::string& Control::Text() const {
 }
 
 void Control::SetCursorPos(std::size_t pos) {
-    cursor_ = std::min(pos, chars_.size());
+    cursor_ = OutsideLineBreak(chars_, std::min(pos, chars_.size()));
     selectedAll_ = false;
     ScrollToCursor();
 }
@@ -153,6 +163,7 @@ void Control::Edit(std::size_t pos, std::size_t count, std::u32string_view inser
         return;
     }
     chars_.replace(pos, count, insert);
+    cursor_ = OutsideLineBreak(chars_, cursor_);
     textStale_ = true;
     linesColumns_ = -1;
     ScrollToCursor();

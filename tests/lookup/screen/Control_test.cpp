@@ -226,6 +226,15 @@ INSTANTIATE_TEST_SUITE_P(
             "mEndOfAWrappedLine", "aaaa bbbb cccc", 1, {KeyEvent(key::End)}, "aaaa bbbb cccc", 9},
         EditCase{"mCtrlEndOfTheText", "ab\r\ncd", 0, {KeyEvent(key::End, CtrlMask)}, "ab\r\ncd", 6},
         EditCase{"mLeftSkipsTheLineBreak", "a\r\nb", 3, {KeyEvent(key::Left)}, "a\r\nb", 1},
+        // Removing what stands between a lone CR and a lone LF makes them a line break: the
+        // cursor goes before it, never between its CR and LF.
+        EditCase{"mBackspaceJoinsLoneCrAndLf",
+                 "ab\rX\ncd",
+                 4,
+                 {KeyEvent(key::Backspace)},
+                 "ab\r\ncd",
+                 2},
+        EditCase{"mDeleteJoinsLoneCrAndLf", "ab\rX\ncd", 3, {KeyEvent(key::Delete)}, "ab\r\ncd", 2},
         EditCase{"mDownKeepsTheColumn", "abc\r\nde", 2, {KeyEvent(key::Down)}, "abc\r\nde", 7},
         EditCase{"mUpFromSecondLine", "abc\r\ndefg", 8, {KeyEvent(key::Up)}, "abc\r\ndefg", 3},
         EditCase{"mHomeOfTheLine", "abc\r\ndefg", 8, {KeyEvent(key::Home)}, "abc\r\ndefg", 5},
