@@ -1,9 +1,9 @@
 // The memo window's multi-line text box (txtMemo of frmMemo) given any text and then any
 // keys, typed characters, pastes, mouse clicks and texts set by the program. After every
 // event the cursor stands inside the text and never between the CR and LF of a line break;
-// typing never takes a text of at most 16,384 characters beyond that; a well-formed text
-// with CR LF line breaks stays one; the cursor's line is shown; every shown cell is
-// printable.
+// typing never takes a text of at most 16,384 characters (or the box's limit) beyond that;
+// a well-formed text with CR LF line breaks stays one; the cursor's line is shown; every
+// shown cell is printable.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
@@ -79,18 +79,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     frmMemo.form.Show();
     box.SetFocus();
 
-    // The text the program gives the box: a piece, a few times over, and now and then up to
-    // beyond the memo's length (long texts make every edit slow, so they are rare).
+    // The text the program gives the box: a piece a few times over. Now and then it goes up
+    // to beyond the memo's 16,384 characters; otherwise the box takes a small limit of its
+    // own, which typing reaches as well (long texts make every edit slow, so they are rare).
     std::string given;
     {
         const std::string piece = input.ConsumeRandomLengthString(64);
         const unsigned r = input.ConsumeIntegral<std::uint8_t>();
-        const unsigned repeat = r >= 250 ? (r - 249) * 100 : 1 + r % 4;
+        const bool memoLength = r == 255;
+        const unsigned repeat = memoLength ? 300 : 1 + r % 4;
+        if (!memoLength) box.maxLength = 8 + r % 64;
         for (unsigned i = 0; i < repeat && !piece.empty(); ++i) given += piece;
     }
     box.SetText(given);
     bool wellFormed = fuzz::ValidUtf8(given) && OnlyCrLfBreaks(box.Chars());
-    std::size_t limit = std::max(forms::MemoLength, box.Chars().size());
+    std::size_t limit = std::max(box.maxLength, box.Chars().size());
 
     while (input.remaining_bytes() > 0) {
         switch (input.ConsumeIntegralInRange<int>(0, 7)) {
@@ -125,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 view.PushAction([&, text] {
                     box.SetText(text);
                     wellFormed = fuzz::ValidUtf8(text) && OnlyCrLfBreaks(box.Chars());
-                    limit = std::max(forms::MemoLength, box.Chars().size());
+                    limit = std::max(box.maxLength, box.Chars().size());
                 });
                 break;
             }
