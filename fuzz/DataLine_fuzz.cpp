@@ -47,10 +47,14 @@ void CheckDecoding(std::string_view stored) {
     }
 }
 
+// One LineFields and one ZipRecord for every line, as the generator keeps them: what an
+// earlier line left there must never reach the record of a later one.
+generator::LineFields fields;
+zipdb::ZipRecord record;
+
 // The fields of a line: every field but the last filled one is the text up to the next
 // "|"; the split stops at the first empty field, after which only padding or a "|" follows.
 void CheckSplit(std::string_view decoded) {
-    generator::LineFields fields;
     fields.Split(decoded);
     const int filled = fields.Filled();
     FUZZ_CHECK(filled >= 1 && filled <= generator::LineFields::Capacity);
@@ -75,22 +79,22 @@ void CheckSplit(std::string_view decoded) {
 
     // Each column holds its entry's bytes as Latin-1 characters, cut or filled with spaces
     // to its width; the columns after the line's fields are blank.
-    zipdb::ZipRecord record;
-    record.SetField(0, "stale");
     generator::FillZipRecord(fields, record);
     for (int k = 1; k <= 6; ++k) {
-        const std::string& field = record.Field(static_cast<std::size_t>(k - 1));
-        const std::size_t width =
-            record.GetLayout().Columns()[static_cast<std::size_t>(k - 1)].width;
-        FUZZ_CHECK(fuzz::ValidUtf8(field));
-        const std::u32string chars = base::utf8::DecodeAll(field);
-        FUZZ_CHECK(chars.size() == width);
+        const auto column = static_cast<std::size_t>(k - 1);
+        const std::string& field = record.Field(column);
+        const std::size_t width = record.GetLayout().Columns()[column].width;
         const std::string_view entry = k <= filled ? fields.Entry(k) : std::string_view();
-        for (std::size_t i = 0; i < width; ++i) {
+        std::size_t at = 0, i = 0;
+        for (; at < field.size(); ++i) {
+            const base::utf8::Char c = base::utf8::Decode(field, at);
+            FUZZ_CHECK(c.valid);
             const char32_t expected =
                 i < entry.size() ? static_cast<unsigned char>(entry[i]) : U' ';
-            FUZZ_CHECK(chars[i] == expected);
+            FUZZ_CHECK(c.codePoint == expected);
+            at += c.length;
         }
+        FUZZ_CHECK(i == width);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "zipdb/repair/Salvage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <utility>
 
@@ -121,14 +122,23 @@ public:
         } else {
             result_.rowsLostAtMost = lostCells_;
             for (const auto& [low, high] : lostRanges_) {
-                if (!low || !high) {
-                    result_.rowsLostAtMost.reset();  // no key above the lost page
+                // No key above the lost page, or keys around it out of order (a damaged
+                // page): nothing bounds its rows.
+                if (!low || !high || *high <= *low) {
+                    result_.rowsLostAtMost.reset();
                     break;
                 }
+                // The keys strictly between the two, less the rows found among them; in
+                // unsigned arithmetic, since keys of a damaged file can be any numbers.
                 const auto first = result_.rows.upper_bound(*low);
                 const auto end = result_.rows.lower_bound(*high);
-                *result_.rowsLostAtMost +=
-                    std::max<std::int64_t>(0, *high - *low - 1 - std::distance(first, end));
+                const std::uint64_t between = std::uint64_t(*high) - std::uint64_t(*low) - 1;
+                const std::uint64_t lost = between - std::uint64_t(std::distance(first, end));
+                if (lost > std::uint64_t(INT64_MAX - *result_.rowsLostAtMost)) {
+                    result_.rowsLostAtMost.reset();  // no bound worth the name
+                    break;
+                }
+                *result_.rowsLostAtMost += std::int64_t(lost);
             }
         }
         return std::move(result_);

@@ -12,7 +12,7 @@
 // whole, the cells it holds are every row it had, and those that could not be taken are
 // the rows lost. When pages of the tree are destroyed, how many rows they held is not
 // known; the row numbers (qrx_row) of the cells around a destroyed page bound it, exactly
-// when no row between them was ever deleted.
+// when no row between them was ever deleted (row numbers out of order bound nothing).
 
 #include <cstdint>
 #include <functional>

@@ -9,6 +9,8 @@
 
 #include "tests/zipdb/repair/TaxFile.h"
 #include "zipdb/repair/FileHeader.h"
+#include "zipdb/repair/PageReader.h"
+#include "zipdb/repair/TableDescription.h"
 #include "zipdb/repair/Verdict.h"
 
 namespace zipdb::repair::test {
@@ -144,6 +146,37 @@ TEST_F(RepairTest, RowsOfDestroyedLeavesAreBoundedByTheKeysAroundThem) {
             EXPECT_EQ(report.rowsLostAtMost, std::int64_t(lost));
         }
     }
+}
+
+TEST_F(RepairTest, RowNumbersOutOfOrderAroundADestroyedLeafBoundNothing) {
+    // A cell of the table's root given a row number above the next cell's, and the leaf
+    // between the two destroyed: the numbers around the leaf say nothing of its rows (and
+    // once made the repair count from past the last row, never to return).
+    std::string bytes = Bytes(file);
+    std::uint32_t destroyed = 0;
+    {
+        const PageReader pages(file);
+        const BtreePage root = pages.ReadBtreePage(DescribeTable(pages, file, file).root);
+        ASSERT_EQ(root.type, PageType::IndexInterior);
+        std::size_t i = 0;  // a cell whose qrx_row is a 2-byte integer, with one after it
+        while (i + 1 < root.cells.size() && root.cells[i].payload[1] != 2) ++i;
+        ASSERT_LT(i + 1, root.cells.size());
+        const std::string& record = root.cells[i].payload;
+        const std::size_t at = bytes.find(record, (root.number - 1) * pageSize);
+        ASSERT_LT(at, root.number * pageSize);
+        const std::size_t value = at + std::uint8_t(record[0]);  // after the record's header
+        bytes[value] = char(0x7F);
+        bytes[value + 1] = char(0xFF);
+        destroyed = root.cells[i + 1].child;
+    }
+    std::fill_n(bytes.begin() + std::ptrdiff_t((destroyed - 1) * pageSize), pageSize, '\0');
+    PutBytes(file, bytes);
+
+    const RepairReport report = RepairDatabase(file, backup);
+    EXPECT_EQ(report.pagesUnreadable, 1u);
+    EXPECT_FALSE(report.rowsLost.has_value());
+    EXPECT_FALSE(report.rowsLostAtMost.has_value());
+    EXPECT_TRUE(CheckDatabase(file).Sound());
 }
 
 TEST_F(RepairTest, ALostRowOfAWholeTableIsCountedExactly) {
