@@ -1,9 +1,6 @@
 // A data file of any bytes, read the way the generator reads QRX1.DAT: every line decoded,
 // checked for control characters, split into its fields and put into a ZipRecord.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +8,7 @@
 
 #include "base/Utf8.h"
 #include "fuzz/Checks.h"
+#include "fuzz/TemporaryFolder.h"
 #include "generator/DataFile.h"
 #include "generator/DataLine.h"
 #include "generator/GenerationError.h"
@@ -127,20 +125,11 @@ void CheckLine(std::string_view line) {
     FUZZ_CHECK(position == start || (position >= 1 && position <= int(decoded.size()) + 1));
 }
 
-std::filesystem::path folder;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "dataline-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    folder = pattern;
-    std::filesystem::current_path(folder);  // DataFile finds QRX1.DAT in the current folder
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    });
+    // DataFile finds QRX1.DAT in the current folder.
+    std::filesystem::current_path(fuzz::TemporaryFolder("dataline-fuzz"));
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fuzz/Checks.h"
+#include "fuzz/TemporaryFolder.h"
 #include "zipdb/Engine.h"
 #include "zipdb/repair/FileHeader.h"
 #include "zipdb/repair/PageReader.h"
@@ -23,7 +24,6 @@ namespace {
 
 namespace repair = zipdb::repair;
 
-std::filesystem::path folder;
 std::filesystem::path file;
 
 void WriteFile(const std::uint8_t* data, std::size_t size) {
@@ -89,15 +89,7 @@ void ReadAsRepair(std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "pagereader-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    folder = pattern;
-    file = folder / "FUZZ.DBZ";
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    });
+    file = fuzz::TemporaryFolder("pagereader-fuzz") / "FUZZ.DBZ";
     return 0;
 }
 
