@@ -141,11 +141,17 @@ BtreePage PageReader::ReadBtreePage(std::uint32_t number) const {
     const std::size_t pointers = h + (interior ? 12 : 8);
     if (pointers + 2 * std::size_t(cells) > usable_) return result;  // destroyed
 
+    // The cells of a page share nothing: no two start at one place, their parts on the page
+    // add up to at most the page, and no overflow page serves two of them. A damaged page
+    // that claims otherwise must not make one page of the file hold the whole file many
+    // times over; the cells that would are unreadable.
+    PageBudget budget;
     for (std::uint32_t i = 0; i < cells; ++i) {
         Cell cell;
         cell.hasPayload = type != PageType::TableInterior;
         std::size_t at = Be16(page, pointers + 2 * i);
-        cell.readable = at >= pointers + 2 * std::size_t(cells) && at < usable_;
+        cell.readable = at >= pointers + 2 * std::size_t(cells) && at < usable_ &&
+                        budget.starts.insert(at).second;
         if (cell.readable && interior) {
             cell.readable = at + 4 <= usable_;
             if (cell.readable) cell.child = Be32(page, at);
@@ -161,7 +167,7 @@ BtreePage PageReader::ReadBtreePage(std::uint32_t number) const {
             cell.rowid = std::int64_t(rowid);
         }
         if (cell.readable && cell.hasPayload) {
-            cell.readable = ReadPayload(page, at, size, tableTree, cell);
+            cell.readable = ReadPayload(page, at, size, tableTree, cell, budget);
         }
         result.cells.push_back(std::move(cell));
     }
@@ -171,7 +177,7 @@ BtreePage PageReader::ReadBtreePage(std::uint32_t number) const {
 }
 
 bool PageReader::ReadPayload(const std::string& page, std::size_t at, std::uint64_t size,
-                             bool tableTree, Cell& cell) const {
+                             bool tableTree, Cell& cell, PageBudget& budget) const {
     // How much of a payload stays on its page: fixed by the file format.
     const std::uint64_t usable = usable_;
     const std::uint64_t maxLocal = tableTree ? usable - 35 : (usable - 12) * 64 / 255 - 23;
@@ -181,7 +187,8 @@ bool PageReader::ReadPayload(const std::string& page, std::size_t at, std::uint6
         const std::uint64_t k = minLocal + (size - minLocal) % (usable - 4);
         local = k <= maxLocal ? k : minLocal;
     }
-    if (at + local > usable) return false;
+    if (at + local > usable || budget.onPage + local > usable) return false;
+    budget.onPage += local;
     cell.payload.assign(page, at, std::size_t(local));
     if (local == size) return true;
     if (at + local + 4 > usable) return false;
@@ -189,6 +196,7 @@ bool PageReader::ReadPayload(const std::string& page, std::size_t at, std::uint6
     while (cell.payload.size() < size) {
         // A chain longer than the file has pages loops.
         if (cell.overflowPages.size() >= pageCount_) return false;
+        if (!budget.overflow.insert(next).second) return false;  // another cell's, or a loop
         const std::string overflow = ReadPage(next);
         if (overflow.empty()) return false;
         cell.overflowPages.push_back(next);

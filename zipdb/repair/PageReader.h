@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,8 +91,14 @@ public:
     std::vector<std::pair<std::uint32_t, PageType>> FreePages() const;
 
 private:
+    // What the cells of one page have taken so far.
+    struct PageBudget {
+        std::set<std::size_t> starts;      // where the cells start on the page
+        std::uint64_t onPage = 0;          // payload bytes on the page
+        std::set<std::uint32_t> overflow;  // overflow pages
+    };
     bool ReadPayload(const std::string& page, std::size_t at, std::uint64_t size, bool tableTree,
-                     Cell& cell) const;
+                     Cell& cell, PageBudget& budget) const;
 
     base::UniqueFd fd_;
     std::uint32_t pageSize_ = 0;

@@ -82,6 +82,34 @@ TEST_F(PageReaderTest, EveryPageIsFoundOnceWithItsType) {
     EXPECT_EQ(memos, 225u);
 }
 
+TEST_F(PageReaderTest, CellsOfADamagedPageShareNoStart) {
+    // Every cell pointer of a leaf aimed at its first cell, whose memo runs on over
+    // overflow pages: read once, not once per pointer (a page of thousands of pointers
+    // would hold the file thousands of times over).
+    std::string bytes = Bytes(file);
+    const PageReader before(file);
+    std::uint32_t number = 2;
+    for (; number <= before.PageCount(); ++number) {
+        const BtreePage page = before.ReadBtreePage(number);
+        if (page.type == PageType::IndexLeaf && page.cells.size() >= 2 &&
+            !page.cells[0].overflowPages.empty())
+            break;
+    }
+    ASSERT_LE(number, before.PageCount());
+    const std::size_t cells = before.ReadBtreePage(number).cells.size();
+    const std::size_t pointers = (number - 1) * std::size_t(before.PageSize()) + 8;
+    for (std::size_t i = 1; i < cells; ++i) {
+        bytes[pointers + 2 * i] = bytes[pointers];
+        bytes[pointers + 2 * i + 1] = bytes[pointers + 1];
+    }
+    PutBytes(file, bytes);
+
+    const BtreePage page = PageReader(file).ReadBtreePage(number);
+    ASSERT_EQ(page.cells.size(), cells);
+    EXPECT_TRUE(page.cells[0].readable);
+    for (std::size_t i = 1; i < cells; ++i) EXPECT_FALSE(page.cells[i].readable) << i;
+}
+
 TEST_F(PageReaderTest, DamageIsReportedNotReadPast) {
     std::string bytes = Bytes(file);
     const PageReader before(file);
