@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "lookup/CurrentRecord.h"
+#include "lookup/Editing.h"
 #include "lookup/Navigation.h"
+#include "lookup/Searching.h"
 #include "lookup/Startup.h"
 #include "lookup/Utilities.h"
 
@@ -48,6 +50,8 @@ void BindCommands(LookupProgram& p) {
     BindStartup(p);
     BindCurrentRecord(p);
     BindNavigation(p);
+    BindEditing(p);
+    BindSearching(p);
     BindUtilities(p);
 }
 

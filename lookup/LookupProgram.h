@@ -2,8 +2,9 @@
 // The shared state of the lookup program qrx: the open tables, the current record held in
 // the three record buffers, the row the window shows, the caption of the user field, and
 // the main window. Every command of the program is a function of this state, in one file
-// per menu of commands (Startup, CurrentRecord, Navigation, Utilities, ...); each file binds
-// its own items, and BindCommands is the command map, one line per file.
+// per menu of commands (Startup, CurrentRecord, Navigation, Editing, Searching, Utilities,
+// ...); each file binds its own items, and BindCommands is the command map, one line per
+// file.
 
 #include <functional>
 #include <stdexcept>
