@@ -59,7 +59,7 @@ void MakeFixture() {
     AddMemo("MEMO.DBZ", "33101", "older memo");
     zipdb::Engine engine;  // TAX.DBZ complete as qrx makes it, so that a read-only one opens
     engine.OpenTable(base::PathFor("TAX.DBZ"), "TAXinfo", 2, zipdb::TAXinfoLayout());
-    engine.CreateIndex(2, "TaxNum", false, {"TaxNum"});
+    if (!engine.HasIndex(2, "TaxNum")) engine.CreateIndex(2, "TaxNum", false, {"TaxNum"});
 }
 
 // The record at `n` in City order.
@@ -428,11 +428,13 @@ INSTANTIATE_TEST_SUITE_P(
                       }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Holds a write lock on one of the files, as another program would.
+// Holds a write lock on one of the files, as another program in the middle of a change would:
+// a row written and not yet committed.
 struct Lock {
     Lock(const char* file, const char* table, const zipdb::Layout& layout) {
         engine.OpenTable(base::PathFor(file), table, 1, layout);
         engine.BeginTransaction({1});
+        engine.Insert(1, zipdb::Record(layout));
     }
     ~Lock() { engine.RollbackTransaction(); }
     zipdb::Engine engine;
