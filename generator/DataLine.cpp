@@ -26,6 +26,12 @@ std::string DecodeLine(std::string_view stored) {
     return decoded;
 }
 
+std::size_t FindControlCharacter(std::string_view decoded) {
+    for (std::size_t i = 0; i < decoded.size(); ++i)
+        if (static_cast<unsigned char>(decoded[i]) < 32 && decoded[i] != '\t') return i;
+    return std::string_view::npos;
+}
+
 std::string NextField(int& position, std::string_view text) {
     if (text.empty()) return {};
     std::size_t start = position < 1 ? 0 : static_cast<std::size_t>(position - 1);

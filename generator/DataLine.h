@@ -18,6 +18,11 @@ constexpr int ShiftAmount = 5;
 // when a decoded code would be above 255.
 std::string DecodeLine(std::string_view stored);
 
+// The first control character of a decoded line other than the tab (codes 0 to 31; the
+// line ends never occur inside a line), or npos. The data files hold none: a line with one
+// comes from a damaged file or one that is not a data file at all.
+std::size_t FindControlCharacter(std::string_view decoded);
+
 // The field of `text` that starts at `position` (1-based; below 1 counts as 1), which is
 // advanced past the field's "|". Blanks, tabs and NULs before the field's first other
 // character stay in the field, but a field made only of them at the end of the text is

@@ -5,18 +5,20 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "base/DosName.h"
+#include "base/FileError.h"
+#include "base/NoCase.h"
+#include "generator/DataFile.h"
 #include "generator/GenerationError.h"
 #include "zipdb/Layout.h"
 
 namespace generator {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* DatabaseFile = "QRX.DBZ";
 constexpr const char* TableName = "QRXInfo";
@@ -43,27 +45,45 @@ const std::vector<IndexStep>& IndexSteps() {
     return steps;
 }
 
-// The whole content of a data file, found ignoring case.
-std::string ReadDataFile(const std::string& name) {
-    std::optional<std::filesystem::path> path = base::FindFile(name);
-    if (!path) throw GenerationError("File not found");
-    std::string content;
-    try {
-        std::ifstream file(*path, std::ios::binary);
-        if (file) content.assign(std::istreambuf_iterator<char>(file), {});
-        if (!file && !file.eof()) throw GenerationError("Path/File access error");
-    } catch (const std::ios_base::failure&) {  // e.g. a folder of that name
-        throw GenerationError("Path/File access error");
-    }
-    return content;
+// Whether `path` can be replaced: a database the user made read-only (a file without any
+// write permission bit, also for root, who could otherwise replace anything) or a folder
+// of that name is an access error, as deleting it would be. Empty when it can.
+std::string WhyNotReplaceable(const fs::path& path) {
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0) return {};
+    if (S_ISDIR(status.st_mode)) return " is a folder";
+    if (S_ISREG(status.st_mode) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return " is read-only";
+    return {};
 }
 
-// On Linux a file without any write permission bit counts as read-only, also for root
-// (who could otherwise delete or overwrite anything).
-bool IsReadOnly(const std::filesystem::path& path) {
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0) return false;
-    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || S_ISDIR(status.st_mode);
+// Every entry of the current directory named QRX.DBZ ignoring case.
+std::vector<fs::path> DatabaseSpellings() {
+    std::vector<fs::path> spellings;
+    std::error_code error;
+    for (fs::directory_iterator it(".", error), end; !error && it != end; it.increment(error))
+        if (base::EqualNoCase(it->path().filename().string(), DatabaseFile))
+            spellings.push_back(it->path().filename());
+    return spellings;
+}
+
+// A killed run leaves its temporary database beside QRX.DBZ, and the journal of the
+// transaction it was in; the next run removes both.
+void RemoveStaleBuilds(const fs::path& target) {
+    base::RemoveStaleTemporaries(target);
+    const std::string prefix = "." + target.filename().string() + ".tmp-";
+    const std::string suffix = "-journal";
+    std::error_code error;
+    for (fs::directory_iterator it(".", error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + 6 + suffix.size() && name.starts_with(prefix) &&
+            name.ends_with(suffix) && it->is_regular_file(error))
+            fs::remove(it->path(), error);
+    }
+}
+
+GenerationError AccessError(const base::FileError& error) {
+    return GenerationError(std::string("Path/File access error: ") + error.what());
 }
 
 }  // namespace
@@ -71,12 +91,30 @@ bool IsReadOnly(const std::filesystem::path& path) {
 Generation::Generation(console::Console& console, zipdb::Engine& engine)
     : console_(console), engine_(engine) {}
 
+Generation::~Generation() { Abandon(); }
+
 void Generation::Run() {
-    if (!ConfirmGeneration()) return QuitGeneration();
-    PrepareTable();
-    if (!ImportDataFiles()) return QuitGeneration();
-    BuildIndexes();
-    QuitGeneration();
+    try {
+        if (!ConfirmGeneration()) return QuitGeneration();
+        PrepareTable();
+        if (!ImportDataFiles()) {
+            Abandon();
+            console_.Locate(24, 1);
+            console_.Write(KeptLine());
+            return QuitGeneration();
+        }
+        BuildIndexes();
+        QuitGeneration();
+    } catch (...) {
+        Abandon();
+        throw;
+    }
+}
+
+std::string Generation::KeptLine() const {
+    if (replaced_) return {};
+    return base::FileExists(DatabaseFile) ? "The old database QRX.DBZ was kept unchanged."
+                                          : "No database was made: QRX.DBZ does not exist.";
 }
 
 bool Generation::ConfirmGeneration() {
@@ -93,15 +131,25 @@ bool Generation::ConfirmGeneration() {
 }
 
 void Generation::PrepareTable() {
-    // Every spelling of the name goes: a second one left behind (possible on Linux) would
-    // be opened below and the new rows added to its old table.
-    while (std::optional<std::filesystem::path> old = base::FindFile(DatabaseFile)) {
-        std::error_code error;
-        if (IsReadOnly(*old) || !std::filesystem::remove(*old, error))
-            throw GenerationError("Path/File access error");
+    CheckDataFiles();
+    // The old database stays as it is until the new one is complete: the table is built
+    // in a temporary file beside it, which replaces it only at the end (BuildIndexes).
+    // Every spelling of the name is checked now, as each one goes then.
+    for (const fs::path& spelling : DatabaseSpellings()) {
+        std::string why = WhyNotReplaceable(spelling);
+        if (!why.empty())
+            throw GenerationError("Path/File access error: " + spelling.string() + why);
     }
-    engine_.OpenTable(DatabaseFile, TableName, QRXInfoTable, zipdb::QRXInfoLayout());
-    // One transaction for the whole load; CloseTable (also on quit or failure) commits it.
+    const fs::path target = base::PathFor(DatabaseFile);
+    RemoveStaleBuilds(target);
+    if (target != DatabaseFile) RemoveStaleBuilds(DatabaseFile);
+    try {
+        build_.emplace(target);
+    } catch (const base::FileError& error) {
+        throw AccessError(error);
+    }
+    engine_.OpenTable(build_->TemporaryPath(), TableName, QRXInfoTable, zipdb::QRXInfoLayout());
+    // One transaction for the whole load; CloseTable commits it.
     engine_.BeginBulk(QRXInfoTable);
 }
 
@@ -112,26 +160,26 @@ bool Generation::ImportDataFiles() {
 }
 
 bool Generation::ImportFile(int fileNumber) {
-    std::string name = "QRX" + std::to_string(fileNumber) + ".DAT";
     console_.Locate(3, 5);
-    console_.WriteLine("Importing:  " + name);
-    const std::string content = ReadDataFile(name);
-
-    // Lines end with CR LF (a lone LF is taken too); the line end is not part of the line.
-    // A last line without a line end is a line; nothing after the last line end is not.
-    std::size_t lineStart = 0;
-    while (lineStart < content.size()) {
-        std::size_t lineEnd = content.find('\n', lineStart);
-        std::size_t next = lineEnd == std::string::npos ? content.size() : lineEnd + 1;
-        if (lineEnd == std::string::npos) lineEnd = content.size();
-        if (lineEnd > lineStart && content[lineEnd - 1] == '\r') --lineEnd;
-        std::string_view line(content.data() + lineStart, lineEnd - lineStart);
-        lineStart = next;
-
+    console_.WriteLine("Importing:  QRX" + std::to_string(fileNumber) + ".DAT");
+    DataFile file(fileNumber);
+    std::string line;
+    while (file.NextLine(line)) {
         ++linesProcessed_;
         console_.Locate(5, 5);
         console_.WriteLine("Processing:   " + std::to_string(linesProcessed_) + " ");
-        lineFields_.Split(DecodeLine(line));
+        std::string decoded;
+        try {
+            decoded = DecodeLine(line);
+        } catch (const GenerationError& error) {
+            throw GenerationError(error.what() + (": " + file.Where()));
+        }
+        if (std::size_t at = FindControlCharacter(decoded); at != std::string::npos)
+            throw GenerationError("Bad data file: " + file.Where() +
+                                  " holds the control character " +
+                                  std::to_string(static_cast<unsigned char>(decoded[at])) +
+                                  " (the file is damaged or not a data file)");
+        lineFields_.Split(decoded);
         FillZipRecord(lineFields_, zipRecord_);
         engine_.Insert(QRXInfoTable, zipRecord_);
         if (console_.PollKey() && QuitRequested()) return false;
@@ -155,7 +203,7 @@ void Generation::BuildIndexes() {
     console_.Locate(5, 5);
     console_.WriteLine("Flushing buffers . . .");
     engine_.CloseAll();
-    engine_.OpenTable(DatabaseFile, TableName, QRXInfoTable, zipdb::QRXInfoLayout());
+    engine_.OpenTable(build_->TemporaryPath(), TableName, QRXInfoTable, zipdb::QRXInfoLayout());
     engine_.BeginBulk(QRXInfoTable);  // the six indexes are committed together at the end
     int row = 7;
     for (const IndexStep& step : IndexSteps()) {
@@ -168,8 +216,42 @@ void Generation::BuildIndexes() {
     console_.WriteLine("Flushing Buffers ... Please wait . . .");
     console_.Flush();
     engine_.CloseAll();
+    ReplaceDatabase();
     console_.Locate(16, 5);
     console_.WriteLine("-- End --");
+}
+
+void Generation::ReplaceDatabase() {
+    const fs::path kept = build_->Target().filename();
+    try {
+        build_->Commit();
+    } catch (const base::FileError& error) {
+        throw AccessError(error);
+    }
+    build_.reset();
+    replaced_ = true;
+    // Other spellings of the name would be found instead of the new database by a
+    // program that looks for another spelling first.
+    for (const fs::path& spelling : DatabaseSpellings()) {
+        std::error_code ignored;
+        if (spelling != kept) fs::remove(spelling, ignored);
+    }
+}
+
+void Generation::Abandon() noexcept {
+    if (!build_) return;
+    try {
+        engine_.CloseAll();
+    } catch (const std::exception&) {
+        // The temporary file goes anyway.
+    }
+    // The journal of a transaction that could not be committed; none once a failed
+    // Commit has removed the temporary file itself.
+    if (!build_->TemporaryPath().empty()) {
+        std::error_code ignored;
+        fs::remove(build_->TemporaryPath().string() + "-journal", ignored);
+    }
+    build_.reset();  // removes the temporary file
 }
 
 void Generation::QuitGeneration() {

@@ -1,12 +1,18 @@
 #pragma once
-// The generation run: confirmation, a new empty QRXInfo table in QRX.DBZ, the import of
-// QRX1.DAT to QRX9.DAT, the six indexes, the end. Its steps are the functions below, in
-// the order they run; each failure is thrown (GenerationError or zipdb::EngineError) and
-// reported by the program's top level.
+// The generation run: confirmation, a new empty QRXInfo table, the import of QRX1.DAT to
+// QRX9.DAT, the six indexes, the end. Its steps are the functions below, in the order they
+// run; each failure is thrown (GenerationError or zipdb::EngineError) and reported by the
+// program's top level.
+//
+// The old QRX.DBZ stays exactly as it was (or absent) until the run is complete: the table
+// is built in a temporary file beside it, which replaces it once the six indexes are
+// there. A run that ends any other way (an error, a quit, a kill) leaves the old database.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "base/AtomicFile.h"
 #include "console/Console.h"
 #include "generator/DataLine.h"
 #include "zipdb/Engine.h"
@@ -18,10 +24,18 @@ class Generation {
 public:
     // Both outlive the generation.
     Generation(console::Console& console, zipdb::Engine& engine);
+    ~Generation();  // a build that did not finish is thrown away
+    Generation(const Generation&) = delete;
+    Generation& operator=(const Generation&) = delete;
 
     // The whole run, in the current directory. Returns on every normal end (refused
-    // confirmation, quit during the import, or the last index built).
+    // confirmation, quit during the import, or the last index built). Throws after
+    // throwing the unfinished build away.
     void Run();
+
+    // What became of the old database, for a run that did not finish: a line for the
+    // screen. Empty once the new database has replaced it.
+    std::string KeptLine() const;
 
     std::int32_t LinesProcessed() const { return linesProcessed_; }
 
@@ -32,6 +46,8 @@ private:
     bool ImportFile(int fileNumber);
     bool QuitRequested();  // the interruption after a key press
     void BuildIndexes();
+    void ReplaceDatabase();   // the finished build becomes QRX.DBZ
+    void Abandon() noexcept;  // the unfinished build is closed and removed
     void QuitGeneration();
 
     // The table number the generator opens QRXInfo under.
@@ -42,7 +58,9 @@ private:
     LineFields lineFields_;
     zipdb::ZipRecord zipRecord_;
     std::int32_t linesProcessed_ = 0;
-    std::string answer_;  // the confirmation answer, later each "Quit?" answer
+    std::string answer_;                     // the confirmation answer, later each "Quit?" answer
+    std::optional<base::AtomicFile> build_;  // the new database until it replaces QRX.DBZ
+    bool replaced_ = false;
 };
 
 }  // namespace generator

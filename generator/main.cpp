@@ -15,15 +15,17 @@ constexpr const char* Help =
     "Usage: qrxgen [--help | --version]\n"
     "\n"
     "Builds the zip code database QRX.DBZ (table QRXInfo and its six indexes) from the data\n"
-    "files QRX1.DAT to QRX9.DAT in the current directory. An existing QRX.DBZ is deleted\n"
-    "first; TAX.DBZ, MEMO.DBZ and QRX.LBL are left alone. The program asks for YES (in\n"
-    "capital letters) before it changes anything. A key pressed during the import asks\n"
-    "whether to quit; an answer containing Y ends the run, keeping the rows read so far\n"
-    "without indexes.\n"
+    "files QRX1.DAT to QRX9.DAT in the current directory; TAX.DBZ, MEMO.DBZ and QRX.LBL\n"
+    "are left alone. The program asks for YES (in capital letters) before it changes\n"
+    "anything, and checks that the nine data files can be read. The new database is built\n"
+    "beside the old one and replaces it only when it is complete with its indexes: a run\n"
+    "that ends early (an error, a quit, a kill) leaves the old QRX.DBZ as it was. A key\n"
+    "pressed during the import asks whether to quit; an answer containing Y ends the run.\n"
     "\n"
     "Unattended:  printf 'YES\\n' | qrxgen\n"
     "\n"
-    "Exit status: 0 on a normal end (also when not confirmed), 1 when an error ended it.\n";
+    "Exit status: 0 on a normal end (also when not confirmed), 1 when an error ended it or\n"
+    "on wrong arguments.\n";
 
 }  // namespace
 
@@ -38,21 +40,17 @@ int main(int argc, char** argv) {
             return 0;
         }
         std::fprintf(stderr, "qrxgen: unexpected argument '%s' (try --help)\n", argv[1]);
-        return 2;
+        return 1;
     }
 
     console::Console console;
     zipdb::Engine engine;
+    generator::Generation generation(console, engine);
     try {
-        generator::Generation(console, engine).Run();
+        generation.Run();
     } catch (const std::exception& error) {
-        std::string message = error.what();
-        // The file keeps what was written before the error.
-        try {
-            engine.CloseAll();
-        } catch (const std::exception&) {
-        }
-        console::FailureReport(console, message);
+        // Run has thrown the unfinished build away; say what became of the old database.
+        console::FailureReport(console, error.what() + ("\n" + generation.KeptLine()));
     }
     return 0;
 }

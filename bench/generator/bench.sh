@@ -1,34 +1,49 @@
 #!/usr/bin/env bash
 # Times qrxprep on the shipped sources, and qrxgen on the data files it makes, writing to a
 # pipe and to a terminal (tmux), side by side with the sqlite3 shell importing the same
-# rows from a tab-separated file and creating the same six indexes. Prints the median of
-# RUNS runs of each, in seconds.
+# rows from a tab-separated file and creating the same six indexes with the same text
+# comparison (the shell loads libqrxtext). Prints, for RUNS runs of each, the median wall
+# time and CPU time (user + system) in seconds and the largest peak memory (RSS) in MiB.
 #
 #   bench/generator/bench.sh [BIN_DIR [DATA_DIR [RUNS]]]
 #
-# BIN_DIR defaults to build/bin, DATA_DIR to data/, RUNS to 7. Needs tmux and sqlite3.
+# BIN_DIR defaults to build/bin (libqrxtext is looked for in BIN_DIR/../lib), DATA_DIR to
+# data/, RUNS to 7. Needs tmux, sqlite3, iconv and GNU time (/usr/bin/time).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="$(cd "${1:-$root/build/bin}" && pwd)"
 data="$(cd "${2:-$root/data}" && pwd)"
 runs="${3:-7}"
-for tool in tmux sqlite3 iconv; do
+for tool in tmux sqlite3 iconv /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is needed" >&2; exit 2; }
 done
+extension="$bin/../lib/libqrxtext"
+[ -e "$extension.so" ] || { echo "bench: $extension.so is needed" >&2; exit 2; }
 
 work="$(mktemp -d)"
 socket="qrxbench$$"
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
 
-now() { date +%s%N; }
-# The median of the numbers (nanoseconds) on standard input, in seconds.
-median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] / 1e9 }'; }
+# Runs a command under GNU time, adding "wall user system maxrss-KiB" to NAME.runs.
+timed() {
+  local name=$1
+  shift
+  /usr/bin/time -f '%e %U %S %M' -o "$name.one" "$@"
+  cat "$name.one" >>"$name.runs"
+}
+# The median wall and CPU time and the largest peak memory of NAME.runs.
+report() {
+  local label=$1 name=$2
+  local wall cpu rss
+  wall=$(awk '{ print $1 }' "$name.runs" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+  cpu=$(awk '{ print $2 + $3 }' "$name.runs" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+  rss=$(awk '$4 > m { m = $4 } END { printf "%.1f", m / 1024 }' "$name.runs")
+  printf '%-44s %8s %8s %8s\n' "$label" "$wall" "$cpu" "$rss"
+}
 
 # qrxprep on the shipped sources.
-for ((i = 0; i < runs; i++)); do
-  s=$(now); "$bin/qrxprep" "$data" "$work" >/dev/null; e=$(now); echo $((e - s))
-done | median >prep.time
+for ((i = 0; i < runs; i++)); do timed prep "$bin/qrxprep" "$data" "$work" >/dev/null; done
 
 # The same rows as a tab-separated file: every stored byte but CR, LF, blank and "|"
 # raised by 5 (the data files' shift), "|" to tab, ISO-8859-1 to UTF-8.
@@ -38,24 +53,24 @@ cat QRX1.DAT QRX2.DAT QRX3.DAT QRX4.DAT QRX5.DAT QRX6.DAT QRX7.DAT QRX8.DAT QRX9
   LC_ALL=C tr -d '\r' | LC_ALL=C tr '|' '\t' | iconv -f ISO-8859-1 -t UTF-8 >rows.tsv
 rows=$(wc -l <rows.tsv)
 
-cat >import.sql <<'SQL'
+cat >import.sql <<SQL
+.load $extension
 CREATE TABLE QRXInfo (ZipCode TEXT, State TEXT, Area TEXT, City TEXT, County TEXT, AreaCode TEXT);
 .mode tabs
 .import rows.tsv QRXInfo
-CREATE INDEX "ZIP" ON QRXInfo (ZipCode COLLATE NOCASE);
-CREATE INDEX "STATE" ON QRXInfo (State COLLATE NOCASE, City COLLATE NOCASE);
-CREATE INDEX "Place" ON QRXInfo (Area COLLATE NOCASE, State COLLATE NOCASE);
-CREATE INDEX "City" ON QRXInfo (City COLLATE NOCASE, ZipCode COLLATE NOCASE);
-CREATE INDEX "County" ON QRXInfo (County COLLATE NOCASE, State COLLATE NOCASE, ZipCode COLLATE NOCASE);
-CREATE INDEX "AreaCode" ON QRXInfo (AreaCode COLLATE NOCASE, State COLLATE NOCASE, City COLLATE NOCASE, ZipCode COLLATE NOCASE);
+CREATE INDEX "ZIP" ON QRXInfo (ZipCode COLLATE QRXTEXT);
+CREATE INDEX "STATE" ON QRXInfo (State COLLATE QRXTEXT, City COLLATE QRXTEXT);
+CREATE INDEX "Place" ON QRXInfo (Area COLLATE QRXTEXT, State COLLATE QRXTEXT);
+CREATE INDEX "City" ON QRXInfo (City COLLATE QRXTEXT, ZipCode COLLATE QRXTEXT);
+CREATE INDEX "County" ON QRXInfo (County COLLATE QRXTEXT, State COLLATE QRXTEXT, ZipCode COLLATE QRXTEXT);
+CREATE INDEX "AreaCode" ON QRXInfo (AreaCode COLLATE QRXTEXT, State COLLATE QRXTEXT, City COLLATE QRXTEXT, ZipCode COLLATE QRXTEXT);
 SQL
 
-: >gen_pipe.ns; : >gen_tmux.ns; : >sqlite.ns
+: >gen_tmux.ns
 for ((i = 0; i < runs; i++)); do
   # qrxgen writing to a pipe.
   rm -f QRX.DBZ
-  s=$(now); printf 'YES\n' | "$bin/qrxgen" | cat >/dev/null; e=$(now)
-  echo $((e - s)) >>gen_pipe.ns
+  printf 'YES\n' | timed gen "$bin/qrxgen" | cat >/dev/null
 
   # qrxgen in a terminal: YES is typed while the shell waits, so it is in the terminal's
   # input when qrxgen starts; the shell records the run from start to its end.
@@ -71,14 +86,17 @@ for ((i = 0; i < runs; i++)); do
 
   # The sqlite3 shell on the same rows.
   rm -f shell.db
-  s=$(now); sqlite3 shell.db <import.sql; e=$(now)
-  echo $((e - s)) >>sqlite.ns
+  timed shell sqlite3 shell.db <import.sql
 done
 
-count=$(sqlite3 shell.db 'SELECT count(*) FROM QRXInfo')
+count=$(sqlite3 -cmd ".load $extension" shell.db 'SELECT count(*) FROM QRXInfo')
 [ "$count" -eq "$rows" ] || { echo "bench: sqlite3 imported $count of $rows rows" >&2; exit 1; }
-printf 'rows: %s (median of %s runs, seconds)\n' "$rows" "$runs"
-printf '%-44s %s\n' "qrxprep (9 data files from data/)" "$(cat prep.time)"
-printf '%-44s %s\n' "qrxgen, output to a pipe" "$(median <gen_pipe.ns)"
-printf '%-44s %s\n' "qrxgen, in a terminal (tmux 80x25)" "$(median <gen_tmux.ns)"
-printf '%-44s %s\n' "sqlite3 shell: .import TSV + 6 indexes" "$(median <sqlite.ns)"
+generated=$(sqlite3 -cmd ".load $extension" QRX.DBZ 'SELECT count(*) FROM QRXInfo')
+[ "$generated" -eq "$rows" ] || { echo "bench: qrxgen stored $generated of $rows rows" >&2; exit 1; }
+printf 'rows: %s; %s runs each (median wall and CPU seconds, largest peak memory)\n' "$rows" "$runs"
+printf '%-44s %8s %8s %8s\n' "" "wall s" "CPU s" "RSS MiB"
+report "qrxprep (9 data files from data/)" prep
+report "qrxgen, output to a pipe" gen
+printf '%-44s %8s\n' "qrxgen, in a terminal (tmux 80x25)" \
+  "$(sort -n gen_tmux.ns | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] / 1e9 }')"
+report "sqlite3 shell: .import TSV + 6 indexes" shell

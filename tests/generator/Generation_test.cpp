@@ -9,12 +9,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "base/DosName.h"
 #include "console/Console.h"
 #include "generator/GenerationError.h"
+#include "tests/generator/FolderSnapshot.h"
 #include "tests/generator/ScreenGrid.h"
 #include "tests/support/Process.h"
 #include "zipdb/Engine.h"
@@ -74,7 +79,7 @@ protected:
     // The ZipCode column of every row, in insertion order.
     std::vector<std::string> StoredZipCodes() {
         zipdb::Engine engine;
-        engine.OpenTable("QRX.DBZ", "QRXInfo", 1, zipdb::QRXInfoLayout());
+        engine.OpenTable(base::PathFor("QRX.DBZ"), "QRXInfo", 1, zipdb::QRXInfoLayout());
         std::vector<std::string> zips;
         zipdb::ZipRecord record;
         for (engine.MoveFirst(1); !engine.AtEnd(1); engine.MoveNext(1)) {
@@ -85,7 +90,7 @@ protected:
     }
     bool HasAllIndexes() {
         zipdb::Engine engine;
-        engine.OpenTable("QRX.DBZ", "QRXInfo", 1, zipdb::QRXInfoLayout());
+        engine.OpenTable(base::PathFor("QRX.DBZ"), "QRXInfo", 1, zipdb::QRXInfoLayout());
         for (const zipdb::IndexDef& index : zipdb::QRXInfoIndexes()) {
             try {
                 engine.SetIndex(1, index.name);
@@ -182,23 +187,71 @@ TEST_F(GenerationTest, NineEmptyFilesStillBuildTheIndexes) {
     EXPECT_TRUE(HasAllIndexes());
 }
 
-TEST_F(GenerationTest, MissingFileKeepsEarlierRowsWithoutIndexes) {
-    WriteDataFile("QRX1.DAT", {Line1});
-    WriteDataFile("QRX2.DAT", {Line2, Line3});
-    RunResult run = Run("YES\n");
-    EXPECT_EQ(run.error, "File not found");
-    EXPECT_EQ(ScreenGrid(run.output).Row(3), "    Importing:  QRX3.DAT");
-    EXPECT_EQ(StoredZipCodes(), (std::vector<std::string>{"10001", "10002", "10003"}));
-    EXPECT_FALSE(HasAllIndexes());
+// A run that does not finish leaves the folder as it was: the old database byte for byte,
+// or none when there was none; the screen says which.
+struct AbandonCase {
+    const char* name;
+    std::function<void()> breakFiles;  // after nine good data files were written
+    std::string typed;
+    std::string error;  // empty: the user quit
+};
+void PrintTo(const AbandonCase& c, std::ostream* os) { *os << c.name; }
+
+class AbandonTest : public GenerationTest,
+                    public testing::WithParamInterface<std::tuple<AbandonCase, bool>> {};
+
+TEST_P(AbandonTest, LeavesTheOldDatabaseAsItWas) {
+    const auto& [c, withOldDatabase] = GetParam();
+    WriteEmptyDataFiles();
+    if (withOldDatabase) {
+        WriteDataFile("QRX1.DAT", {Line3});
+        ASSERT_EQ(Run("YES\n").error, "");
+    }
+    WriteDataFile("QRX1.DAT", {Line1, Line2});
+    WriteDataFile("QRX3.DAT", {Line3, Line1});
+    c.breakFiles();
+    const auto before = generatortest::FolderSnapshot(dir_.Path());
+
+    RunResult run = Run(c.typed);
+    EXPECT_EQ(run.error, c.error);
+    EXPECT_EQ(generatortest::FolderSnapshot(dir_.Path()), before);
+    std::string kept = withOldDatabase ? "The old database QRX.DBZ was kept unchanged."
+                                       : "No database was made: QRX.DBZ does not exist.";
+    if (c.error.empty()) {
+        EXPECT_EQ(ScreenGrid(run.output).Row(24), kept);  // under the "Quit?" prompt
+    }
 }
 
-TEST_F(GenerationTest, UndecodableCharacterKeepsEarlierRows) {
+INSTANTIATE_TEST_SUITE_P(
+    Runs, AbandonTest,
+    testing::Combine(
+        testing::Values(AbandonCase{"FifthFileMissing", [] { std::filesystem::remove("QRX5.DAT"); },
+                                    "YES\n", "File not found: QRX5.DAT"},
+                        AbandonCase{"FirstFileMissing", [] { std::filesystem::remove("QRX1.DAT"); },
+                                    "YES\n", "File not found: QRX1.DAT"},
+                        // One byte that decodes above 255, on the second line of the third file.
+                        AbandonCase{"UndecodableByte",
+                                    [] {
+                                        std::ofstream("QRX3.DAT", std::ios::binary)
+                                            << EncodeLine(Line1) << "\r\n"
+                                            << EncodeLine(Line2) << "\xfc\r\n";
+                                    },
+                                    "YES\n", "Illegal function call: QRX3.DAT line 2"},
+                        AbandonCase{"QuitAnsweredYes", [] {}, "YES\nxy\n", ""}),
+        testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<AbandonCase, bool>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) ? "WithOldDatabase" : "WithoutDatabase");
+    });
+
+TEST_F(GenerationTest, LinesEndWithCrLfLfOrLoneCr) {
     WriteEmptyDataFiles();
-    std::ofstream(dir_.Path() / "QRX2.DAT", std::ios::binary) << EncodeLine(Line1) << "\r\n"
-                                                              << EncodeLine(Line2) << "\xfc\r\n";
+    std::ofstream("QRX1.DAT", std::ios::binary)
+        << EncodeLine(Line1) << "\r" << EncodeLine(Line2) << "\r";
+    std::ofstream("QRX2.DAT", std::ios::binary) << EncodeLine(Line3) << "\n\r\n";
     RunResult run = Run("YES\n");
-    EXPECT_EQ(run.error, "Illegal function call");
-    EXPECT_EQ(StoredZipCodes(), (std::vector<std::string>{"10001"}));
+    ASSERT_EQ(run.error, "");
+    EXPECT_EQ(StoredZipCodes(), (std::vector<std::string>{"10001", "10002", "10003", ""}));
 }
 
 TEST_F(GenerationTest, OldDatabaseIsReplaced) {
@@ -212,16 +265,31 @@ TEST_F(GenerationTest, OldDatabaseIsReplaced) {
     ASSERT_EQ(Run("YES\n").error, "");
     EXPECT_EQ(StoredZipCodes(), (std::vector<std::string>{"10003"}));
     EXPECT_FALSE(std::filesystem::exists("qrx.dbz"));
+    // An old database of another spelling alone is replaced under its own name.
+    std::filesystem::rename("QRX.DBZ", "Qrx.Dbz");
+    WriteDataFile("QRX1.DAT", {Line2});
+    ASSERT_EQ(Run("YES\n").error, "");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().extension() != ".DAT") names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"Qrx.Dbz"}));
+    EXPECT_EQ(StoredZipCodes(), (std::vector<std::string>{"10002"}));
 }
 
-TEST_F(GenerationTest, ReadOnlyDatabaseIsAnAccessErrorAndStays) {
+TEST_F(GenerationTest, DatabaseThatCannotBeReplacedIsAnAccessErrorAndStays) {
     WriteEmptyDataFiles();
     std::ofstream("QRX.DBZ") << "old";
     std::filesystem::permissions(
         "QRX.DBZ", std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
-    EXPECT_EQ(Run("YES\n").error, "Path/File access error");
+    EXPECT_EQ(Run("YES\n").error, "Path/File access error: QRX.DBZ is read-only");
     std::ifstream in("QRX.DBZ");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+    // A second spelling that is a folder would have to go too.
+    std::filesystem::permissions("QRX.DBZ", std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::create_directory("qrx.dbz");
+    EXPECT_EQ(Run("YES\n").error, "Path/File access error: qrx.dbz is a folder");
+    EXPECT_TRUE(std::filesystem::is_directory("qrx.dbz"));
 }
 
 struct InterruptionCase {
@@ -241,9 +309,8 @@ TEST_P(InterruptionTest, QuitsOnlyWhenAnswerHoldsY) {
     ASSERT_EQ(run.error, "");
     ScreenGrid screen(run.output);
     if (c.quits) {
-        // The key came after the first line; the rows so far stay, without indexes.
-        EXPECT_EQ(StoredZipCodes(), (std::vector<std::string>{"10001"}));
-        EXPECT_FALSE(HasAllIndexes());
+        // No database was made.
+        EXPECT_FALSE(std::filesystem::exists("QRX.DBZ"));
         EXPECT_EQ(screen.Row(23), "Quit?");
         EXPECT_EQ(screen.Row(16), "");
     } else {

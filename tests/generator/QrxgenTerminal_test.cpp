@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/generator/ScreenGrid.h"
@@ -47,3 +48,28 @@ TEST(QrxgenTerminalTest, ScreenRowsFromConfirmationToEnd) {
 }
 
 }  // namespace
+
+TEST(QrxgenTerminalTest, QuitKeepsTheOldDatabaseAndSaysSo) {
+    testsupport::TempDir dir;
+    for (int n = 1; n <= 9; ++n) {
+        std::ofstream file(dir.Path() / ("QRX" + std::to_string(n) + ".DAT"), std::ios::binary);
+        file << generatortest::EncodeLine("1000" + std::to_string(n) + "|NY|A|B|C|212") << "\r\n";
+    }
+    std::ofstream(dir.Path() / "QRX.DBZ") << "old";
+    testsupport::TmuxSession tmux(
+        std::string("sh -c \"'") + QRXGEN_PATH + "'; echo status=\\$?; sleep 60\"", dir.Path());
+    ASSERT_TRUE(tmux.WaitFor("Type YES in capital letters to run this program."));
+    // The key typed right after the answer waits until the import polls for it.
+    tmux.SendText("YES\rx");
+    ASSERT_TRUE(tmux.WaitFor("Quit?"));
+    tmux.SendText("y");
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor("status="));
+    std::vector<std::string> screen = tmux.Screen();
+    SCOPED_TRACE(tmux.ScreenText());
+    ASSERT_GE(screen.size(), 24u);
+    EXPECT_EQ(screen[22], "status=0");  // written over "Quit?  y" from row 23, column 1
+    EXPECT_EQ(screen[23], "The old database QRX.DBZ was kept unchanged.");
+    std::ifstream in(dir.Path() / "QRX.DBZ");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+}

@@ -1,9 +1,16 @@
 #include "tools/qrxprep/DataFiles.h"
 
-#include <cstdio>
-#include <fstream>
-#include <initializer_list>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+
+#include "base/AtomicFile.h"
+#include "base/FileError.h"
+#include "base/Latin1.h"
 #include "tools/qrxprep/PrepError.h"
 
 namespace qrxprep {
@@ -31,19 +38,13 @@ std::string Describe(unsigned code) {
 }  // namespace
 
 bool EncodeField(std::string_view utf8, std::string& stored, std::string& reason) {
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        auto byte = static_cast<unsigned char>(utf8[i]);
-        unsigned code = byte;
-        if (byte >= 0x80) {
-            // Two-byte UTF-8 up to U+00FF is ISO-8859-1; anything else is not.
-            if ((byte == 0xc2 || byte == 0xc3) && i + 1 < utf8.size() &&
-                (static_cast<unsigned char>(utf8[i + 1]) & 0xc0) == 0x80) {
-                code = ((byte & 0x1fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3fu);
-            } else {
-                reason = "a character outside ISO-8859-1";
-                return false;
-            }
-        }
+    std::string latin1;
+    if (!base::latin1::FromUtf8(utf8, latin1)) {
+        reason = "a character outside ISO-8859-1";
+        return false;
+    }
+    for (char c : latin1) {
+        const unsigned code = static_cast<unsigned char>(c);
         if (!IsStorable(code)) {
             reason = "the character " + Describe(code) + ", which cannot be encoded";
             return false;
@@ -77,16 +78,22 @@ std::array<std::string, 9> BuildDataFiles(const std::vector<ZipLine>& lines) {
         }
         ++lineInFile;
         stored.clear();
+        const std::array<const std::string*, 6> fields = {
+            &line.zipCode, &line.state, &line.area, &line.city, &line.county, &line.areaCode};
+        // qrxgen stops splitting a line at its first empty field, so an empty field with
+        // more after it is written as one blank, which it stores as the empty column.
+        std::size_t last = fields.size();
+        while (last > 0 && fields[last - 1]->empty()) --last;
         bool encoded = true;
-        for (const std::string* field :
-             {&line.zipCode, &line.state, &line.area, &line.city, &line.county, &line.areaCode}) {
-            if (field != &line.zipCode) stored += '|';
-            if (!(encoded = EncodeField(*field, stored, reason))) break;
+        for (std::size_t k = 0; k < fields.size() && encoded; ++k) {
+            if (k > 0) stored += '|';
+            encoded = fields[k]->empty() && k < last ? EncodeField(" ", stored, reason)
+                                                     : EncodeField(*fields[k], stored, reason);
         }
         if (!encoded)
             throw PrepError("QRX" + std::to_string(fileIndex + 1) + ".DAT line " +
-                            std::to_string(lineInFile) + " (zip code " + line.zipCode +
-                            ", geonames-us-postal.txt line " + std::to_string(line.sourceLine) +
+                            std::to_string(lineInFile) + " (zip code " + line.zipCode + ", " +
+                            line.sourceFile + " line " + std::to_string(line.sourceLine) +
                             "): " + reason);
         files[fileIndex] += stored;
         files[fileIndex] += "\r\n";
@@ -95,19 +102,23 @@ std::array<std::string, 9> BuildDataFiles(const std::vector<ZipLine>& lines) {
 }
 
 void WriteDataFiles(const std::filesystem::path& outDir, const std::array<std::string, 9>& files) {
-    for (std::size_t k = 0; k < files.size(); ++k) {
-        std::filesystem::path target = outDir / ("QRX" + std::to_string(k + 1) + ".DAT");
-        std::filesystem::path temporary = target;
-        temporary += ".tmp";
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out.write(files[k].data(), static_cast<std::streamsize>(files[k].size()));
-            out.close();
-            if (!out) throw PrepError("cannot write " + temporary.string());
+    // All nine are written and synced to temporary files before the first replaces its
+    // data file, so a failure on the way (a full disk) leaves the old nine as they were.
+    std::vector<std::unique_ptr<base::AtomicFile>> written;
+    try {
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            std::filesystem::path target = outDir / ("QRX" + std::to_string(k + 1) + ".DAT");
+            base::RemoveStaleTemporaries(target);
+            written.push_back(std::make_unique<base::AtomicFile>(target));
+            written.back()->Write(files[k]);
         }
-        std::error_code error;
-        std::filesystem::rename(temporary, target, error);
-        if (error) throw PrepError("cannot write " + target.string() + ": " + error.message());
+        for (const auto& file : written)
+            if (fsync(file->Fd()) != 0)
+                throw PrepError("cannot write " + file->Target().string() + ": " +
+                                std::strerror(errno));
+        for (const auto& file : written) file->Commit();
+    } catch (const base::FileError& error) {
+        throw PrepError(error.what());
     }
 }
 

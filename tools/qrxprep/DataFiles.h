@@ -1,7 +1,8 @@
 #pragma once
 // The nine data files QRX1.DAT to QRX9.DAT: the lines spread evenly over them in order,
 // each line "ZipCode|State|Area|City|County|AreaCode" in ISO-8859-1, every character but
-// CR, LF, blank and "|" lowered by ShiftAmount, ended by CR LF.
+// CR, LF, blank and "|" lowered by ShiftAmount, ended by CR LF. An empty field before a
+// non-empty one is written as one blank (an empty field would end the line for qrxgen).
 
 #include <array>
 #include <filesystem>
@@ -23,11 +24,12 @@ bool EncodeField(std::string_view utf8, std::string& stored, std::string& reason
 
 // The contents of QRX1.DAT to QRX9.DAT. Zip codes are spread evenly (the first files get
 // one more when they do not divide by nine); the lines of one zip code stay in one file.
-// Throws PrepError naming the data file and line (and the source line) of a character
-// that cannot be stored.
+// Throws PrepError naming the data file and line (and the source file and line) of a
+// character that cannot be stored.
 std::array<std::string, 9> BuildDataFiles(const std::vector<ZipLine>& lines);
 
-// Writes the nine files into `outDir`, each through a temporary file renamed into place.
+// Writes the nine files into `outDir`: each to a temporary file beside it, and only when all
+// nine are written are they renamed into place. Throws PrepError.
 void WriteDataFiles(const std::filesystem::path& outDir, const std::array<std::string, 9>& files);
 
 }  // namespace qrxprep

@@ -6,19 +6,34 @@
 
 namespace qrxprep {
 
-std::string MilitaryState(const std::string& place, const std::string& zipCode) {
+namespace {
+
+// The last word of a military place name when it is a military state ("APO AE"), else "".
+std::string StateInName(const std::string& place) {
     std::size_t space = place.rfind(' ');
     std::string last = space == std::string::npos ? place : place.substr(space + 1);
-    if (last == "AA" || last == "AE" || last == "AP") return last;
+    return last == "AA" || last == "AE" || last == "AP" ? last : "";
+}
+
+}  // namespace
+
+std::string MilitaryState(const std::string& place, const std::string& zipCode) {
     int prefix = std::stoi(zipCode.substr(0, 3));
     if (prefix == 340) return "AA";
     if (prefix >= 90 && prefix <= 98) return "AE";
     if (prefix >= 962 && prefix <= 966) return "AP";
-    return {};
+    return StateInName(place);
+}
+
+std::string MilitaryPlace(const std::string& place, const std::string& state) {
+    const std::string named = StateInName(place);
+    if (named.empty() || named == state) return place;
+    return place.substr(0, place.size() - named.size()) + state;
 }
 
 std::vector<ZipLine> BuildZipLines(const std::vector<PostalCode>& postalCodes,
                                    const std::map<std::string, Locality>& localities,
+                                   const std::map<std::string, std::string>& primaryAreaCodes,
                                    const NearestAreaCode& areaCodes) {
     std::vector<const PostalCode*> sorted;
     sorted.reserve(postalCodes.size());
@@ -38,11 +53,21 @@ std::vector<ZipLine> BuildZipLines(const std::vector<PostalCode>& postalCodes,
         line.state =
             code.stateCode.empty() ? MilitaryState(code.place, code.zipCode) : code.stateCode;
         if (line.state.empty())
-            throw PrepError("geonames-us-postal.txt line " + std::to_string(code.sourceLine) +
+            throw PrepError(code.sourceFile + " line " + std::to_string(code.sourceLine) +
                             ": no state for zip code " + code.zipCode);
-        line.city = code.place;
+        line.city = code.stateCode.empty() ? MilitaryPlace(code.place, line.state) : code.place;
         line.county = code.county;
-        line.areaCode = areaCodes.For(code.stateCode, code.latitude, code.longitude);
+        auto primary = primaryAreaCodes.find(code.zipCode);
+        if (code.stateCode.empty()) {
+            line.areaCodeFrom = AreaCodeFrom::None;  // military
+        } else if (primary != primaryAreaCodes.end()) {
+            line.areaCode = primary->second;
+            line.areaCodeFrom = AreaCodeFrom::ExchangeList;
+        } else {
+            line.areaCode = areaCodes.For(code.stateCode, code.latitude, code.longitude);
+            line.areaCodeFrom = line.areaCode.empty() ? AreaCodeFrom::None : AreaCodeFrom::Centroid;
+        }
+        line.sourceFile = code.sourceFile;
         line.sourceLine = code.sourceLine;
 
         // The census locality is the place name where the census knows one for the same
@@ -50,10 +75,10 @@ std::vector<ZipLine> BuildZipLines(const std::vector<PostalCode>& postalCodes,
         auto locality = localities.find(code.zipCode);
         bool known = locality != localities.end() && !locality->second.name.empty() &&
                      locality->second.stateCode == code.stateCode;
-        line.area = known ? locality->second.name : code.place;
+        line.area = known ? locality->second.name : line.city;
         lines.push_back(line);
-        if (line.area != code.place) {
-            line.area = code.place;
+        if (line.area != line.city) {
+            line.area = line.city;
             lines.push_back(std::move(line));
         }
     }

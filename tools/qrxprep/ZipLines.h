@@ -2,6 +2,10 @@
 // The records of the data files, built from the sources: one line per zip code in zip
 // code order, and a second line for a zip code whose census locality differs from its
 // postal city, so that such zip codes carry both place names.
+//
+// The area code of a zip code is the primary code of the exchange list where the list has
+// the zip code (it is right for far more zip codes), otherwise the nearest centroid of
+// its state's area codes; military zip codes have none.
 
 #include <map>
 #include <string>
@@ -12,6 +16,9 @@
 
 namespace qrxprep {
 
+// Where a line's area code came from.
+enum class AreaCodeFrom { ExchangeList, Centroid, None };
+
 // The six fields of a data line, UTF-8, and where the line came from (for messages).
 struct ZipLine {
     std::string zipCode;
@@ -20,17 +27,26 @@ struct ZipLine {
     std::string city;
     std::string county;
     std::string areaCode;
-    int sourceLine = 0;  // line of the postal code in geonames-us-postal.txt
+    AreaCodeFrom areaCodeFrom = AreaCodeFrom::None;
+    std::string sourceFile;  // where the postal code came from, for messages
+    int sourceLine = 0;
 };
 
-// The state code of a military APO/FPO code: AA, AE or AP as the place name ends, else by
-// the zip code's range (340 AA, 090-098 AE, 962-966 AP); empty when neither tells.
+// The state code of a military APO/FPO code: by the zip code's range, which the postal
+// service fixes (340 AA, 090-098 AE, 962-966 AP), else AA, AE or AP as the place name
+// ends; empty when neither tells. The range comes first: GeoNames ends the names of 140
+// such codes with another one (96201, in Korea, is "APO AA").
 std::string MilitaryState(const std::string& place, const std::string& zipCode);
+
+// A military place name whose last word is another military state than `state` gets
+// `state` there instead ("APO AA" in 96201 becomes "APO AP").
+std::string MilitaryPlace(const std::string& place, const std::string& state);
 
 // Lines in zip code order. A zip code listed twice in the postal codes keeps its first
 // entry. Throws PrepError for a postal code whose state cannot be told.
 std::vector<ZipLine> BuildZipLines(const std::vector<PostalCode>& postalCodes,
                                    const std::map<std::string, Locality>& localities,
+                                   const std::map<std::string, std::string>& primaryAreaCodes,
                                    const NearestAreaCode& areaCodes);
 
 }  // namespace qrxprep

@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(Characters, EncodeFieldTest,
                          });
 
 qrxprep::ZipLine Line(const std::string& zip, const std::string& area = "Place") {
-    return {zip, "NY", area, "City", "County", "212", 1};
+    return {zip,          "NY", area, "City", "County", "212", qrxprep::AreaCodeFrom::Centroid,
+            "postal.txt", 1};
 }
 
 TEST(BuildDataFilesTest, SpreadsZipCodesEvenlyAndKeepsTheirLinesTogether) {
@@ -75,6 +76,18 @@ TEST(BuildDataFilesTest, SpreadsZipCodesEvenlyAndKeepsTheirLinesTogether) {
     }
     EXPECT_EQ(counts, (std::vector<std::size_t>{3, 2, 1, 1, 1, 1, 1, 1, 1}));
     EXPECT_EQ(files[0].substr(0, files[0].find("\r\n")), ",++,+|IT|Kg\\^`|>dot|>jpiot|-,-");
+}
+
+TEST(BuildDataFilesTest, EmptyFieldBeforeAnotherIsOneBlank) {
+    qrxprep::ZipLine samoa = Line("96799", "Pago Pago");
+    samoa.county = "";
+    samoa.areaCode = "684";
+    qrxprep::ZipLine military = Line("09001", "APO AE");
+    military.county = "";
+    military.areaCode = "";
+    auto files = qrxprep::BuildDataFiles({samoa, military});
+    EXPECT_EQ(files[0], "41244|IT|K\\bj K\\bj|>dot| |13/\r\n");
+    EXPECT_EQ(files[1], "+4++,|IT|<KJ <@|>dot||\r\n");
 }
 
 TEST(BuildDataFilesTest, FewerThanNineZipCodesLeaveLastFilesEmpty) {

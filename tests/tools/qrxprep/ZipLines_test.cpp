@@ -14,16 +14,28 @@ struct MilitaryCase {
     const char* place;
     const char* zip;
     const char* state;
+    const char* placeAfter;
 };
 
-TEST(MilitaryStateTest, FromPlaceNameElseFromRange) {
+TEST(MilitaryStateTest, FromRangeElseFromPlaceName) {
     const std::vector<MilitaryCase> cases = {
-        {"APO AA", "34002", "AA"},  {"FPO AE", "09418", "AE"},  {"APO AP", "96201", "AP"},
-        {"APO STA", "96365", "AP"}, {"APO STA", "09100", "AE"}, {"APO", "34099", "AA"},
-        {"Somewhere", "12345", ""},
+        {"APO AA", "34002", "AA", "APO AA"},
+        {"FPO AE", "09418", "AE", "FPO AE"},
+        {"APO AP", "96201", "AP", "APO AP"},
+        {"APO STA", "96365", "AP", "APO STA"},
+        {"APO STA", "09100", "AE", "APO STA"},
+        {"APO", "34099", "AA", "APO"},
+        // The range wins over a name that says otherwise, and corrects the name.
+        {"APO AA", "96201", "AP", "APO AP"},
+        {"FPO AA", "09501", "AE", "FPO AE"},
+        {"FPO AA", "96860", "AA", "FPO AA"},  // outside the ranges: the name tells
+        {"Somewhere", "12345", "", "Somewhere"},
     };
-    for (const MilitaryCase& c : cases)
+    for (const MilitaryCase& c : cases) {
         EXPECT_EQ(qrxprep::MilitaryState(c.place, c.zip), c.state) << c.place << " " << c.zip;
+        EXPECT_EQ(qrxprep::MilitaryPlace(c.place, c.state), c.placeAfter)
+            << c.place << " " << c.zip;
+    }
 }
 
 TEST(NearestAreaCodeTest, NearestCentroidOfTheSameState) {
@@ -46,7 +58,7 @@ TEST(GreatCircleTest, KnownDistance) {
 
 qrxprep::PostalCode Postal(const std::string& zip, const std::string& place,
                            const std::string& state, int line) {
-    return {zip, place, state, state.empty() ? "" : "Some County", 40.7, -74.0, line};
+    return {zip, place, state, state.empty() ? "" : "Some County", 40.7, -74.0, "postal.txt", line};
 }
 
 TEST(BuildZipLinesTest, OrderDuplicatesAndSecondPlaceNames) {
@@ -64,7 +76,9 @@ TEST(BuildZipLinesTest, OrderDuplicatesAndSecondPlaceNames) {
         {"10003", {"Elsewhere", "NJ"}},  // another state: not this zip code's locality
     };
     qrxprep::NearestAreaCode areaCodes({{"617", "MA", 42.3, -71.0}, {"212", "NY", 40.7, -74.0}});
-    auto lines = qrxprep::BuildZipLines(postal, localities, areaCodes);
+    // The exchange list wins over the nearest centroid; a military code gets none.
+    std::map<std::string, std::string> primaries = {{"10003", "646"}, {"09001", "314"}};
+    auto lines = qrxprep::BuildZipLines(postal, localities, primaries, areaCodes);
     std::vector<std::string> got;
     for (const auto& l : lines)
         got.push_back(l.zipCode + "|" + l.state + "|" + l.area + "|" + l.city + "|" + l.county +
@@ -74,14 +88,14 @@ TEST(BuildZipLinesTest, OrderDuplicatesAndSecondPlaceNames) {
                        "02127|MA|Boston|Boston|Some County|617",
                        "09001|AE|APO AE|APO AE||",
                        "10001|NY|New York|New York|Some County|212",
-                       "10003|NY|New York|New York|Some County|212",
+                       "10003|NY|New York|New York|Some County|646",
                        "96860|HI|Jbphh|Jbphh|Some County|",
                    }));
 }
 
 TEST(BuildZipLinesTest, NoStateAtAllIsAnError) {
     qrxprep::NearestAreaCode none({});
-    EXPECT_THROW(qrxprep::BuildZipLines({Postal("12345", "Nowhere", "", 9)}, {}, none),
+    EXPECT_THROW(qrxprep::BuildZipLines({Postal("12345", "Nowhere", "", 9)}, {}, {}, none),
                  qrxprep::PrepError);
 }
 
