@@ -377,6 +377,32 @@ TEST(NothingShown, AnEmptyTableHasNothingToUpdateOrDelete) {
     EXPECT_EQ(qrx.Boxes().status, "BOF");
 }
 
+TEST(UpdateRecord, ARowAnotherProgramDeletedIsNotWrittenAgain) {
+    Program qrx;
+    MakeFixture();
+    qrx.Start();
+    ShowNth(qrx, 1);        // 36310
+    qrx.P().engine.Idle();  // qrx waits for a key, and another program deletes the row
+    {
+        zipdb::Engine other;
+        other.OpenTable(base::PathFor("QRX.DBZ"), "QRXInfo", 1, zipdb::QRXInfoLayout());
+        other.SetIndex(1, "ZIP");
+        other.SeekEqual(1, {"36310"});
+        other.Delete(1);
+    }
+    const Stored stored = StoredRows();
+    qrx.F().txtNotes.SetText("typed");
+    for (screen::MenuItem* item : {&qrx.F().mnuEdit, &qrx.F().mnuConfirmDelete}) {
+        const auto messages = Messages(Answering(qrx, {}, item->Click));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("\r\nThe record shown is no longer in the zip code table."),
+                  std::string::npos)
+            << messages[0];
+        EXPECT_EQ(StoredRows(), stored);
+        EXPECT_EQ(qrx.Boxes().notes, "typed");
+    }
+}
+
 // The table may stand elsewhere than on the row shown; the edits act on the row shown.
 struct ElsewhereCase {
     const char* name;
