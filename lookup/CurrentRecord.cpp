@@ -106,7 +106,7 @@ void FormToBuffers(LookupProgram& p) {
 }
 
 void RowShown(LookupProgram& p) {
-    p.shownRow.Show({p.engine.Bookmark(QRXInfo), p.ZipRecord.ZipCode()});
+    p.shownRow.Show({p.engine.Bookmark(QRXInfo), p.ZipRecord.ZipCode(), p.ZipRecord});
 }
 
 void ShowTableRow(LookupProgram& p) {

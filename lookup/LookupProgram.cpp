@@ -2,12 +2,15 @@
 
 #include <utility>
 
+#include "base/FileError.h"
 #include "lookup/CurrentRecord.h"
 #include "lookup/Editing.h"
 #include "lookup/Navigation.h"
+#include "lookup/Reports.h"
 #include "lookup/Searching.h"
 #include "lookup/Startup.h"
 #include "lookup/Utilities.h"
+#include "lookup/print/PrintError.h"
 
 namespace lookup {
 
@@ -27,6 +30,11 @@ bool RunCommand(LookupProgram& p, const std::function<void()>& command) {
         if (e.Kind() == zipdb::ErrorKind::Damaged) throw;
         message = e.what();
     } catch (const LookupError& e) {
+        message = e.what();
+    } catch (const print::PrintError& e) {
+        // A report that could not be printed stops where it was; the tables are untouched.
+        message = e.what();
+    } catch (const base::FileError& e) {
         message = e.what();
     }
     // Shown once the exception is done with: the box waits for the user, and a failure
@@ -52,6 +60,7 @@ void BindCommands(LookupProgram& p) {
     BindNavigation(p);
     BindEditing(p);
     BindSearching(p);
+    BindReports(p);
     BindUtilities(p);
 }
 

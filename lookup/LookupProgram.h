@@ -60,8 +60,9 @@ struct LookupProgram {
 };
 
 // Runs one command. A failure that leaves the files sound (a zipdb::EngineError of any kind
-// but Damaged: busy, cannot write, no current row, other; or a LookupError) is shown in a
-// message box and the program goes on; returns false then. Damage and every other
+// but Damaged: busy, cannot write, no current row, other; a LookupError; a report that could
+// not be printed, print::PrintError; a file that could not be read, base::FileError) is
+// shown in a message box and the program goes on; returns false then. Damage and every other
 // exception go on up to main, which restores the terminal and ends the program.
 bool RunCommand(LookupProgram& p, const std::function<void()>& command);
 // Handlers for the command map, each running its command through RunCommand. A key whose

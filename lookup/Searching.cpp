@@ -26,26 +26,17 @@ std::string Ask(LookupProgram& p, const std::string& prompt, std::string_view ti
     return p.app.InputBox(prompt, title, "");
 }
 
-// The seek ran past the last row, so nothing was read. The row the window showed last is
-// read again into ZipRecord (which a failed check may have filled with another row) and the
-// table goes back past the end, where the seek left it. Returns that row's bookmark; none
-// when no stored row was shown (or it is gone), and ZipRecord is then blank.
-std::optional<std::int64_t> ReadLastShown(LookupProgram& p, const std::vector<std::string>& keys) {
+// The seek ran past the last row, so nothing was read: ZipRecord becomes again the row the
+// window showed last (it may hold a row a failed check read since). Returns that row's
+// bookmark; none when no stored row has been shown, and ZipRecord is then blank.
+std::optional<std::int64_t> LastShownAgain(LookupProgram& p) {
     const ShownRow::Row* last = p.shownRow.LastShown();
-    std::optional<std::int64_t> row;
-    if (last != nullptr) {
-        p.engine.MoveToBookmark(QRXInfo, last->bookmark);
-        if (!p.engine.AtEnd(QRXInfo)) {
-            p.engine.Retrieve(QRXInfo, p.ZipRecord);
-            row = last->bookmark;
-        }
-        p.engine.SeekGreaterOrEqual(QRXInfo, keys);
-    }
-    if (!row) {
-        p.shownRow.Forget();
+    if (last == nullptr) {
         p.ZipRecord = {};
+        return std::nullopt;
     }
-    return row;
+    p.ZipRecord = last->record;
+    return last->bookmark;
 }
 
 // The common steps: select the index `indexName` unless it is current under exactly that
@@ -62,14 +53,14 @@ void Seek(LookupProgram& p, std::string_view indexName, const std::vector<std::s
         p.engine.Retrieve(QRXInfo, p.ZipRecord);
         row = p.engine.Bookmark(QRXInfo);
     } else {
-        row = ReadLastShown(p, keys);
+        row = LastShownAgain(p);
     }
     if (check && !zipdb::TextEqual((p.ZipRecord.*check->field)(), check->value)) {
         p.app.MessageBox(check->message, screen::MbOk, "");
         return;
     }
     LoadCompanions(p);
-    if (row) p.shownRow.Show({*row, p.ZipRecord.ZipCode()});
+    if (row) p.shownRow.Show({*row, p.ZipRecord.ZipCode(), p.ZipRecord});
 }
 
 std::string NotLocated(const std::string& first, const std::string& second) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <utility>
 
+#include "zipdb/Record.h"
+
 namespace lookup {
 
 class ShownRow {
@@ -24,6 +26,10 @@ public:
     struct Row {
         std::int64_t bookmark;  // the engine's Bookmark of the row
         std::string zipCode;    // its zip code as stored, at the column's full width
+        // Its fields as the window showed them: the buffers may hold another record since
+        // (after a listing, a search that found nothing), so what prints or acts on "the
+        // record shown" takes them from here.
+        zipdb::ZipRecord record;
     };
 
     // The window now shows the stored row `row`.

@@ -32,12 +32,15 @@ void WriteLine(std::string_view dosPath, std::string_view line) {
     }
 }
 
-// A new file gets its index here. So does a file whose creation was cut short before its
-// indexes were made (the program killed in between), which would otherwise fail every
-// later start.
-void CreateMissingIndex(LookupProgram& p, int table, std::string_view name,
-                        const std::string& column) {
-    if (!p.engine.HasIndex(table, name)) p.engine.CreateIndex(table, name, false, {column});
+// Opens a companion file, complete with its indexes. A missing one is first created whole
+// (written beside its place and renamed into it), so a start killed midway never leaves a
+// file without its indexes; one that lacks them anyway is damaged and refused.
+void OpenCompanion(LookupProgram& p, std::string_view dosName, std::string_view newName,
+                   std::string_view tableName, int table) {
+    const zipdb::SystemTable& system = *zipdb::FindSystemTable(tableName);
+    if (!base::FileExists(dosName)) zipdb::CreateTableFile(base::PathFor(newName), system);
+    p.engine.OpenTable(base::PathFor(dosName), tableName, table, system.layout,
+                       zipdb::OpenMode::MustExist);
 }
 
 }  // namespace
@@ -59,9 +62,8 @@ void StartUp(LookupProgram& p) {
 }
 
 void OpenDatabases(LookupProgram& p) {
-    std::string path = base::UpperAscii(p.commandLine).find("DEVELOP") != std::string::npos
-                           ? "QRX\\QRX.DBZ"
-                           : "QRX.DBZ";
+    const bool develop = base::UpperAscii(p.commandLine).find("DEVELOP") != std::string::npos;
+    std::string path = develop ? "QRX\\QRX.DBZ" : "QRX.DBZ";
     if (!base::FileExists(path)) {
         p.frmMain.form.Print(path);
         p.exitStatus = 1;
@@ -69,15 +71,19 @@ void OpenDatabases(LookupProgram& p) {
         return;
     }
     p.zipDatabasePath = path;
-    p.engine.OpenTable(base::PathFor(path), "QRXInfo", QRXInfo, zipdb::QRXInfoLayout());
-
-    if (base::FileExists("TAX.DBZ")) {
-        p.engine.OpenTable(base::PathFor("TAX.DBZ"), "TAXinfo", TAXinfo, zipdb::TAXinfoLayout());
-    } else {
-        p.engine.OpenTable(base::PathFor("Tax.Dbz"), "TAXinfo", TAXinfo, zipdb::TAXinfoLayout());
+    // First, and only if it is a zip code database: nothing is written into it, and a
+    // refusal leaves the folder as it was (no companion file, no QRX.LBL).
+    try {
+        p.engine.OpenTable(base::PathFor(path), "QRXInfo", QRXInfo, zipdb::QRXInfoLayout(),
+                           zipdb::OpenMode::MustExist);
+    } catch (const zipdb::EngineError& e) {
+        if (e.Kind() != zipdb::ErrorKind::Foreign) throw;
+        throw zipdb::EngineError(path + ": not a zip code database (build it with qrxgen in " +
+                                     (develop ? "the folder QRX" : "this folder") + ")",
+                                 e.Kind());
     }
-    CreateMissingIndex(p, TAXinfo, "ZipCode", "ZipCode");
-    CreateMissingIndex(p, TAXinfo, "TaxNum", "TaxNum");
+
+    OpenCompanion(p, "TAX.DBZ", "Tax.Dbz", "TAXinfo", TAXinfo);
 
     // A QRX.LBL without any line gives an empty caption.
     if (base::FileExists("QRX.LBL")) {
@@ -88,12 +94,7 @@ void OpenDatabases(LookupProgram& p) {
     }
     p.frmMain.lblSalesTax.SetCaption(p.UserLabel);
 
-    if (base::FileExists("MEMO.DBZ")) {
-        p.engine.OpenTable(base::PathFor("MEMO.DBZ"), "MEMO", MEMO, zipdb::MEMOLayout());
-    } else {
-        p.engine.OpenTable(base::PathFor("MEMO.Dbz"), "MEMO", MEMO, zipdb::MEMOLayout());
-    }
-    CreateMissingIndex(p, MEMO, "ZipCode", "ZipCode");
+    OpenCompanion(p, "MEMO.DBZ", "MEMO.Dbz", "MEMO", MEMO);
     p.engine.SetIndex(MEMO, "ZipCode");
 }
 

@@ -10,7 +10,9 @@ namespace lookup {
 void StartUp(LookupProgram& p);
 // Opens QRXInfo (QRX\QRX.DBZ under the DEVELOP rule), opens or creates TAXinfo and MEMO with
 // their indexes, reads or creates QRX.LBL. A missing zip code database prints its path into
-// frmMain and ends the program with exit status 1, before any file is opened or created.
+// frmMain and ends the program with exit status 1, before any file is opened or created; one
+// that is not a zip code database is refused (EngineError) before anything is written or
+// created, and so is any file that is damaged or lacks one of its indexes.
 void OpenDatabases(LookupProgram& p);
 
 // The Load event of frmMain. Start-up runs outside RunCommand: a program that could not

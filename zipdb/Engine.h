@@ -2,45 +2,21 @@
 // The table engine: database files each holding one table of fixed-width text rows with
 // named indexes, kept in SQLite. Open tables are addressed by a number the caller chooses.
 //
-// The cursor of an open table. Its order is the current index, rows with equal keys in
-// insertion order (qrx_row, the row's insertion number, is the last key column); with no
-// index set, insertion order alone. Its position is the key and row number of a row, so a
-// move is one seek in that order, whatever was inserted or deleted meanwhile.
+// Each open table has a cursor: an order (the current index, or insertion order), at most
+// one current row, and the flags AtStart and AtEnd. Its states and what every operation
+// does from each are the table in zipdb/Table.h. In short: moves and seeks follow the
+// current index, rows with equal keys in insertion order; a move off an end sets AtStart
+// or AtEnd (both in an empty table); Retrieve, Update and Delete need a current row;
+// after Delete the next move goes on from where the deleted row was.
 //
-// States (AtStart/AtEnd are set only in OffEnd, and a current row exists only in OnRow):
-//   Nowhere  no position yet: after OpenTable, or DeleteIndex of the current index.
-//   OnRow    on a row: its values and row number are kept.
-//   Deleted  the current row was just deleted: no current row, but its key and row number
-//            are kept as the position, so the next move continues from where it was.
-//   OffEnd   ran off an end: AtStart, AtEnd, or both (an empty table); no current row.
-//
-// What each operation does from each state:
-//                      Nowhere       OnRow / Deleted         OffEnd
-//   MoveFirst/Last     first/last row; none (empty table): OffEnd with AtStart and AtEnd
-//   MoveNext           first row     next row; none: AtEnd   AtStart set: first row;
-//                                                            only AtEnd: stays
-//   MovePrevious       last row      previous row;           AtEnd set: last row;
-//                                    none: AtStart           only AtStart: stays
-//   SeekEqual/Seek-    first row with equal keys / at or after the keys; none: AtEnd only
-//     GreaterOrEqual   (any state; needs a current index)
-//   Retrieve/Update    EngineError   OnRow: read / overwrite EngineError
-//                      "no current row" (Deleted: error)     "no current row"
-//   Delete             EngineError   OnRow -> Deleted        EngineError
-//   Insert             adds a row; the state and position stay as they were (a row added
-//                      after a Delete numbers after the deleted one, so moves reach it)
-//   SetIndex           the state and position stay; the next move follows the new order
-//                      from the same row (empty name: insertion order)
-// A move that runs off an end in an empty table sets both flags; in an OffEnd state with
-// both flags, MoveNext and MovePrevious start at the first / last row. After Update the
-// row stays current at its new key (it keeps its row number).
-//
-// Every call is finished when it returns: outside bulk mode each Insert, Update and Delete
-// is committed. Every failure is an EngineError with a message for the user.
+// Every call is finished when it returns: outside bulk mode and transactions each Insert,
+// Update and Delete is committed. Every failure is an EngineError with a message for the
+// user. The file format, and how one transaction spans several files, are described in
+// zipdb/FileFormat.h.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -58,6 +34,8 @@ enum class ErrorKind {
     Busy,          // another program holds the file
     CannotWrite,   // the disk is full, or the file or its folder is read-only
     Damaged,       // the file is damaged (or not a database file at all)
+    Foreign,       // not the file asked for: empty, another program's database, or
+                   // holding another table or another layout
     NoCurrentRow,  // Retrieve, Update or Delete without a current row
     Other,         // anything else (a misuse, an I/O error, out of memory)
 };
@@ -73,7 +51,24 @@ private:
     ErrorKind kind_;
 };
 
-class Table;  // one open table; defined in Engine.cpp
+// How OpenTable treats the file.
+enum class OpenMode {
+    // A missing or empty file is created with the empty table. A file of one of the
+    // system's tables may still lack some of its indexes (a file being built).
+    CreateIfMissing,
+    // The file must exist and hold the table, complete with its indexes. Nothing is
+    // created or written: a missing, empty or foreign file is refused as it is.
+    MustExist,
+};
+
+// Creates a new database file holding the system table `table` with all its indexes and
+// no rows: written whole into a hidden temporary file beside `file` and renamed into
+// place, so that a failure or a kill never leaves a file without its indexes. Throws
+// EngineError; an existing file at `file` is replaced.
+void CreateTableFile(const std::filesystem::path& file, const SystemTable& table);
+
+class Connection;  // the SQLite connection; defined in Connection.h, inside zipdb
+class Table;       // one open table; defined in Table.h, inside zipdb
 
 class Engine {
 public:
@@ -83,18 +78,23 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     // Opens `tableName` in the file at `file` (the path exactly as given; callers find DOS
-    // names with base/DosName.h) as table number `tableNumber`. A missing file is created with the
-    // empty table. Throws when the number is in use, the file is not a database, is damaged, or
-    // holds another layout.
+    // names with base/DosName.h) as table number `tableNumber` (0 to 255). Checks the
+    // file's structure first (zipdb/Check.h); damage in the rows shows when they are read.
+    // Throws when the number is in use, the file is not a database, is damaged, or holds
+    // another table or layout; at most 11 tables are open at a time; not inside a
+    // transaction.
     void OpenTable(const std::filesystem::path& file, std::string_view tableName, int tableNumber,
-                   const Layout& layout);
-    // Writes pending changes and closes one table / every open table.
+                   const Layout& layout, OpenMode mode = OpenMode::CreateIfMissing);
+    // Writes pending changes and closes one table / every open table. Not inside a
+    // transaction (CloseAll rolls an open one back).
     void CloseTable(int tableNumber);
     void CloseAll();
     bool IsOpen(int tableNumber) const;
 
     // Bulk load (the generator): until CloseTable or CommitBulk, writes go into one
-    // transaction; CommitBulk commits what was written so far and starts a new one.
+    // transaction; CommitBulk commits what was written so far and starts a new one. The
+    // transaction is the engine's: writes to other open tables meanwhile join it, and
+    // opening or closing another table commits it and starts a new one.
     void BeginBulk(int tableNumber);
     void CommitBulk(int tableNumber);
 
@@ -139,37 +139,38 @@ public:
     void MoveToBookmark(int tableNumber, std::int64_t bookmark);
 
     // One transaction over several open tables: their Inserts, Updates, Deletes,
-    // CreateIndex and DeleteIndex until CommitTransaction are committed together, and
-    // RollbackTransaction undoes them all and puts every table's position (row, end flags,
-    // current index) back to what it was at BeginTransaction. One transaction at a time,
-    // not in bulk mode. A failed write inside it leaves the transaction to be rolled back.
+    // CreateIndex and DeleteIndex until CommitTransaction are committed together, all or
+    // nothing, also against a kill or a power loss at any moment; RollbackTransaction
+    // undoes them all and puts every table's position (row, end flags, current index) back
+    // to what it was at BeginTransaction. One transaction at a time, not in bulk mode; the
+    // other open tables can be read but not written meanwhile, and no table is opened or
+    // closed. A failed write inside it leaves the transaction to be rolled back; a failed
+    // commit rolls it back.
     void BeginTransaction(const std::vector<int>& tableNumbers);
     void CommitTransaction();
     void RollbackTransaction();  // never throws
     bool InTransaction() const { return !transactionTables_.empty(); }
 
-    // The program is about to wait for the user: every open table ends its read
-    // transaction, so that other programs can read and write the files meanwhile. The next
-    // call on a table starts a new one.
+    // The program is about to wait for the user: the engine ends its read transaction,
+    // so that other programs can read and write the files meanwhile (a bulk load or a
+    // transaction stays open). The next call on a table starts a new one.
     void Idle();
 
 private:
-    // A file as it was when this engine closed it cleanly (device, inode, size, time of
-    // last change). Reopening it unchanged skips the integrity check: the generator closes
-    // its table and opens it again before it builds the indexes.
-    struct FileStamp {
-        std::uint64_t device, inode;
-        std::int64_t size, modifiedNs;
-        bool operator==(const FileStamp&) const = default;
-        bool SameFile(const FileStamp& o) const { return device == o.device && inode == o.inode; }
-    };
-    static std::optional<FileStamp> StampOf(const std::filesystem::path& file);
-    void RememberClosed(std::unique_ptr<Table> table);
-
     Table& Get(int tableNumber) const;
+    // The table, refused when a transaction is open that it is not part of.
+    Table& ForWriting(int tableNumber);
+    std::string Files(const std::vector<int>& tableNumbers) const;  // for messages
+    void CommitBulkWork();
+    void ResumeBulk();
+    void CloseOne(int tableNumber);
+    void Rehome();
+
+    std::unique_ptr<Connection> connection_;      // every table's; open while one is
     std::vector<std::unique_ptr<Table>> tables_;  // indexed by table number
+    int mainTable_ = -1;                          // the table of the main database
     std::vector<int> transactionTables_;          // the tables of the open transaction
-    std::vector<FileStamp> closedClean_;
+    std::vector<int> bulkTables_;                 // the tables in bulk mode
 };
 
 // A transaction of the engine for the lifetime of the object: begun by the constructor,

@@ -13,7 +13,81 @@ int CompareForSqlite(void*, int lengthA, const void* a, int lengthB, const void*
                        {static_cast<const char*>(b), std::size_t(lengthB)});
 }
 
+// "schema". in front of a created object's name, or nothing.
+std::string Qualifier(std::string_view schema) {
+    return schema.empty() ? std::string() : Quote(schema) + ".";
+}
+
 }  // namespace
+
+std::string Quote(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + '"';
+}
+
+std::string LayoutTableSql(std::string_view schema) {
+    return "CREATE TABLE " + Qualifier(schema) + kLayoutTable +
+           "(table_name TEXT PRIMARY KEY, layout BLOB NOT NULL)";
+}
+
+std::string TableSql(std::string_view tableName, const Layout& layout, std::string_view schema) {
+    std::string sql = "CREATE TABLE " + Qualifier(schema) + Quote(tableName) + "(" + kRowColumn +
+                      " INTEGER PRIMARY KEY";
+    for (const Column& c : layout.Columns()) {
+        sql += ", " + Quote(c.name) + " TEXT NOT NULL";
+        if (c.kind == ColumnKind::Text) sql += std::string(" COLLATE ") + kCollation;
+    }
+    return sql + ") WITHOUT ROWID";
+}
+
+std::string IndexSql(std::string_view indexName, std::string_view tableName,
+                     const std::vector<std::string>& keyColumns, std::string_view schema) {
+    std::string sql =
+        "CREATE INDEX " + Qualifier(schema) + Quote(indexName) + " ON " + Quote(tableName) + "(";
+    for (const std::string& column : keyColumns) {
+        sql += Quote(column) + " COLLATE " + kCollation + ", ";
+    }
+    return sql + kRowColumn + ")";
+}
+
+std::string HeaderSql(std::string_view schema) {
+    const std::string q = Qualifier(schema);
+    return "PRAGMA " + q + "application_id=" + std::to_string(kApplicationId) + "; PRAGMA " + q +
+           "user_version=" + std::to_string(kVersion);
+}
+
+int WriteNewTable(sqlite3* db, std::string_view schema, std::string_view tableName,
+                  const Layout& layout, const std::vector<IndexDef>& indexes) {
+    std::vector<std::string> statements = {HeaderSql(schema), LayoutTableSql(schema),
+                                           TableSql(tableName, layout, schema)};
+    for (const IndexDef& index : indexes) {
+        statements.push_back(IndexSql(index.name, tableName, index.columns, schema));
+    }
+    for (const std::string& sql : statements) {
+        if (const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr)) return rc;
+    }
+    const std::string insert =
+        "INSERT INTO " + Qualifier(schema) + kLayoutTable + "(table_name, layout) VALUES(?1, ?2)";
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db, insert.c_str(), -1, &s, nullptr);
+    const std::string serialized = layout.Serialize();
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_bind_text(s, 1, tableName.data(), int(tableName.size()), SQLITE_STATIC);
+    }
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_bind_blob(s, 2, serialized.data(), int(serialized.size()), SQLITE_STATIC);
+    }
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    sqlite3_finalize(s);
+    return rc;
+}
 
 int RegisterTextCollation(sqlite3* db) {
     return sqlite3_create_collation_v2(db, kCollation, SQLITE_UTF8, nullptr, CompareForSqlite,

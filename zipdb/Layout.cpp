@@ -1,20 +1,12 @@
 #include "zipdb/Layout.h"
 
-#include <algorithm>
-
 #include "base/NoCase.h"
+#include "base/SafeText.h"
 #include "zipdb/Engine.h"
 
 namespace zipdb {
 
 namespace {
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
 
 [[noreturn]] void Malformed(const std::string& why) {
     throw EngineError("malformed table layout: " + why);
@@ -34,8 +26,8 @@ void Validate(const std::vector<Column>& columns) {
         if (c.name.find('\0') != std::string::npos)
             Malformed(which + " has a zero byte in its name");
         for (std::size_t j = 0; j < i; ++j) {
-            if (EqualIgnoringAsciiCase(columns[j].name, c.name)) {
-                Malformed("two columns are named " + c.name);
+            if (base::EqualNoCase(columns[j].name, c.name)) {
+                Malformed("two columns are named " + base::SafeText(c.name));
             }
         }
     }
@@ -80,7 +72,7 @@ std::size_t Layout::RowLength() const {
 
 int Layout::FindColumn(std::string_view name) const {
     for (std::size_t i = 0; i < columns_.size(); ++i) {
-        if (EqualIgnoringAsciiCase(columns_[i].name, name)) return int(i);
+        if (base::EqualNoCase(columns_[i].name, name)) return int(i);
     }
     return -1;
 }

@@ -2,7 +2,9 @@
 // record painted (timed until its zip code arrives on the terminal), a key handled and
 // painted (End and Home in turn, timed until the other end's zip code arrives), and its
 // resident memory at first paint and at its peak after paging through 500 records. Also the
-// start-up alone on the headless view.
+// start-up alone on the headless view. The first paint is also timed on a synthetic
+// QRX.DBZ of 1,000,000 rows (made once, in about half a minute), to show that start-up does
+// not grow with the file.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -22,6 +25,7 @@
 #include "lookup/LookupProgram.h"
 #include "lookup/screen/Application.h"
 #include "lookup/screen/HeadlessView.h"
+#include "zipdb/tables.h"
 
 namespace {
 
@@ -88,8 +92,48 @@ private:
     int master_ = -1;
 };
 
+// A folder with a QRX.DBZ of `rows` synthetic rows and its six indexes, made once.
+std::filesystem::path LargeDatabaseFolder(int rows) {
+    const std::filesystem::path folder =
+        std::filesystem::path(QRX_BENCH_DATA) / ("synthetic-" + std::to_string(rows));
+    if (std::filesystem::exists(folder / "QRX.DBZ")) return folder;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    lookupbench::InFolder in(folder);
+    const std::filesystem::path building = ".QRX.DBZ.building";
+    std::filesystem::remove(building);
+    {
+        zipdb::Engine engine;
+        engine.OpenTable(building, "QRXInfo", 2, zipdb::QRXInfoLayout());
+        engine.BeginBulk(2);
+        zipdb::ZipRecord r;
+        for (int i = 0; i < rows; ++i) {
+            const unsigned h = static_cast<unsigned>(i) * 2654435761u;
+            char zip[16];
+            std::snprintf(zip, sizeof zip, "%05d-%04d", i / 10, i % 10);
+            r.SetZipCode(zip);
+            r.SetState(std::string(1, char('A' + h % 26)) + char('A' + (h >> 5) % 26));
+            r.SetCity("CITY " + std::to_string(h % 97003));
+            r.SetArea("PLACE " + std::to_string(h % 199999));
+            r.SetCounty("COUNTY " + std::to_string(h % 3001));
+            r.SetAreaCode(std::to_string(201 + h % 700));
+            engine.Insert(2, r);
+        }
+        for (const auto& index : zipdb::QRXInfoIndexes()) {
+            engine.CreateIndex(2, index.name, false, index.columns);
+        }
+    }
+    std::filesystem::rename(building, "QRX.DBZ");
+    return folder;
+}
+
+std::filesystem::path FolderOf(benchmark::State& state) {
+    return state.range(0) == 41490 ? lookupbench::BenchDatabaseFolder()
+                                   : LargeDatabaseFolder(int(state.range(0)));
+}
+
 void BM_ExecToFirstRecordPainted(benchmark::State& state) {
-    auto folder = lookupbench::BenchDatabaseFolder();
+    auto folder = FolderOf(state);
     std::string marker = lookupbench::ZipInCityOrder(folder);
     {
         QrxInPty warmUp(folder);
@@ -110,6 +154,8 @@ void BM_ExecToFirstRecordPainted(benchmark::State& state) {
     state.counters["rss_first_paint_MB"] = rssKb / 1024.0;
 }
 BENCHMARK(BM_ExecToFirstRecordPainted)
+    ->Arg(41490)
+    ->Arg(1000000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)
@@ -118,7 +164,7 @@ BENCHMARK(BM_ExecToFirstRecordPainted)
 // The same start-up inside one process on the headless view, without exec and terminal: the
 // share of the figure above that is qrx's own work (opening the tables, the first record).
 void BM_StartUpHeadless(benchmark::State& state) {
-    auto folder = lookupbench::BenchDatabaseFolder();
+    auto folder = FolderOf(state);
     auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder);
     for (auto _ : state) {
@@ -131,7 +177,7 @@ void BM_StartUpHeadless(benchmark::State& state) {
     }
     std::filesystem::current_path(previous);
 }
-BENCHMARK(BM_StartUpHeadless)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpHeadless)->Arg(41490)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_HomeEndInTerminal(benchmark::State& state) {
     auto folder = lookupbench::BenchDatabaseFolder();

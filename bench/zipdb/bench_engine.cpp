@@ -251,7 +251,49 @@ void BM_BulkInsertWithSixIndexes(benchmark::State& state) {
     }
 }
 
-// Opening the table: includes the integrity check of the whole file.
+// One committed transaction over three files, as qrx's Add and Delete write QRXInfo,
+// TAXinfo and MEMO: the rows are added in one iteration and deleted in the next.
+void BM_ThreeFileTransaction(benchmark::State& state) {
+    const Dataset& d = Data(std::size_t(state.range(0)));
+    const fs::path tax = Folder() / "TAX.DBZ", memo = Folder() / "MEMO.DBZ";
+    fs::remove(tax);
+    fs::remove(memo);
+    CreateTableFile(tax, SystemTables()[1]);
+    CreateTableFile(memo, SystemTables()[2]);
+    Opened t(d);
+    t.engine.OpenTable(tax, "TAXinfo", 3, TAXinfoLayout(), OpenMode::MustExist);
+    t.engine.OpenTable(memo, "MEMO", 4, MEMOLayout(), OpenMode::MustExist);
+    t.engine.SetIndex(kTable, "ZIP");
+    t.engine.SetIndex(3, "ZipCode");
+    t.engine.SetIndex(4, "ZipCode");
+    ZipRecord zip;
+    zip.SetZipCode("BENCH");  // no zip code of the data
+    zip.SetCity("BENCHMARK");
+    ExtraRecord extra;
+    extra.SetZipCode(zip.ZipCode());
+    extra.SetNotes("notes");
+    MemoRecord note;
+    note.SetZipCode(zip.ZipCode());
+    note.SetMemoText(std::string(500, 'm'));
+    bool add = true;
+    for (auto _ : state) {
+        Transaction tx(t.engine, {kTable, 3, 4});
+        if (add) {
+            t.engine.Insert(kTable, zip);
+            t.engine.Insert(3, extra);
+            t.engine.Insert(4, note);
+        } else {
+            for (int table : {kTable, 3, 4}) {
+                t.engine.SeekEqual(table, {zip.ZipCode()});
+                t.engine.Delete(table);
+            }
+        }
+        tx.Commit();
+        add = !add;
+    }
+}
+
+// Opening the table: the structural check, not a read of every page.
 void BM_OpenTable(benchmark::State& state) {
     const Dataset& d = Data(std::size_t(state.range(0)));
     for (auto _ : state) {
@@ -398,7 +440,8 @@ BENCHMARK(BM_SeekGreaterOrEqual) SIZES;
 BENCHMARK(BM_Sqlite_SeekGreaterOrEqual) SIZES;
 BENCHMARK(BM_Retrieve) SIZES;
 BENCHMARK(BM_UpdateCommitted) SIZES;
-BENCHMARK(BM_OpenTable)->Arg(kReal)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThreeFileTransaction) SIZES;
+BENCHMARK(BM_OpenTable)->Arg(kReal)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BulkInsert)->Arg(kReal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateSixIndexes)->Arg(kReal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulkInsertWithSixIndexes)->Arg(kReal)->Unit(benchmark::kMillisecond);

@@ -52,8 +52,15 @@ struct Application::Impl {
     bool inputEnded = false;
     bool overwrite = false;
     std::function<void()> idle;
+    std::chrono::milliseconds refreshInterval = kRefreshInterval;
+    std::chrono::steady_clock::time_point lastPaint{};
 
     Impl(Application& a, View& v) : app(a), view(v) {}
+
+    void Paint() {
+        view.Render(app);
+        lastPaint = std::chrono::steady_clock::now();
+    }
 
     Form* Target() const { return dialogs.empty() ? active : dialogs.back().form.get(); }
 
@@ -61,7 +68,7 @@ struct Application::Impl {
     // the end of input.
     void Loop(const bool& done) {
         while (!done && !quitting && !inputEnded) {
-            view.Render(app);
+            Paint();
             if (idle) idle();
             Event e = view.NextEvent();
             app.Dispatch(e);
@@ -430,6 +437,15 @@ void Application::Run(Form& start) {
 void Application::Quit() { impl_->quitting = true; }
 bool Application::Quitting() const { return impl_->quitting; }
 void Application::SetIdle(std::function<void()> idle) { impl_->idle = std::move(idle); }
+
+void Application::Refresh() {
+    if (std::chrono::steady_clock::now() - impl_->lastPaint >= impl_->refreshInterval)
+        impl_->Paint();
+}
+
+void Application::SetRefreshInterval(std::chrono::milliseconds interval) {
+    impl_->refreshInterval = interval;
+}
 
 int Application::MessageBox(std::string_view message, int buttons, std::string_view title) {
     const bool yesNo = buttons == MbYesNo;

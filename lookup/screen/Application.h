@@ -2,6 +2,7 @@
 // The facility: the forms of the program, focus, the event loop and the two dialogs.
 // Input and drawing go through a View, so the same model runs on a terminal and headless.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +33,14 @@ public:
     // InputBox. An empty function: none.
     void SetIdle(std::function<void()> idle);
 
+    // Paints the screen while a long command runs (a listing showing each record it
+    // prints), but only when the refresh interval has passed since the last paint: the
+    // command calls it as often as it likes and the terminal never limits its pace. The
+    // event loop paints anyway before it waits.
+    void Refresh();
+    // 20 ms by default; 0 paints at every Refresh.
+    void SetRefreshInterval(std::chrono::milliseconds interval);
+
     // Waits for a choice. buttons 0: "OK", returns 1; buttons 4: "&Yes" and "&No", returns 6
     // or 7. CR LF in the message starts a new line; an empty title shows none.
     int MessageBox(std::string_view message, int buttons, std::string_view title);
@@ -61,6 +70,8 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+inline constexpr std::chrono::milliseconds kRefreshInterval{20};
 
 constexpr int MbOk = 0, MbYesNo = 4;
 constexpr int IdOk = 1, IdYes = 6, IdNo = 7;

@@ -49,6 +49,7 @@ int HeadlessView::ForeColorAt(int row, int column) const { return grid_.At(row, 
 void HeadlessView::Render(const Application& app) {
     RenderScreen(app, grid_);
     for (int row = 0; row < Grid::Rows; ++row) rows_[row] = grid_.RowText(row);
+    if (rendered_) rendered_();
 }
 
 Event HeadlessView::NextEvent() {

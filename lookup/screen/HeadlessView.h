@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lookup/screen/Grid.h"
@@ -37,6 +38,9 @@ public:
     int ForeColorAt(int row, int column) const;
     const Grid& Screen() const { return grid_; }
     std::size_t Pending() const { return script_.size(); }  // steps not yet reached
+    // Runs `hook` after every Render, the rows already updated: what each paint showed,
+    // also the paints a long command asks for (Application::Refresh). Empty: none.
+    void OnRender(std::function<void()> hook) { rendered_ = std::move(hook); }
 
     void Render(const Application& app) override;
     Event NextEvent() override;
@@ -49,6 +53,7 @@ private:
     std::deque<Step> script_;
     Grid grid_;
     std::vector<std::string> rows_;
+    std::function<void()> rendered_;
 };
 
 }  // namespace screen

@@ -30,10 +30,11 @@ void MakeZipDatabase(std::string_view dosPath, const std::vector<ZipRow>& rows) 
 
 void AddExtra(std::string_view dosPath, std::string_view zipCode, std::string_view taxNum,
               std::string_view notes) {
-    bool create = !base::FileExists(dosPath);
+    if (!base::FileExists(dosPath)) {
+        zipdb::CreateTableFile(base::PathFor(dosPath), *zipdb::FindSystemTable("TAXinfo"));
+    }
     zipdb::Engine engine;
     engine.OpenTable(base::PathFor(dosPath), "TAXinfo", 2, zipdb::TAXinfoLayout());
-    if (create) engine.CreateIndex(2, "ZipCode", false, {"ZipCode"});
     zipdb::ExtraRecord r;
     r.SetZipCode(zipCode);
     r.SetTaxNum(taxNum);
@@ -42,10 +43,11 @@ void AddExtra(std::string_view dosPath, std::string_view zipCode, std::string_vi
 }
 
 void AddMemo(std::string_view dosPath, std::string_view zipCode, std::string_view memoText) {
-    bool create = !base::FileExists(dosPath);
+    if (!base::FileExists(dosPath)) {
+        zipdb::CreateTableFile(base::PathFor(dosPath), *zipdb::FindSystemTable("MEMO"));
+    }
     zipdb::Engine engine;
     engine.OpenTable(base::PathFor(dosPath), "MEMO", 4, zipdb::MEMOLayout());
-    if (create) engine.CreateIndex(4, "ZipCode", false, {"ZipCode"});
     zipdb::MemoRecord r;
     r.SetZipCode(zipCode);
     r.SetMemoText(memoText);

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <functional>
 
+#include "base/FileError.h"
+#include "lookup/print/PrintError.h"
 #include "tests/lookup/Fixture.h"
 
 namespace lookuptest {
@@ -31,6 +34,12 @@ TEST(RunCommand, ShowsFailuresThatLeaveTheFilesSoundAndLetsTheRestThrough) {
          true},
         {"OtherEngineError", [] { throw EngineError("a misuse"); }, true},
         {"LookupError", [] { throw lookup::LookupError("QRX.LBL: Path/File access error"); }, true},
+        {"PrintError",
+         [] { throw print::PrintError("Could not print to \"|lp\": lp exited with status 1"); },
+         true},
+        {"FileError",
+         [] { throw base::FileError("REGISTER.DOC", EIO, "REGISTER.DOC: Input/output error"); },
+         true},
         {"Damaged", [] { throw EngineError("QRX.DBZ: damaged", ErrorKind::Damaged); }, false},
         {"AnythingElse", [] { throw std::runtime_error("out of luck"); }, false},
     };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/CellWidth.h"
 #include "base/Utf8.h"
 #include "tests/lookup/Fixture.h"
@@ -113,21 +115,102 @@ TEST(StartUp, CreatesTheCompanionFilesWithTheirIndexesAndTheCaptionFile) {
               (std::vector<std::string>{"MEMO.Dbz", "QRX.DBZ", "QRX.LBL", "Tax.Dbz"}));
 }
 
-TEST(StartUp, CompanionFilesLeftWithoutTheirIndexesGetThem) {
-    // As a start killed after creating the files and before creating their indexes leaves them.
+// A companion file without one of its indexes (another program dropped it) is damaged
+// like any other: refused with a message that names it, and nothing else is changed.
+struct WithoutIndexCase {
+    const char* name;
+    const char* file;
+    const char* table;
+    const char* index;
+    const char* message;
+};
+
+class CompanionWithoutIndex : public ::testing::TestWithParam<WithoutIndexCase> {};
+
+TEST_P(CompanionWithoutIndex, IsRefused) {
+    const WithoutIndexCase& c = GetParam();
     Program qrx;
     MakeZipDatabase("QRX.DBZ", FivePlaces());
+    zipdb::CreateTableFile(c.file, *zipdb::FindSystemTable(c.table));
     {
         zipdb::Engine engine;
-        engine.OpenTable("Tax.Dbz", "TAXinfo", 1, zipdb::TAXinfoLayout());
-        engine.OpenTable("MEMO.Dbz", "MEMO", 2, zipdb::MEMOLayout());
+        engine.OpenTable(c.file, c.table, 1, zipdb::FindSystemTable(c.table)->layout);
+        engine.DeleteIndex(1, c.index);
     }
-    qrx.Start();
-    EXPECT_EQ(qrx.P().engine.CurrentIndex(TAXinfo), "ZipCode");
-    EXPECT_EQ(qrx.P().engine.CurrentIndex(MEMO), "ZipCode");
-    EXPECT_TRUE(qrx.P().engine.HasIndex(TAXinfo, "TaxNum"));
-    EXPECT_EQ(qrx.Boxes().zip, "29620");
+    if (std::string(c.file) == "MEMO.DBZ") {  // the files opened before it
+        zipdb::CreateTableFile("TAX.DBZ", *zipdb::FindSystemTable("TAXinfo"));
+        WriteFile("QRX.LBL", "User:\r\n");
+    }
+    const auto before = FileNames(qrx.Dir());
+    try {
+        qrx.Start();
+        ADD_FAILURE() << "started";
+    } catch (const zipdb::EngineError& e) {
+        EXPECT_EQ(std::string(e.what()), c.message);
+        EXPECT_EQ(e.Kind(), zipdb::ErrorKind::Damaged);
+    }
+    EXPECT_EQ(FileNames(qrx.Dir()), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CompanionWithoutIndex,
+    ::testing::Values(
+        WithoutIndexCase{"TaxNum", "TAX.DBZ", "TAXinfo", "TaxNum",
+                         "TAX.DBZ: the database file is damaged (the index TaxNum is missing); "
+                         "repair it with isamrepr"},
+        WithoutIndexCase{"Memo", "MEMO.DBZ", "MEMO", "ZipCode",
+                         "MEMO.DBZ: the database file is damaged (the index ZipCode is "
+                         "missing); repair it with isamrepr"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A QRX.DBZ that is not a zip code database is refused before anything is written into it
+// or created beside it.
+struct NotZipCase {
+    const char* name;
+    const char* commandLine;
+    std::function<void(const std::string&)> make;
+    const char* message;
+};
+
+class NotAZipCodeDatabase : public ::testing::TestWithParam<NotZipCase> {};
+
+TEST_P(NotAZipCodeDatabase, IsRefusedBeforeAnythingIsCreated) {
+    const NotZipCase& c = GetParam();
+    Program qrx;
+    std::filesystem::create_directory("QRX");
+    const std::string file = std::string(c.commandLine).empty() ? "QRX.DBZ" : "QRX/QRX.DBZ";
+    c.make(file);
+    const auto before = FileNames(qrx.Dir());
+    const auto inside = FileNames(qrx.Dir() / "QRX");
+    const std::string bytes = ReadFile(file);
+    try {
+        qrx.Start(c.commandLine);
+        ADD_FAILURE() << "started";
+    } catch (const zipdb::EngineError& e) {
+        EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(FileNames(qrx.Dir()), before);
+    EXPECT_EQ(FileNames(qrx.Dir() / "QRX"), inside);
+    EXPECT_EQ(ReadFile(file), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NotAZipCodeDatabase,
+    ::testing::Values(
+        NotZipCase{"Empty", "", [](const std::string& f) { WriteFile(f, ""); },
+                   "QRX.DBZ: not a zip code database (build it with qrxgen in this folder)"},
+        NotZipCase{"AnotherProgramsDatabase", "",
+                   [](const std::string& f) {
+                       zipdb::Engine engine;  // an SQLite file, but of another table
+                       engine.OpenTable(f, "Customers", 1,
+                                        zipdb::Layout({{zipdb::ColumnKind::Text, 9, "Name"}}));
+                   },
+                   "QRX.DBZ: not a zip code database (build it with qrxgen in this folder)"},
+        NotZipCase{"TheMemoTable", "DEVELOP",
+                   [](const std::string& f) { AddMemo(f, "29620", "a memo"); },
+                   "QRX\\QRX.DBZ: not a zip code database (build it with qrxgen in the folder "
+                   "QRX)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartUp, FindsExistingFilesIgnoringCase) {
     Program qrx;

@@ -236,16 +236,13 @@ TEST(QrxTerminal, StartUpFailuresRestoreTheTerminalAndSayWhatFailed) {
         {"CaptionFileIsAFifo",
          [](const auto& dir) { ASSERT_EQ(mkfifo((dir / "QRX.LBL").c_str(), 0600), 0); },
          "QRX.LBL: Path/File access error"},
-        {"ColumnNamesWithEscapes",
+        {"IndexNameWithEscapes",
          [](const auto& dir) {
-             std::filesystem::remove(dir / "QRX.DBZ");
              zipdb::Engine engine;
-             engine.OpenTable(
-                 dir / "QRX.DBZ", "QRXInfo", 1,
-                 zipdb::Layout({{zipdb::ColumnKind::Text, 10, "Zip\x1b[2J\x1b[31mCode"},
-                                {zipdb::ColumnKind::Text, 5, "Bell\x07"}}));
+             engine.OpenTable(dir / "QRX.DBZ", "QRXInfo", 1, zipdb::QRXInfoLayout());
+             engine.CreateIndex(1, "Zip\x1b[2J\x1b[31m\x07", false, {"City"});
          },
-         "QRX.DBZ: table QRXInfo has another layout (Zip?[2J?[31mCode 10, Bell? 5)"},
+         "QRX.DBZ: the database file is damaged (extra index Zip?[2J?[31m?); repair it"},
     };
     for (const Case& c : cases) {
         Terminal t(80, 25, "env PS1='prompt$ ' sh -i");

@@ -152,4 +152,23 @@ std::string StripEscapes(const std::string& text) {
     return out;
 }
 
+namespace {
+
+void PutEnv(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+        setenv(name, value->c_str(), 1);
+    } else {
+        unsetenv(name);
+    }
+}
+
+}  // namespace
+
+ScopedEnv::ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    PutEnv(name_, value);
+}
+
+ScopedEnv::~ScopedEnv() { PutEnv(name_, old_); }
+
 }  // namespace testsupport

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,20 @@ public:
 
 private:
     std::filesystem::path previous_;
+};
+
+// Sets an environment variable (or unsets it: nullopt) for the lifetime of the object, then
+// puts back what it was.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
 };
 
 // Strips VT escape sequences (CSI ... final byte) from captured console output.

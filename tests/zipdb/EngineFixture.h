@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TempFolder.h"
 #include "zipdb/Engine.h"
@@ -29,6 +32,19 @@ inline ZipRecord MakeRecord(const ZipRow& r) {
 }
 
 inline void Add(Engine& engine, const ZipRow& r) { engine.Insert(kZip, MakeRecord(r)); }
+
+// Every entry of the current folder with its size and time of last change.
+inline std::vector<std::string> FilesWithTimes() {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+        std::error_code ec;
+        const auto size = e.is_regular_file(ec) ? e.file_size(ec) : 0;
+        out.push_back(e.path().filename().string() + " " + std::to_string(size) + " " +
+                      std::to_string(e.last_write_time(ec).time_since_epoch().count()));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 inline std::string Trim(std::string s) {
     s.erase(s.find_last_not_of(' ') + 1);

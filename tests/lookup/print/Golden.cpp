@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -26,6 +27,98 @@ zipdb::ExtraRecord Extra(std::string_view taxNum, std::string_view notes) {
     extra.SetTaxNum(taxNum);
     extra.SetNotes(notes);
     return extra;
+}
+
+namespace {
+
+std::string Numbered(const char* prefix, int n, const char* format = "%02d") {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, format, n);
+    return prefix + std::string(digits);
+}
+
+}  // namespace
+
+// Cities that differ only in case make two rows (the City test is exact); repeated records
+// of one city make one.
+Entries AreaCode269Entries() {
+    Entries records{
+        {Zip("49079", "MI", "Paw Paw", "Paw Paw", "Van Buren", "269"), Extra("")},
+        {Zip("49079", "MI", "Paw Paw Lake", "PAW PAW", "Van Buren", "269"), Extra("")},
+    };
+    for (int i = 1; i <= 58; ++i) {
+        const std::string town = Numbered("Town ", i);
+        const int copies = i == 10 ? 3 : 1;
+        for (int copy = 0; copy < copies; ++copy) {
+            records.push_back(
+                {Zip(Numbered("49", 100 + i, "%03d"), "MI", Numbered("Place ", copy, "%d"), town,
+                     i % 2 ? "Berrien" : "Kalamazoo", "269"),
+                 Extra("")});
+        }
+    }
+    return records;
+}
+
+Entries BerrienEntries() {
+    const char* cities[] = {"Benton Harbor", "Saint Joseph", "Niles",      "Buchanan",
+                            "Bridgman",      "Coloma",       "Watervliet", "Berrien Springs",
+                            "Eau Claire",    "Galien",       "Three Oaks", "New Buffalo"};
+    Entries records;
+    for (int i = 0; i < 53; ++i) {
+        const std::string zipCode = std::to_string(49001 + i);
+        const std::string city = cities[i % 12];
+        const std::string tax = i % 3 == 0 ? "Exempt" : i % 3 == 1 ? "Sales tax 6% since 1994" : "";
+        records.push_back({Zip(zipCode, "MI", city, city, "Berrien", "269"), Extra(tax)});
+        if (i == 2) {  // the same city and zip code again: no row
+            records.push_back(
+                {Zip(zipCode, "MI", "Other place", city, "Berrien", "269"), Extra(tax)});
+        }
+        if (i == 5) {  // another city of the same zip code: a row
+            records.push_back(
+                {Zip(zipCode, "MI", "Shoreham", "Shoreham", "Berrien", "269"), Extra(tax)});
+        }
+        if (i == 7) {  // the city again in capitals: no row
+            records.push_back(
+                {Zip(zipCode, "mi", "x", "BERRIEN SPRINGS", "BERRIEN", "269"), Extra(tax)});
+        }
+    }
+    return records;
+}
+
+Entries MichiganEntries() {
+    Entries records;
+    for (int i = 0; i < 60; ++i) {
+        const std::string city = Numbered("City ", i / 3);
+        const std::string zipCode = std::to_string(48001 + i);
+        std::string notes;
+        if (i == 2) notes = "Seasonal office";
+        if (i == 4) notes = "    ";  // blank: no notes line
+        if (i == 30) notes = "  Call ahead: closed on Saturdays and on every public holiday";
+        records.push_back(
+            {Zip(zipCode, "MI", city, city, "Wayne", i % 4 ? "313" : "734"), Extra("", notes)});
+        if (i == 10)  // the same city and zip code again: no row
+            records.push_back({Zip(zipCode, "MI", "again", city, "Wayne", "313"), Extra("")});
+    }
+    return records;
+}
+
+Entries SaintJosephEntries() {
+    Entries records;
+    for (int i = 0; i < 55; ++i) {
+        const std::string zipCode = std::to_string(49085 + i);
+        const char* county = i < 49 ? "Berrien" : "Van Buren";
+        const char* tax = i == 1
+                              ? "Sales tax 6%, use tax 6%, county lodging tax 5% of the room rate"
+                          : i % 2 ? "Exempt"
+                                  : "";
+        records.push_back(
+            {Zip(zipCode, "MI", "Saint Joseph", "Saint Joseph", county, "269"), Extra(tax)});
+        if (i == 3) {  // the city again in capitals, same zip code: no row
+            records.push_back(
+                {Zip(zipCode, "MI", "Shoreham", "SAINT JOSEPH", county, "269"), Extra(tax)});
+        }
+    }
+    return records;
 }
 
 void PrintSampleEntry(print::Printer& printer) {

@@ -2,152 +2,36 @@
 // spool, logs and socket in a temporary folder; the machine's own CUPS is never used) with
 // a raw queue whose backend writes each job to a file, and QRX_PRINTER="|lp -d qrxtest".
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <optional>
-#include <thread>
 
 #include "lookup/print/PrintError.h"
 #include "lookup/print/PrintJob.h"
 #include "tests/lookup/print/Golden.h"
+#include "tests/lookup/print/PrivateCups.h"
 #include "tests/support/Process.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-std::optional<fs::path> Installed(std::string_view name) {
-    for (const char* folder : {"/usr/sbin", "/usr/bin", "/usr/local/sbin", "/usr/local/bin"}) {
-        const fs::path path = fs::path(folder) / name;
-        if (access(path.c_str(), X_OK) == 0) return path;
-    }
-    return std::nullopt;
-}
-
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void Write(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// A CUPS daemon of the test's own, stopped with the object. Start() gives the reason it
-// could not start, or "" once its socket answers.
-class PrivateCups {
-public:
-    explicit PrivateCups(const fs::path& dir) : dir_(dir) {}
-    ~PrivateCups() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        for (int i = 0; i < 300; ++i) {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-            std::this_thread::sleep_for(10ms);
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    fs::path Socket() const { return dir_ / "cups.sock"; }
-
-    std::string Start() {
-        const auto cupsd = Installed("cupsd");
-        if (!cupsd) return "cupsd is not installed (scripts/deps installs cups)";
-        if (Socket().string().size() >= 100)
-            return "the test folder's path is too long for a socket";
-        for (const char* sub :
-             {"spool/tmp", "cache", "state", "log", "ppd", "ssl", "bin/backend"}) {
-            fs::create_directories(dir_ / sub);
-        }
-        for (const char* sub : {"filter", "daemon", "cgi-bin", "monitor", "notifier", "driver"}) {
-            fs::create_directory_symlink(fs::path("/usr/lib/cups") / sub, dir_ / "bin" / sub);
-        }
-        // The queue's device: the job's file copied to the path after "qrxtest:", in full
-        // or not at all. A backend the owner alone may run is run as that user.
-        const fs::path backend = dir_ / "bin/backend/qrxtest";
-        Write(backend,
-              "#!/bin/sh\n"
-              "[ $# -eq 0 ] && exit 0\n"
-              "out=${DEVICE_URI#qrxtest:}\n"
-              "if [ $# -ge 6 ]; then cat \"$6\"; else cat; fi > \"$out.part\" && "
-              "mv \"$out.part\" \"$out\"\n");
-        fs::permissions(backend, fs::perms::owner_all);
-        const group* systemGroup = getgrgid(getgid());
-        const std::string d = dir_.string();
-        Write(dir_ / "cups-files.conf",
-              "ServerRoot " + d + "\nServerBin " + d + "/bin\nRequestRoot " + d + "/spool\n" +
-                  "TempDir " + d + "/spool/tmp\nCacheDir " + d + "/cache\nStateDir " + d +
-                  "/state\nErrorLog " + d + "/log/error_log\nAccessLog " + d +
-                  "/log/access_log\nPageLog " + d + "/log/page_log\nPrintcap " + d +
-                  "/printcap\nSystemGroup " + (systemGroup ? systemGroup->gr_name : "root") + "\n");
-        Write(dir_ / "cupsd.conf",
-              "Listen " + Socket().string() +
-                  "\nBrowsing No\nBrowseLocalProtocols none\n"
-                  "DefaultAuthType None\nWebInterface No\nLogLevel info\n"
-                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                  "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
-                  "  </Limit>\n</Policy>\n");
-        pid_ = fork();
-        if (pid_ == 0) {
-            const std::string conf = d + "/cupsd.conf", files = d + "/cups-files.conf";
-            freopen((d + "/log/cupsd.out").c_str(), "w", stdout);
-            dup2(fileno(stdout), STDERR_FILENO);
-            execl(cupsd->c_str(), "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 500; ++i) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return "cupsd ended at its start: " + Read(dir_ / "log/cupsd.out") +
-                       Read(dir_ / "log/error_log");
-            }
-            if (fs::exists(Socket())) return "";
-            std::this_thread::sleep_for(10ms);
-        }
-        return "cupsd did not open its socket within 5 seconds: " + Read(dir_ / "log/error_log");
-    }
-
-private:
-    fs::path dir_;
-    pid_t pid_ = -1;
-};
+using testsupport::ScopedEnv;
 
 TEST(PrintQueue, ReportPrintedThroughLp) {
     testsupport::TempDir dir;
-    PrivateCups cups(dir.Path());
+    printtest::PrivateCups cups(dir.Path());
     const std::string reason = cups.Start();
     if (!reason.empty()) GTEST_SKIP() << "no private print queue: " << reason;
-    const auto lpadmin = Installed("lpadmin");
-    if (!lpadmin || !Installed("lp"))
-        GTEST_SKIP() << "lp or lpadmin is not installed (cups-client)";
+    if (!printtest::Installed("lp")) GTEST_SKIP() << "lp is not installed (cups-client)";
+    ScopedEnv server("CUPS_SERVER", cups.Socket().string());
+    ASSERT_EQ(cups.AddQueue(), "");
 
-    setenv("CUPS_SERVER", cups.Socket().c_str(), 1);
-    const fs::path printed = dir.Path() / "printed.txt";
-    const auto added = testsupport::RunProcess(
-        *lpadmin, {"-p", "qrxtest", "-E", "-v", "qrxtest:" + printed.string()}, dir.Path());
-    ASSERT_EQ(added.exitStatus, 0) << added.out << added.err;
-
-    setenv("QRX_PRINTER", "|lp -d qrxtest", 1);
+    ScopedEnv printer("QRX_PRINTER", "|lp -d qrxtest");
     {
         print::PrintJob job(print::PrinterDestination());
         printtest::PrintSampleEntry(job);
         job.Finish();
     }
-    for (int i = 0; i < 500 && !fs::exists(printed); ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(fs::exists(printed)) << "the job never reached the queue's device:\n"
-                                     << Read(dir.Path() / "log/error_log");
-    EXPECT_EQ(Read(printed), printtest::GoldenText("single-entry.txt"));
+    const auto printed = cups.WaitForJob();
+    ASSERT_TRUE(printed) << "the job never reached the queue's device:\n" << cups.ErrorLog();
+    EXPECT_EQ(*printed, printtest::GoldenText("single-entry.txt"));
 
     // A queue the server does not have: lp's complaint (in the user's language) follows.
     print::PrintJob wrong(print::DestinationFor("|lp -d nosuch"));
@@ -160,8 +44,6 @@ TEST(PrintQueue, ReportPrintedThroughLp) {
             "Could not print to \"|lp -d nosuch\": lp exited with status 1: ";
         EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
     }
-    unsetenv("QRX_PRINTER");
-    unsetenv("CUPS_SERVER");
 }
 
 }  // namespace

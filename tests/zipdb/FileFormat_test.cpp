@@ -1,12 +1,12 @@
 // The engine and its files: creation, names ignoring case, the stored format, and files
 // it must refuse (foreign, damaged, another layout) without crashing.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "EngineFixture.h"
+#include "RawSqlite.h"
 #include "zipdb/Engine.h"
 
 namespace zipdb {
@@ -15,40 +15,34 @@ namespace {
 namespace fs = std::filesystem;
 using test::EngineTest;
 using test::kZip;
+using test::Query;
 
-// The message of the EngineError that opening `path` as QRXInfo raises ("" when none).
-std::string OpenError(const std::string& path, const std::string& table = "QRXInfo",
-                      const Layout& layout = QRXInfoLayout()) {
+// The message of the EngineError that opening `path` as QRXInfo and reading every row in
+// every order raises ("" when none), and its kind.
+std::pair<std::string, ErrorKind> Failure(const std::string& path,
+                                          const std::string& table = "QRXInfo",
+                                          const Layout& layout = QRXInfoLayout()) {
     try {
         Engine e;
         e.OpenTable(path, table, kZip, layout);
-        e.SetIndex(kZip, "ZIP");  // a successful open must read every row
-        for (e.MoveFirst(kZip); !e.AtEnd(kZip); e.MoveNext(kZip)) {
-            ZipRecord r;
-            e.Retrieve(kZip, r);
+        std::vector<std::string> orders = {""};
+        for (const IndexDef& index : QRXInfoIndexes()) orders.push_back(index.name);
+        for (const std::string& order : orders) {
+            e.SetIndex(kZip, order);
+            for (e.MoveFirst(kZip); !e.AtEnd(kZip); e.MoveNext(kZip)) {
+                ZipRecord r;
+                e.Retrieve(kZip, r);
+            }
         }
     } catch (const EngineError& error) {
-        return error.what();
+        return {error.what(), error.Kind()};
     }
-    return "";
+    return {"", ErrorKind::Other};
 }
 
-std::string Query(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* s = nullptr;
-    std::string out;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-            out += (out.empty() ? "" : "|") + std::string(text ? text : "NULL");
-        }
-    } else {
-        out = std::string("error: ") + sqlite3_errmsg(db);
-    }
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return out;
+std::string OpenError(const std::string& path, const std::string& table = "QRXInfo",
+                      const Layout& layout = QRXInfoLayout()) {
+    return Failure(path, table, layout).first;
 }
 
 TEST_F(EngineTest, AMissingFileIsCreatedWithTheEmptyTable) {
@@ -79,13 +73,14 @@ TEST_F(EngineTest, StoredFormat) {
 
 TEST_F(EngineTest, RefusesFilesItCannotUse) {
     std::ofstream("TEXT.DBZ") << "This is a text file, not a database.\n" << std::string(2000, 'x');
-    {
-        sqlite3* db = nullptr;
-        sqlite3_open("OTHER.DBZ", &db);
-        sqlite3_exec(db, "CREATE TABLE customers(name TEXT)", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    }
+    test::Execute("OTHER.DBZ", "CREATE TABLE customers(name TEXT)");
     fs::create_directory("FOLDER.DBZ");
+    {
+        Engine crafted;
+        crafted.OpenTable("CRAFTED.DBZ", "QRXInfo", 1,
+                          Layout({{ColumnKind::Text, 10, "Zip\x1b[2J\x1b[31mCode"},
+                                  {ColumnKind::Text, 5, "Bell\x07"}}));
+    }
     OpenZip();
     engine_->CloseAll();
 
@@ -108,6 +103,9 @@ TEST_F(EngineTest, RefusesFilesItCannotUse) {
          "County 25, AreaCode 3) than the program expects (ZipCode 10, TaxNum 100,"},
         {"missing folder", "NOPE/QRX.DBZ", "QRXInfo", &QRXInfoLayout(),
          "NOPE/QRX.DBZ: cannot open the file"},
+        {"crafted column names", "CRAFTED.DBZ", "QRXInfo", &QRXInfoLayout(),
+         "CRAFTED.DBZ: table QRXInfo has another layout (Zip?[2J?[31mCode 10, Bell? 5) than the "
+         "program expects (ZipCode 10,"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(OpenError(c.path, c.table, *c.layout).substr(0, c.message.size()), c.message)
@@ -154,30 +152,42 @@ TEST_F(EngineTest, ADamagedFileGivesAClearError) {
             std::fstream f("COPY.DBZ", std::ios::in | std::ios::out | std::ios::binary);
             c.damage(f);
         }
-        EXPECT_EQ(OpenError("COPY.DBZ"), c.message) << c.name;
+        const auto [message, kind] = Failure("COPY.DBZ");
+        EXPECT_EQ(message.substr(0, c.message.size()), c.message) << c.name;
+        EXPECT_EQ(kind, ErrorKind::Damaged) << c.name;
     }
     fs::copy_file("QRX.DBZ", "COPY.DBZ", fs::copy_options::overwrite_existing);
     fs::resize_file("COPY.DBZ", size / 2);
-    EXPECT_EQ(OpenError("COPY.DBZ"), "COPY.DBZ: the database file is damaged") << "cut in half";
+    EXPECT_EQ(OpenError("COPY.DBZ"),
+              "COPY.DBZ: the database file is damaged; repair it with isamrepr")
+        << "cut in half";
 }
 
-TEST_F(EngineTest, AFileChangedAfterTheEngineClosedItIsCheckedAgainOnReopen) {
+// Opening reads the structure only, so its cost does not grow with the file; a damaged
+// row page shows when a move reads it.
+TEST_F(EngineTest, DamageInTheRowsShowsWhenTheyAreRead) {
     OpenZip();
     engine_->BeginBulk(kZip);
     for (int i = 0; i < 3000; ++i) test::Add(*engine_, {std::to_string(10000 + i), "CITY"});
     engine_->CloseAll();
-    engine_->OpenTable("QRX.DBZ", "QRXInfo", kZip, QRXInfoLayout());  // unchanged: opens
-    engine_->CloseAll();
-    const auto size = fs::file_size("QRX.DBZ");
-    const auto written = fs::last_write_time("QRX.DBZ");
     {
         std::fstream f("QRX.DBZ", std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(std::streamoff(size / 2));
+        f.seekp(std::streamoff(fs::file_size("QRX.DBZ") / 2));
         f << std::string(4 * 4096, '\xA5');
     }
-    // Another program's write shows in the time of last change, however fine its grain.
-    fs::last_write_time("QRX.DBZ", written + std::chrono::seconds(1));
-    EXPECT_THROW(engine_->OpenTable("QRX.DBZ", "QRXInfo", kZip, QRXInfoLayout()), EngineError);
+    engine_->OpenTable("QRX.DBZ", "QRXInfo", kZip, QRXInfoLayout());
+    try {
+        for (const IndexDef& index : QRXInfoIndexes()) {
+            engine_->SetIndex(kZip, index.name);
+            for (engine_->MoveFirst(kZip); !engine_->AtEnd(kZip); engine_->MoveNext(kZip)) {
+            }
+        }
+        ADD_FAILURE() << "no damage found";
+    } catch (const EngineError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "QRX.DBZ: the database file is damaged; repair it with isamrepr");
+        EXPECT_EQ(e.Kind(), ErrorKind::Damaged);
+    }
 }
 
 }  // namespace

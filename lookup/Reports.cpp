@@ -1,0 +1,212 @@
+#include "lookup/Reports.h"
+
+#include <string>
+#include <string_view>
+
+#include "lookup/CurrentRecord.h"
+#include "lookup/SearchText.h"
+#include "lookup/print/Listings.h"
+#include "lookup/print/PrintJob.h"
+#include "lookup/print/RegistrationForm.h"
+#include "lookup/print/SingleEntry.h"
+#include "zipdb/TextCompare.h"
+
+namespace lookup {
+
+namespace {
+
+// "Printing" in txtStatus while the object lives: emptied when the listing ends, also when a
+// failure ends it early.
+class PrintingStatus {
+public:
+    explicit PrintingStatus(LookupProgram& p) : status_(p.frmMain.txtStatus) {
+        status_.SetText("Printing");
+    }
+    ~PrintingStatus() { status_.SetText(""); }
+    PrintingStatus(const PrintingStatus&) = delete;
+    PrintingStatus& operator=(const PrintingStatus&) = delete;
+
+private:
+    screen::Control& status_;
+};
+
+// The listing's index, set only when the current index's name differs from the name the
+// listing writes (exact comparison, case counting; the engine finds it ignoring case).
+void SelectIndex(LookupProgram& p, std::string_view name) {
+    if (!zipdb::ExactEqual(p.engine.CurrentIndex(QRXInfo), name)) p.engine.SetIndex(QRXInfo, name);
+}
+
+// The record in ZipRecord, which the table stands on, is in the window: it becomes the row
+// shown, and the screen is painted when a refresh is due.
+void Shown(LookupProgram& p) {
+    RowShown(p);
+    p.app.Refresh();
+}
+
+// The walk of the State-County and State-City Tables from where the seek left the table:
+// while the record read is of the subject, its companion rows are read, it is shown, and
+// the listing gets it.
+template <typename Listing, typename OfSubject>
+void PrintSubject(LookupProgram& p, Listing& listing, OfSubject ofSubject) {
+    while (!p.engine.AtEnd(QRXInfo)) {
+        p.engine.Retrieve(QRXInfo, p.ZipRecord);
+        if (!ofSubject(p.ZipRecord)) break;
+        LoadCompanions(p);
+        ShowRecord(p);
+        Shown(p);
+        listing.PrintRecord(p.ZipRecord, p.ExtraRecord);
+        p.engine.MoveNext(QRXInfo);
+    }
+}
+
+// "County, State" or "City, State": cut at the first comma, each part normalised. Without a
+// comma the first value is empty and the second is the whole answer as typed.
+CommaParts Subject(const std::string& answer) {
+    if (auto parts = SplitAtComma(answer)) return *parts;
+    return {"", answer};
+}
+
+}  // namespace
+
+void AreaCodeTableReport(LookupProgram& p) {
+    const std::string code =
+        p.app.InputBox("Table Report For Which Area Code? (ENTER Alone Aborts)", "", "");
+    if (code.empty()) return;
+    SelectIndex(p, "AreaCode");
+    p.engine.SeekGreaterOrEqual(QRXInfo, {code});
+    // Past the end no record carries the code, whatever ZipRecord still holds.
+    const bool found = !p.engine.AtEnd(QRXInfo);
+    if (found) p.engine.Retrieve(QRXInfo, p.ZipRecord);
+    if (!found || !zipdb::TextEqual(p.ZipRecord.AreaCode(), code)) {
+        p.app.MessageBox(code + " not located", screen::MbOk, "");
+        return;
+    }
+    LoadCompanions(p);
+    ShowRecord(p);
+    print::PrintJob job(print::PrinterDestination());
+    print::AreaCodeTable table(job, code, print::Today());
+    table.PrintHeader();
+    while (!p.engine.AtEnd(QRXInfo)) {
+        ShowRecord(p);
+        Shown(p);
+        table.PrintRecord(p.ZipRecord);
+        p.engine.MoveNext(QRXInfo);
+        if (!p.engine.AtEnd(QRXInfo)) p.engine.Retrieve(QRXInfo, p.ZipRecord);
+        if (!zipdb::TextEqual(p.ZipRecord.AreaCode(), code)) break;
+        LoadCompanions(p);
+    }
+    table.PrintEnd();
+    job.Finish();
+}
+
+void StateCountyTableReport(LookupProgram& p) {
+    const std::string answer = p.app.InputBox(
+        "Enter your search for your report as County, State" + p.CrLf + "For example:  Berrien, MI",
+        "Table Report", "");
+    if (answer.empty()) return;
+    const CommaParts subject = Subject(answer);
+    const std::string &county = subject.first, &state = subject.second;
+    PrintingStatus printing(p);
+    SelectIndex(p, "County");
+    p.engine.SeekGreaterOrEqual(QRXInfo, {county, state});
+    print::PrintJob job(print::PrinterDestination());
+    print::StateCountyTable table(job, county, state);
+    table.PrintHeader();
+    PrintSubject(p, table, [&](const zipdb::ZipRecord& zip) {
+        return zipdb::TextEqual(zip.County(), county) && zipdb::TextEqual(zip.State(), state);
+    });
+    table.PrintEnd();
+    job.Finish();
+}
+
+void StateTableReport(LookupProgram& p) {
+    const std::string answer =
+        p.app.InputBox("State Table for:  (Use the proper abbreviation)", "", "");
+    if (answer.empty()) return;
+    const std::string state = Normalised(answer);
+    PrintingStatus printing(p);
+    SelectIndex(p, "State");
+    p.engine.SeekGreaterOrEqual(QRXInfo, {state});
+    print::PrintJob job(print::PrinterDestination());
+    print::StateTable table(job, state);
+    table.PrintHeader();
+    while (!p.engine.AtEnd(QRXInfo)) {
+        p.engine.Retrieve(QRXInfo, p.ZipRecord);
+        LoadCompanions(p);  // shows the record, also the first one after the state's
+        Shown(p);
+        if (!zipdb::TextEqual(p.ZipRecord.State(), state)) break;
+        table.PrintRecord(p.ZipRecord, p.ExtraRecord);
+        p.engine.MoveNext(QRXInfo);
+    }
+    table.PrintEnd();
+    job.Finish();
+}
+
+void StateCityTableReport(LookupProgram& p) {
+    const std::string answer = p.app.InputBox("Enter your search for your report as City, State" +
+                                                  p.CrLf + "For example:  Saint Joseph, MI",
+                                              "Table Report", "");
+    if (answer.empty()) return;
+    const CommaParts subject = Subject(answer);
+    const std::string &city = subject.first, &state = subject.second;
+    PrintingStatus printing(p);
+    SelectIndex(p, "State");
+    p.engine.SeekEqual(QRXInfo, {state, city});
+    // The subject line's county is that of the city's first record; blank when the state
+    // has no such city (ZipRecord then still holds an unrelated record).
+    std::string county;
+    if (!p.engine.AtEnd(QRXInfo)) {
+        p.engine.Retrieve(QRXInfo, p.ZipRecord);
+        county = p.ZipRecord.County();
+    }
+    print::PrintJob job(print::PrinterDestination());
+    print::StateCityTable table(job, city, county, state);
+    table.PrintHeader();
+    // The city ends the range; the state is not tested.
+    PrintSubject(p, table,
+                 [&](const zipdb::ZipRecord& zip) { return zipdb::TextEqual(zip.City(), city); });
+    table.PrintEnd();
+    job.Finish();
+}
+
+void SingleEntryReport(LookupProgram& p) {
+    const ShownRow::Row* row = p.shownRow.LastShown();
+    if (row == nullptr) {
+        p.app.MessageBox("There is no record to print.", screen::MbOk, "");
+        return;
+    }
+    // The companion rows of the shown record's own zip code, read into buffers of their own:
+    // ExtraRecord and MemoRecord may belong to another record by now.
+    zipdb::ExtraRecord extra;
+    zipdb::MemoRecord memo;
+    p.engine.SeekEqual(TAXinfo, {row->zipCode});
+    if (!p.engine.AtEnd(TAXinfo)) p.engine.Retrieve(TAXinfo, extra);
+    p.engine.SeekEqual(MEMO, {row->zipCode});
+    if (!p.engine.AtEnd(MEMO)) p.engine.Retrieve(MEMO, memo);
+    print::PrintJob job(print::PrinterDestination());
+    print::PrintSingleEntry(job, p.frmMain.lblSalesTax.Caption(), row->record, extra, memo);
+    job.Finish();
+}
+
+void PrintRegistrationForm(LookupProgram& p) {
+    const auto file = print::FindRegistrationForm();
+    if (!file) {
+        p.app.MessageBox("Could not locate the REGISTER.DOC file.", screen::MbOk, "");
+        return;
+    }
+    print::PrintJob job(print::PrinterDestination());
+    print::PrintRegistrationForm(job, *file);
+    job.Finish();
+}
+
+void BindReports(LookupProgram& p) {
+    auto& f = p.frmMain;
+    f.mnuSingleRpt.Click = Command(p, SingleEntryReport);
+    f.mnuTableRpt.Click = Command(p, StateCityTableReport);
+    f.mnuReportsStateCounty.Click = Command(p, StateCountyTableReport);
+    f.mnuStateTableRpt.Click = Command(p, StateTableReport);
+    f.mnuReportsAreaCodeTable.Click = Command(p, AreaCodeTableReport);
+    f.mnuInfoPrintRegistration.Click = Command(p, PrintRegistrationForm);
+}
+
+}  // namespace lookup

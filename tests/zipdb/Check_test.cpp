@@ -1,0 +1,184 @@
+// The structural check: a sound file of each system table, and one case per way its
+// header, schema, layout record and indexes can be missing, extra or altered.
+#include "zipdb/Check.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "RawSqlite.h"
+#include "zipdb/Engine.h"
+
+namespace zipdb {
+namespace {
+
+// Damage done by another program (writable_schema edits the schema text in place, as
+// damage would).
+void Damage(const std::string& path, const std::string& sql) {
+    std::string error;
+    EXPECT_EQ(test::Execute(path, sql, &error), SQLITE_OK) << sql << ": " << error;
+}
+
+// The check of the file, on a plain connection (no collation) under `schema`.
+StructureReport Check(const std::string& path, const std::string& schema = "main") {
+    sqlite3* db = nullptr;
+    const std::string main = schema == "main" ? path : ":memory:";
+    EXPECT_EQ(sqlite3_open(main.c_str(), &db), SQLITE_OK);
+    if (schema != "main") {
+        const std::string attach = "ATTACH '" + path + "' AS " + schema;
+        EXPECT_EQ(sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    StructureReport report = CheckStructure(db, schema);
+    sqlite3_close(db);
+    return report;
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const std::string& t : texts) out += (out.empty() ? "" : " | ") + t;
+    return out;
+}
+
+const std::string kEdit = "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = ";
+
+struct Case {
+    const char* name;
+    const char* table;  // the system table the file holds
+    std::string damage;
+    FileKind kind;
+    std::string problems;  // joined with " | "
+    std::string missing = "";
+};
+
+const Case kCases[] = {
+    {"sound QRXInfo", "QRXInfo", "", FileKind::Engine, ""},
+    {"sound TAXinfo", "TAXinfo", "", FileKind::Engine, ""},
+    {"sound MEMO", "MEMO", "", FileKind::Engine, ""},
+    {"an index dropped", "QRXInfo", "DROP INDEX ZIP", FileKind::Engine, "the index ZIP is missing",
+     "ZIP"},
+    {"every index dropped", "MEMO", "DROP INDEX ZipCode", FileKind::Engine,
+     "the index ZipCode is missing", "ZipCode"},
+    {"an extra index", "TAXinfo", "CREATE INDEX Notes ON TAXinfo(Notes COLLATE QRXTEXT, qrx_row)",
+     FileKind::Engine, "extra index Notes"},
+    {"an index on other columns", "QRXInfo",
+     "DROP INDEX City; CREATE INDEX City ON QRXInfo(City COLLATE QRXTEXT, qrx_row)",
+     FileKind::Engine, "the index City is altered"},
+    {"an index without the collation", "QRXInfo",
+     "DROP INDEX ZIP; CREATE INDEX \"ZIP\" ON \"QRXInfo\"(\"ZipCode\", qrx_row)", FileKind::Engine,
+     "the index ZIP is altered"},
+    {"an index without qrx_row", "QRXInfo",
+     "DROP INDEX ZIP; CREATE INDEX \"ZIP\" ON \"QRXInfo\"(\"ZipCode\" COLLATE QRXTEXT)",
+     FileKind::Engine, "the index ZIP is altered"},
+    {"an index under another spelling", "QRXInfo",
+     "DROP INDEX Place; CREATE INDEX \"PLACE\" ON \"QRXInfo\"(\"Area\" COLLATE QRXTEXT, "
+     "\"State\" COLLATE QRXTEXT, qrx_row)",
+     FileKind::Engine, "the index Place is altered"},
+    {"a unique index", "MEMO",
+     "DROP INDEX ZipCode; CREATE UNIQUE INDEX \"ZipCode\" ON \"MEMO\"(\"ZipCode\" COLLATE "
+     "QRXTEXT, qrx_row)",
+     FileKind::Engine, "the index ZipCode is altered"},
+    {"a damaged byte in an index's collation", "QRXInfo",
+     kEdit + "replace(sql, 'QRXTEXT', 'fRXTEXT') WHERE name = 'County'", FileKind::Engine,
+     "the index County is altered"},
+    {"a damaged byte in an index's column", "QRXInfo",
+     kEdit + "replace(sql, '\"County\" COLLATE', '\"Coun y\" COLLATE') WHERE name = 'County'",
+     FileKind::Engine, "the index County is altered"},
+    {"a damaged byte in the table's columns", "TAXinfo",
+     kEdit + "replace(sql, 'Hold2', 'Hold3') WHERE name = 'TAXinfo'", FileKind::Engine,
+     "the table TAXinfo does not match its layout"},
+    {"an extra table", "MEMO", "CREATE TABLE notes(x)", FileKind::Engine, "extra table notes"},
+    {"an extra view", "MEMO", "CREATE VIEW v AS SELECT 1", FileKind::Engine, "extra view v"},
+    {"an extra trigger", "MEMO", "CREATE TRIGGER t AFTER INSERT ON MEMO BEGIN SELECT 1; END",
+     FileKind::Engine, "extra trigger t"},
+    {"statistics", "MEMO", "ANALYZE", FileKind::Engine, "extra table sqlite_stat1"},
+    {"another application id", "MEMO", "PRAGMA application_id = 7", FileKind::Engine,
+     "the file header does not mark it as a zip database file"},
+    {"another format version", "MEMO", "PRAGMA user_version = 0", FileKind::Engine,
+     "the file header gives the format version 0, not 1"},
+    {"a newer format", "MEMO", "PRAGMA user_version = 2", FileKind::Foreign,
+     "made by a newer version of the engine (format 2)"},
+    {"the layout record deleted", "TAXinfo", "DELETE FROM qrx_layout", FileKind::Engine,
+     "the layout record is missing"},
+    {"the layout record unreadable", "TAXinfo", "UPDATE qrx_layout SET layout = x'0100'",
+     FileKind::Engine,
+     "the layout record cannot be read (malformed table layout: it ends too early)"},
+    {"two layout records", "TAXinfo", "INSERT INTO qrx_layout VALUES('x', x'00')", FileKind::Engine,
+     "the layout table holds 2 records, not one"},
+    {"the layout table altered", "TAXinfo",
+     kEdit + "replace(sql, 'NOT NULL', '') WHERE name = 'qrx_layout'", FileKind::Engine,
+     "the layout table is altered"},
+    {"a name with control characters", "MEMO",
+     "CREATE INDEX \"\x1b[31m\" ON MEMO(ZipCode COLLATE QRXTEXT, qrx_row)", FileKind::Engine,
+     "extra index ?[31m"},
+};
+
+class CheckTest : public ::testing::TestWithParam<Case> {
+protected:
+    test::TempFolder folder_;
+};
+
+TEST_P(CheckTest, Finds) {
+    const Case& c = GetParam();
+    CreateTableFile("FILE.DBZ", *FindSystemTable(c.table));
+    if (!c.damage.empty()) Damage("FILE.DBZ", c.damage);
+    const StructureReport report = Check("FILE.DBZ");
+    EXPECT_EQ(report.kind, c.kind);
+    EXPECT_EQ(Joined(report.problems), c.problems);
+    EXPECT_EQ(Joined(report.missingIndexes), c.missing);
+    EXPECT_EQ(report.Sound(), c.problems.empty());
+    // The same verdict on the file attached to another connection.
+    const StructureReport attached = Check("FILE.DBZ", "t4");
+    EXPECT_EQ(Joined(attached.problems), c.problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CheckTest, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p; ++p) {
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    }
+    return name;
+});
+
+TEST(CheckOtherFiles, ForeignEmptyAndNotADatabase) {
+    test::TempFolder folder;
+    Damage("OTHER.DBZ", "CREATE TABLE customers(name TEXT)");
+    Damage("EMPTY.DBZ", "");
+    std::ofstream("TEXT.DBZ") << "This is a text file." << std::string(2000, 'x');
+
+    StructureReport other = Check("OTHER.DBZ");
+    EXPECT_EQ(other.kind, FileKind::Foreign);
+    EXPECT_EQ(Joined(other.problems), "an SQLite database of another program");
+    EXPECT_EQ(Check("EMPTY.DBZ").kind, FileKind::Empty);
+    EXPECT_TRUE(Check("EMPTY.DBZ").problems.empty());
+    StructureReport text = Check("TEXT.DBZ");
+    EXPECT_EQ(text.readError, SQLITE_NOTADB);
+    EXPECT_EQ(Joined(text.problems), "the file cannot be read: file is not a database");
+    EXPECT_FALSE(text.Sound());
+}
+
+// A table of another layout: any index in the engine's form is sound, and only those.
+TEST(CheckOtherFiles, AnotherTableNeedsEngineIndexesOnly) {
+    test::TempFolder folder;
+    const Layout layout({{ColumnKind::Text, 8, "Code"},
+                         {ColumnKind::Text, 20, "Name"},
+                         {ColumnKind::LongText, 500, "Text"}});
+    {
+        Engine engine;
+        engine.OpenTable("CODES.DBZ", "Codes", 1, layout);
+        engine.CreateIndex(1, "ByName", false, {"name", "code"});
+    }
+    EXPECT_TRUE(Check("CODES.DBZ").Sound()) << Joined(Check("CODES.DBZ").problems);
+    Damage("CODES.DBZ",
+           "CREATE INDEX OnText ON Codes(Text COLLATE QRXTEXT, qrx_row);"
+           "CREATE INDEX Plain ON Codes(Code)");
+    EXPECT_EQ(Joined(Check("CODES.DBZ").problems),
+              "the index OnText is not an index of the engine | the index Plain is not an index "
+              "of the engine");
+}
+
+}  // namespace
+}  // namespace zipdb

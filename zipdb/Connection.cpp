@@ -1,0 +1,253 @@
+#include "zipdb/Connection.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/SafeText.h"
+#include "zipdb/Engine.h"
+#include "zipdb/FileFormat.h"
+
+namespace zipdb {
+
+namespace ff = fileformat;
+
+std::string DamagedMessage(std::string_view detail) {
+    std::string out = "the database file is damaged";
+    if (!detail.empty()) out += " (" + std::string(detail) + ")";
+    return out + "; repair it with isamrepr";
+}
+
+void FinalizeStatement::operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+
+ResetOnExit::~ResetOnExit() { sqlite3_reset(s_); }
+
+namespace {
+
+// The file as SQLite is told it: a "file:" URI of the absolute path, every byte but the
+// plainest percent-encoded, so that no file name is taken for URI parameters, and with
+// mode=rw where the file must already exist.
+std::string UriFor(const std::filesystem::path& file, bool create) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : std::filesystem::absolute(file).lexically_normal().string()) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '-' || c == '_' ||
+                           c == '~';
+        if (plain) {
+            uri += char(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri + (create ? "?mode=rwc" : "?mode=rw");
+}
+
+}  // namespace
+
+void Connection::Open(const std::filesystem::path& file, bool create, std::string_view where) {
+    Close();
+    sqlite3* raw = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    const int rc = sqlite3_open_v2(UriFor(file, create).c_str(), &raw, flags, nullptr);
+    db_ = raw;
+    if (rc != SQLITE_OK) {
+        try {
+            Fail(rc, where, "opening");
+        } catch (...) {
+            Close();
+            throw;
+        }
+    }
+    try {
+        if (ff::RegisterTextCollation(db_) != SQLITE_OK) {
+            Fail(sqlite3_errcode(db_), where, "registering the text comparison");
+        }
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, 2000);
+        // A foreign or tampered file must not run its own SQL: no triggers or views with
+        // side effects, no writes to the schema behind SQLite's back.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        Exec("PRAGMA cell_size_check=ON", where, "");
+        Configure("main", where);
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void Connection::Attach(const std::filesystem::path& file, const std::string& schema, bool create,
+                        std::string_view where) {
+    Statement s = Prepare("ATTACH DATABASE ?1 AS ?2", where, "opening");
+    const std::string uri = UriFor(file, create);
+    sqlite3_bind_text(s.get(), 1, uri.c_str(), int(uri.size()), SQLITE_STATIC);
+    sqlite3_bind_text(s.get(), 2, schema.c_str(), int(schema.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(s.get());
+    if (rc != SQLITE_DONE) Fail(sqlite3_extended_errcode(db_), where, "opening");
+    s.reset();
+    try {
+        Configure(schema, where);
+    } catch (...) {
+        try {
+            Detach(schema, where);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void Connection::Detach(const std::string& schema, std::string_view where) {
+    Statement s = Prepare("DETACH DATABASE ?1", where, "closing");
+    sqlite3_bind_text(s.get(), 1, schema.c_str(), int(schema.size()), SQLITE_STATIC);
+    if (sqlite3_step(s.get()) != SQLITE_DONE) Fail(sqlite3_extended_errcode(db_), where, "closing");
+}
+
+void Connection::Configure(const std::string& schema, std::string_view where) {
+    const std::string q = ff::Quote(schema) + ".";
+    // See FileFormat.h for the choice of journal; 4 MiB of page cache hold the upper
+    // levels of every index and more.
+    Exec("PRAGMA " + q + "journal_mode=DELETE", where, "");
+    Exec("PRAGMA " + q + "synchronous=FULL", where, "");
+    Exec("PRAGMA " + q + "cache_size=-4096", where, "");
+}
+
+void Connection::Close() noexcept {
+    if (!db_) return;
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    mode_ = Mode::Idle;
+}
+
+bool Connection::SqliteInTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
+void Connection::BeginRead() {
+    if (mode_ != Mode::Idle) return;
+    Exec("BEGIN", "", "reading");
+    mode_ = Mode::Reading;
+    ++serial_;
+}
+
+void Connection::EndRead() {
+    if (mode_ != Mode::Reading) return;
+    mode_ = Mode::Idle;
+    // A read transaction has nothing to commit: should COMMIT fail, ROLLBACK ends it.
+    if (SqliteInTransaction() && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr)) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+void Connection::Begin(Mode mode, std::string_view where, std::string_view doing) {
+    EndRead();
+    Exec(mode == Mode::Bulk ? "BEGIN IMMEDIATE" : "BEGIN", where, doing);
+    mode_ = mode;
+    ++serial_;
+}
+
+void Connection::Commit(std::string_view where, std::string_view doing) {
+    Exec("COMMIT", where, doing);
+    mode_ = Mode::Idle;
+}
+
+void Connection::Rollback() noexcept {
+    if (SqliteInTransaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    mode_ = Mode::Idle;
+}
+
+void Connection::Fail(int rc, std::string_view where, std::string_view doing) {
+    std::string what;
+    ErrorKind kind = ErrorKind::Other;
+    bool damaged = false;
+    switch (rc & 0xFF) {
+        case SQLITE_CORRUPT:
+            damaged = true;
+            kind = ErrorKind::Damaged;
+            break;
+        case SQLITE_NOTADB:
+            what = "not a database file";
+            kind = ErrorKind::Damaged;
+            break;
+        case SQLITE_FULL:
+            what = "the disk is full";
+            kind = ErrorKind::CannotWrite;
+            break;
+        case SQLITE_READONLY:
+            what = "the file cannot be written (read-only)";
+            kind = ErrorKind::CannotWrite;
+            break;
+        case SQLITE_CANTOPEN:
+            what = "cannot open the file";
+            break;
+        case SQLITE_PERM:
+            what = "access to the file denied";
+            kind = ErrorKind::CannotWrite;
+            break;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            what = "the file is in use by another program";
+            kind = ErrorKind::Busy;
+            break;
+        case SQLITE_NOMEM:
+            what = "out of memory";
+            break;
+        case SQLITE_IOERR: {
+            what = "read or write error";
+            const int err = db_ ? sqlite3_system_errno(db_) : 0;
+            if (err != 0) what += std::string(" (") + std::strerror(err) + ")";
+            break;
+        }
+        default:
+            what = base::SafeText(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+            break;
+    }
+    std::string message = where.empty() ? std::string() : std::string(where) + ": ";
+    if (damaged) {
+        message += DamagedMessage("");
+    } else {
+        message += what;
+        if (!doing.empty() && (rc & 0xFF) != SQLITE_NOTADB)
+            message += " (" + std::string(doing) + ")";
+    }
+    // Some errors (disk full, I/O) make SQLite roll a transaction back on its own.
+    if (!SqliteInTransaction()) {
+        if (mode_ == Mode::Bulk) message += "; the rows written since the last commit are lost";
+        if (mode_ != Mode::Transaction) mode_ = Mode::Idle;
+    }
+    throw EngineError(message, kind);
+}
+
+void Connection::Exec(const std::string& sql, std::string_view where, std::string_view doing) {
+    const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) Fail(rc, where, doing);
+}
+
+Statement Connection::Prepare(const std::string& sql, std::string_view where,
+                              std::string_view doing) {
+    sqlite3_stmt* s = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &s, nullptr);
+    Statement owned(s);
+    if (rc != SQLITE_OK) Fail(rc, where, doing);
+    return owned;
+}
+
+void Connection::CheckInvariants(std::string_view where) const {
+    // A failed write inside a transaction may have made SQLite roll it back on its own;
+    // the transaction then waits for its rollback.
+    const bool ok =
+        !db_ || mode_ == Mode::Transaction || (mode_ != Mode::Idle) == SqliteInTransaction();
+    if (ok) return;
+    std::fprintf(stderr,
+                 "zipdb: connection invariant broken (%.*s): a transaction is open exactly in "
+                 "bulk mode, while reading or in a transaction\n",
+                 int(where.size()), where.data());
+    std::abort();
+}
+
+}  // namespace zipdb

@@ -1,0 +1,744 @@
+#include "zipdb/Table.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/NoCase.h"
+#include "base/SafeText.h"
+#include "zipdb/Check.h"
+
+// The cursor's invariants are checked after every operation in debug and sanitizer builds.
+#if !defined(NDEBUG) || defined(ZIPDB_CHECK_INVARIANTS)
+#define CHECK_INVARIANTS() CheckInvariants()
+#else
+#define CHECK_INVARIANTS() ((void)0)
+#endif
+
+namespace zipdb {
+
+namespace {
+
+namespace ff = fileformat;
+using base::EqualNoCase;
+using base::SafeText;
+using base::StartsWithNoCase;
+using ff::Quote;
+
+std::string_view StripTrailingSpaces(std::string_view s) {
+    std::size_t n = s.size();
+    while (n > 0 && s[n - 1] == ' ') --n;
+    return s.substr(0, n);
+}
+
+std::string Parameters(std::size_t count) {
+    std::string out;
+    for (std::size_t i = 1; i <= count; ++i) out += (i > 1 ? ", ?" : "?") + std::to_string(i);
+    return out;
+}
+
+std::string Text(sqlite3_stmt* s, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+    return text ? std::string(text, std::size_t(sqlite3_column_bytes(s, column))) : std::string();
+}
+
+std::string Describe(const Layout& l) {
+    std::string out;
+    for (const Column& c : l.Columns()) {
+        if (!out.empty()) out += ", ";
+        out += SafeText(c.name) + " " + std::to_string(c.width);
+        if (c.kind == ColumnKind::LongText) out += " long";
+    }
+    return out;
+}
+
+}  // namespace
+
+Table::Table(Connection& connection, std::string schema, std::filesystem::path file,
+             std::string where, const Layout& layout)
+    : connection_(&connection),
+      schema_(std::move(schema)),
+      file_(std::move(file)),
+      where_(std::move(where)),
+      callerLayout_(&layout),
+      layout_(layout) {}
+
+// ---------------------------------------------------------------------------------------
+// SQLite access
+
+void Table::Fail(int rc, std::string_view doing) { connection_->Fail(rc, where_, doing); }
+
+sqlite3_stmt* Table::Cached(Statement& slot, const std::string& sql) {
+    if (!slot) slot = connection_->Prepare(sql, where_, "preparing a query");
+    return slot.get();
+}
+
+bool Table::StepRow(sqlite3_stmt* s, std::string_view doing) {
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    sqlite3_reset(s);
+    Fail(rc, doing);
+}
+
+void Table::StepDone(sqlite3_stmt* s, std::string_view doing) {
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) return;
+    sqlite3_reset(s);
+    Fail(rc, doing);
+}
+
+void Table::BindText(sqlite3_stmt* s, int position, std::string_view text) {
+    if (text.size() > std::size_t(INT_MAX)) {
+        throw EngineError("text too long for table " + SafeText(name_));
+    }
+    // The texts outlive the step that reads them: no copy.
+    const int rc = sqlite3_bind_text(s, position, text.data(), int(text.size()), SQLITE_STATIC);
+    if (rc != SQLITE_OK) Fail(rc, "binding a value");
+}
+
+void Table::ForgetStatements() {
+    for (auto& index : indexes_) index->statements = {};
+    insertionOrder_.statements = {};
+    for (Statement* s : {&insert_, &update_, &delete_, &count_, &any_, &maxRow_, &byRow_}) {
+        s->reset();
+    }
+}
+
+void Table::MoveTo(Connection& connection, std::string schema) {
+    ForgetStatements();
+    connection_ = &connection;
+    schema_ = std::move(schema);
+    qualified_ = Quote(schema_) + "." + Quote(name_);
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening
+
+void Table::CheckNames(std::string_view tableName, const Layout& layout) {
+    if (tableName.empty()) throw EngineError("no table name given");
+    for (const Column& c : layout.Columns()) {
+        if (EqualNoCase(c.name, ff::kRowColumn)) {
+            throw EngineError("the column name " + SafeText(c.name) +
+                              " is reserved by the table engine");
+        }
+    }
+    if (EqualNoCase(tableName, ff::kLayoutTable) || StartsWithNoCase(tableName, "sqlite_")) {
+        throw EngineError("the table name " + SafeText(tableName) +
+                          " is reserved by the table engine");
+    }
+}
+
+void Table::Open(std::string_view tableName, OpenMode mode) {
+    CheckFile(tableName, mode);
+    if (name_.empty()) Initialize(tableName);
+    qualified_ = Quote(schema_) + "." + Quote(name_);
+    LoadIndexes();
+    CHECK_INVARIANTS();
+}
+
+// The structural check: the table's name as stored in name_, or nothing for a new file.
+// A file that holds another table than the one asked for is refused as such, whatever
+// else is wrong with it.
+void Table::CheckFile(std::string_view tableName, OpenMode mode) {
+    const StructureReport report = CheckStructure(connection_->Handle(), schema_);
+    if (report.readError != 0) {
+        if ((report.readError & 0xFF) == SQLITE_CORRUPT) {
+            throw EngineError(where_ + ": " + DamagedMessage(report.problems.front()),
+                              ErrorKind::Damaged);
+        }
+        Fail(report.readError, "reading the file");
+    }
+    switch (report.kind) {
+        case FileKind::Empty:
+            if (mode == OpenMode::MustExist) {
+                throw EngineError(where_ + ": not a zip database file (the file is empty)",
+                                  ErrorKind::Foreign);
+            }
+            return;
+        case FileKind::Foreign:
+            throw EngineError(
+                where_ + ": not a zip database file (" + report.problems.front() + ")",
+                ErrorKind::Foreign);
+        case FileKind::Engine:
+            break;
+    }
+    if (!report.tableName.empty() && !EqualNoCase(report.tableName, tableName)) {
+        throw EngineError(where_ + ": the file holds no table " + SafeText(tableName) +
+                              " (it holds " + SafeText(report.tableName) + ")",
+                          ErrorKind::Foreign);
+    }
+    if (report.layout && *report.layout != layout_) {
+        throw EngineError(where_ + ": table " + SafeText(report.tableName) +
+                              " has another layout (" + Describe(*report.layout) +
+                              ") than the program expects (" + Describe(layout_) + ")",
+                          ErrorKind::Foreign);
+    }
+    // A file being built (the generator's, before it creates the indexes) lacks some of
+    // its system indexes; only a file that must exist must be complete.
+    std::string damage;
+    for (const std::string& p : report.problems) {
+        const bool missingIndex = std::ranges::any_of(
+            report.missingIndexes,
+            [&](const std::string& name) { return p == MissingIndexProblem(name); });
+        if (missingIndex && mode == OpenMode::CreateIfMissing) continue;
+        damage += (damage.empty() ? "" : "; ") + p;
+    }
+    if (!damage.empty()) {
+        throw EngineError(where_ + ": " + DamagedMessage(damage), ErrorKind::Damaged);
+    }
+    name_ = report.tableName;
+}
+
+void Table::Initialize(std::string_view tableName) {
+    // A new (or empty) file: the empty table, in one transaction.
+    connection_->Begin(Connection::Mode::Transaction, where_, "creating the table");
+    try {
+        const int rc = ff::WriteNewTable(connection_->Handle(), schema_, tableName, layout_, {});
+        if (rc != SQLITE_OK) Fail(rc, "creating the table");
+        connection_->Commit(where_, "creating the table");
+    } catch (...) {
+        connection_->Rollback();
+        throw;
+    }
+    name_ = tableName;
+}
+
+void Table::LoadIndexes() {
+    Statement list = connection_->Prepare(
+        "SELECT name FROM " + Quote(schema_) +
+            ".sqlite_schema WHERE type = 'index' AND sql IS NOT NULL AND tbl_name = ?1 "
+            "ORDER BY name",
+        where_, "reading the indexes");
+    Statement xinfo =
+        connection_->Prepare("SELECT cid FROM pragma_index_xinfo(?1, ?2) WHERE key ORDER BY seqno",
+                             where_, "reading the indexes");
+    BindText(list.get(), 1, name_);
+    BindText(xinfo.get(), 2, schema_);
+    while (StepRow(list.get(), "reading the indexes")) {
+        auto index = std::make_unique<Index>();
+        index->name = Text(list.get(), 0);
+        BindText(xinfo.get(), 1, index->name);
+        ResetOnExit reset(xinfo.get());
+        std::vector<int> columns;
+        while (StepRow(xinfo.get(), "reading the indexes")) {
+            columns.push_back(sqlite3_column_int(xinfo.get(), 0));
+        }
+        // The check made sure that every index has the engine's form: 1 to 4 text columns
+        // in QRXTEXT order, then qrx_row (column 0).
+        if (columns.size() < 2 || columns.back() != 0) Fail(SQLITE_CORRUPT, "");
+        columns.pop_back();
+        for (int column : columns) index->keys.push_back(column - 1);
+        indexes_.push_back(std::move(index));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Transactions of the engine (Engine::BeginTransaction)
+
+void Table::SavePosition() {
+    inTransaction_ = true;
+    schemaChanged_ = false;
+    saved_ = Saved{state_, atStart_, atEnd_, rowId_, row_, CurrentIndex()};
+}
+
+void Table::Committed() {
+    inTransaction_ = false;
+    schemaChanged_ = false;
+    saved_ = {};
+}
+
+void Table::RolledBack() noexcept {
+    inTransaction_ = false;
+    if (schemaChanged_) {
+        // The rollback brought the old indexes back: read them again.
+        current_ = nullptr;
+        indexes_.clear();
+        try {
+            LoadIndexes();
+        } catch (...) {
+            indexes_.clear();  // a table without indexes still works in insertion order
+        }
+        schemaChanged_ = false;
+    }
+    current_ = saved_.currentIndex.empty() ? nullptr : FindIndex(saved_.currentIndex);
+    state_ = saved_.state;
+    atStart_ = saved_.atStart;
+    atEnd_ = saved_.atEnd;
+    rowId_ = saved_.rowId;
+    row_ = std::move(saved_.row);
+    if (state_ == CursorState::OnRow || state_ == CursorState::Deleted) {
+        if (row_.size() != layout_.ColumnCount()) Forget();
+    }
+    CHECK_INVARIANTS();
+}
+
+// ---------------------------------------------------------------------------------------
+// Indexes
+
+Table::Index* Table::FindIndex(std::string_view indexName) {
+    for (auto& index : indexes_) {
+        if (EqualNoCase(index->name, indexName)) return index.get();
+    }
+    return nullptr;
+}
+
+bool Table::HasIndex(std::string_view indexName) const {
+    return std::ranges::any_of(indexes_,
+                               [&](const auto& i) { return EqualNoCase(i->name, indexName); });
+}
+
+void Table::CreateIndex(std::string_view indexName, const std::vector<std::string>& columns) {
+    const std::string name(indexName);
+    const std::string shown = SafeText(name);
+    if (name.empty()) throw EngineError("an index needs a name (table " + SafeText(name_) + ")");
+    if (StartsWithNoCase(name, "sqlite_") || name.find('\0') != std::string::npos) {
+        throw EngineError("the index name " + shown + " is not allowed");
+    }
+    if (FindIndex(name)) {
+        throw EngineError("table " + SafeText(name_) + " already has an index " + shown);
+    }
+    if (columns.empty() || columns.size() > ff::kMaxKeyColumns) {
+        throw EngineError("index " + shown + " needs 1 to 4 key columns, not " +
+                          std::to_string(columns.size()));
+    }
+    auto index = std::make_unique<Index>();
+    index->name = name;
+    std::vector<std::string> keyNames;
+    for (const std::string& column : columns) {
+        const int c = layout_.FindColumn(column);
+        if (c < 0) {
+            throw EngineError("table " + SafeText(name_) + " has no column " + SafeText(column));
+        }
+        const Column& col = layout_.Columns()[std::size_t(c)];
+        if (col.kind != ColumnKind::Text) {
+            throw EngineError("column " + SafeText(col.name) + " is long text and cannot be a key");
+        }
+        if (std::ranges::find(index->keys, c) != index->keys.end()) {
+            throw EngineError("index " + shown + " names column " + SafeText(col.name) + " twice");
+        }
+        index->keys.push_back(c);
+        keyNames.push_back(col.name);
+    }
+    connection_->EndRead();
+    const std::string sql = ff::IndexSql(name, name_, keyNames, schema_);
+    const int rc = sqlite3_exec(connection_->Handle(), sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_ERROR) {  // the name is taken by the table or a foreign index
+        throw EngineError("cannot create index " + shown + " on table " + SafeText(name_) + ": " +
+                          SafeText(sqlite3_errmsg(connection_->Handle())));
+    }
+    if (rc != SQLITE_OK) Fail(rc, "creating index " + shown);
+    indexes_.push_back(std::move(index));
+    if (inTransaction_) schemaChanged_ = true;
+    CHECK_INVARIANTS();
+}
+
+void Table::DeleteIndex(std::string_view indexName) {
+    Index* index = FindIndex(indexName);
+    if (!index) {
+        throw EngineError("table " + SafeText(name_) + " has no index " + SafeText(indexName));
+    }
+    index->statements = {};  // finalized before the index goes
+    connection_->EndRead();
+    connection_->Exec("DROP INDEX " + Quote(schema_) + "." + Quote(index->name), where_,
+                      "deleting index " + SafeText(index->name));
+    if (inTransaction_) schemaChanged_ = true;
+    if (current_ == index) {
+        current_ = nullptr;
+        Forget();
+    }
+    std::erase_if(indexes_, [&](const auto& p) { return p.get() == index; });
+    CHECK_INVARIANTS();
+}
+
+void Table::SetIndex(std::string_view indexName) {
+    Index* index = nullptr;
+    if (!indexName.empty()) {
+        index = FindIndex(indexName);
+        if (!index) {
+            throw EngineError("table " + SafeText(name_) + " has no index " + SafeText(indexName));
+        }
+    }
+    // The position (the row's values and number) is kept and read in the new order, so
+    // the next move goes on from the row that was current.
+    current_ = index;
+    CHECK_INVARIANTS();
+}
+
+// ---------------------------------------------------------------------------------------
+// Statements. Every move and seek is one query on the order's B-tree: a row-value
+// comparison on (keys..., qrx_row), ORDER BY the same, LIMIT 1.
+
+std::string Table::SelectList() const {
+    std::string out = std::string("SELECT ") + ff::kRowColumn;
+    for (const Column& c : layout_.Columns()) out += ", " + Quote(c.name);
+    return out;
+}
+
+std::string Table::From(const Index& index) const {
+    std::string out = " FROM " + qualified_;
+    if (!index.name.empty()) out += " INDEXED BY " + Quote(index.name);
+    return out;
+}
+
+std::string Table::KeyList(const Index& index, std::size_t count, bool withRow) const {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i) out += ", ";
+        out += Quote(layout_.Columns()[std::size_t(index.keys[i])].name);
+    }
+    if (withRow) out += std::string(count ? ", " : "") + ff::kRowColumn;
+    return out;
+}
+
+std::string Table::OrderBy(const Index& index, bool descending) const {
+    std::string out = " ORDER BY ";
+    const char* dir = descending ? " DESC" : "";
+    for (int key : index.keys) out += Quote(layout_.Columns()[std::size_t(key)].name) + dir + ", ";
+    return out + ff::kRowColumn + dir + " LIMIT 1";
+}
+
+sqlite3_stmt* Table::MoveStatement(Index& index, Op op) {
+    Statement& slot = index.statements[op];
+    if (slot) return slot.get();
+    std::string sql = SelectList() + From(index);
+    const std::size_t n = index.keys.size();
+    switch (op) {
+        case kMoveFirst:
+            sql += OrderBy(index, false);
+            break;
+        case kMoveLast:
+            sql += OrderBy(index, true);
+            break;
+        case kMoveNext:
+            sql += " WHERE (" + KeyList(index, n, true) + ") > (" + Parameters(n + 1) + ")" +
+                   OrderBy(index, false);
+            break;
+        case kMovePrevious:
+            sql += " WHERE (" + KeyList(index, n, true) + ") < (" + Parameters(n + 1) + ")" +
+                   OrderBy(index, true);
+            break;
+        default:
+            break;
+    }
+    return Cached(slot, sql);
+}
+
+sqlite3_stmt* Table::SeekStatement(Index& index, bool equal, std::size_t keyCount) {
+    Statement& slot = index.statements[(equal ? kSeekEqual : kSeekGreaterOrEqual) + keyCount - 1];
+    if (slot) return slot.get();
+    std::string sql = SelectList() + From(index) + " WHERE ";
+    if (equal) {
+        for (std::size_t i = 0; i < keyCount; ++i) {
+            if (i) sql += " AND ";
+            sql += Quote(layout_.Columns()[std::size_t(index.keys[i])].name) + " = ?" +
+                   std::to_string(i + 1);
+        }
+    } else {
+        sql += "(" + KeyList(index, keyCount, false) + ") >= (" + Parameters(keyCount) + ")";
+    }
+    return Cached(slot, sql + OrderBy(index, false));
+}
+
+sqlite3_stmt* Table::WriteStatement(Statement& slot, WriteKind kind) {
+    if (slot) return slot.get();
+    const std::size_t n = layout_.ColumnCount();
+    std::string sql;
+    if (kind == kInsert) {
+        // The row number is the last parameter: see NextRowNumber.
+        sql = "INSERT INTO " + qualified_ + "(";
+        for (const Column& c : layout_.Columns()) sql += Quote(c.name) + ", ";
+        sql += std::string(ff::kRowColumn) + ") VALUES(" + Parameters(n + 1) + ")";
+    } else if (kind == kUpdate) {
+        sql = "UPDATE " + qualified_ + " SET ";
+        for (std::size_t i = 0; i < n; ++i) {
+            sql +=
+                (i ? ", " : "") + Quote(layout_.Columns()[i].name) + " = ?" + std::to_string(i + 1);
+        }
+        sql += std::string(" WHERE ") + ff::kRowColumn + " = ?" + std::to_string(n + 1);
+    } else {
+        sql = "DELETE FROM " + qualified_ + " WHERE " + ff::kRowColumn + " = ?1";
+    }
+    return Cached(slot, sql);
+}
+
+// ---------------------------------------------------------------------------------------
+// Cursor
+
+bool Table::Fetch(sqlite3_stmt* s, std::string_view doing) {
+    if (!StepRow(s, doing)) return false;
+    const std::size_t n = layout_.ColumnCount();
+    scratch_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, int(i) + 1));
+        const auto bytes = std::size_t(sqlite3_column_bytes(s, int(i) + 1));
+        if (text) {
+            scratch_[i].assign(text, bytes);
+        } else {
+            scratch_[i].clear();
+        }
+    }
+    rowId_ = sqlite3_column_int64(s, 0);
+    // Swapped, not copied: the old row_ may still be bound to `s` until it is reset.
+    row_.swap(scratch_);
+    return true;
+}
+
+void Table::LandOn() {
+    state_ = CursorState::OnRow;
+    atStart_ = atEnd_ = false;
+}
+
+void Table::Forget() {
+    state_ = CursorState::Nowhere;
+    atStart_ = atEnd_ = false;
+    row_.clear();
+}
+
+void Table::RunOff(bool start, bool end) {
+    state_ = CursorState::OffEnd;
+    atStart_ = start;
+    atEnd_ = end;
+    row_.clear();
+}
+
+bool Table::IsEmpty() {
+    connection_->BeginRead();
+    sqlite3_stmt* s = Cached(any_, "SELECT 1 FROM " + qualified_ + " LIMIT 1");
+    ResetOnExit reset(s);
+    return !StepRow(s, "reading the table");
+}
+
+void Table::MoveToEnd(Op op) {
+    connection_->BeginRead();
+    sqlite3_stmt* s = MoveStatement(Order(), op);
+    ResetOnExit reset(s);
+    if (Fetch(s, "moving")) {
+        LandOn();
+    } else {
+        RunOff(true, true);  // only an empty table has no first or last row
+    }
+    CHECK_INVARIANTS();
+}
+
+void Table::MoveOn(Op op) {
+    const bool forward = op == kMoveNext;
+    // Off an end (or nowhere yet): MoveNext from AtStart starts at the first row, and
+    // MovePrevious from AtEnd at the last; the other direction stays. Both flags (an empty
+    // table) count as the end the move starts from, so rows inserted since are found.
+    if (state_ == CursorState::Nowhere || state_ == CursorState::OffEnd) {
+        const bool fromStartSide = state_ == CursorState::Nowhere || (forward ? atStart_ : atEnd_);
+        if (fromStartSide) {
+            MoveToEnd(forward ? kMoveFirst : kMoveLast);
+        }
+        CHECK_INVARIANTS();
+        return;
+    }
+    // OnRow or Deleted: the row after / before the position (key, qrx_row).
+    connection_->BeginRead();
+    Index& order = Order();
+    sqlite3_stmt* s = MoveStatement(order, op);
+    ResetOnExit reset(s);
+    int p = 1;
+    for (int key : order.keys) BindText(s, p++, row_[std::size_t(key)]);
+    sqlite3_bind_int64(s, p, rowId_);
+    if (Fetch(s, "moving")) {
+        LandOn();
+    } else {
+        const bool empty = IsEmpty();
+        RunOff(!forward || empty, forward || empty);
+    }
+    CHECK_INVARIANTS();
+}
+
+void Table::Seek(bool equal, const std::vector<std::string>& keys) {
+    if (!current_) {
+        throw EngineError("table " + SafeText(name_) + " has no current index to seek in");
+    }
+    if (keys.empty() || keys.size() > current_->keys.size()) {
+        throw EngineError("index " + SafeText(current_->name) + " of table " + SafeText(name_) +
+                          " has " + std::to_string(current_->keys.size()) + " key column(s); " +
+                          std::to_string(keys.size()) + " key value(s) given");
+    }
+    connection_->BeginRead();
+    sqlite3_stmt* s = SeekStatement(*current_, equal, keys.size());
+    ResetOnExit reset(s);
+    for (std::size_t i = 0; i < keys.size(); ++i) BindText(s, int(i) + 1, keys[i]);
+    if (Fetch(s, "seeking")) {
+        LandOn();
+    } else {
+        RunOff(false, true);
+    }
+    CHECK_INVARIANTS();
+}
+
+void Table::CheckBuffer(const Record& buffer) const {
+    if (&buffer.GetLayout() == callerLayout_) return;
+    if (buffer.Length() != layout_.RowLength()) {
+        throw EngineError("a record of " + std::to_string(buffer.Length()) +
+                          " characters does not fit table " + SafeText(name_) +
+                          ", whose rows have " + std::to_string(layout_.RowLength()) +
+                          " characters");
+    }
+    if (buffer.GetLayout() != layout_) {
+        throw EngineError("the record's columns are not those of table " + SafeText(name_));
+    }
+}
+
+void Table::RequireRow(std::string_view operation) const {
+    if (state_ != CursorState::OnRow) {
+        throw EngineError(
+            std::string(operation) + ": table " + SafeText(name_) + " has no current row",
+            ErrorKind::NoCurrentRow);
+    }
+}
+
+void Table::Retrieve(Record& buffer) {
+    CheckBuffer(buffer);
+    RequireRow("Retrieve");
+    for (std::size_t i = 0; i < row_.size(); ++i) buffer.SetField(i, row_[i]);
+}
+
+void Table::AfterWriteError() {
+    // A write outside bulk mode and transactions commits on its own: SQLite never leaves
+    // its transaction open, but make sure the connection is as its mode says.
+    if (connection_->GetMode() == Connection::Mode::Idle && connection_->SqliteInTransaction()) {
+        sqlite3_exec(connection_->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+void Table::Insert(const Record& buffer) {
+    CheckBuffer(buffer);
+    connection_->EndRead();
+    sqlite3_stmt* s = WriteStatement(insert_, kInsert);
+    ResetOnExit reset(s);
+    const std::size_t n = layout_.ColumnCount();
+    for (std::size_t i = 0; i < n; ++i) {
+        BindText(s, int(i) + 1, StripTrailingSpaces(buffer.Field(i)));
+    }
+    try {
+        const std::int64_t row = NextRowNumber();
+        sqlite3_bind_int64(s, int(n) + 1, row);
+        StepDone(s, "adding a row");
+        if (connection_->GetMode() == Connection::Mode::Bulk) {
+            nextBulkRow_ = row + 1;
+            bulkSerial_ = connection_->Serial();
+        }
+    } catch (...) {
+        AfterWriteError();
+        throw;
+    }
+    CHECK_INVARIANTS();
+}
+
+std::int64_t Table::NextRowNumber() {
+    // In bulk mode the engine holds the write lock for the whole transaction, so the
+    // number is counted on in memory instead of being looked up for every row.
+    if (connection_->GetMode() == Connection::Mode::Bulk && nextBulkRow_ > 0 &&
+        bulkSerial_ == connection_->Serial()) {
+        return nextBulkRow_;
+    }
+    sqlite3_stmt* s = Cached(maxRow_, std::string("SELECT ifnull(max(") + ff::kRowColumn +
+                                          "), 0) + 1 FROM " + qualified_);
+    ResetOnExit reset(s);
+    if (!StepRow(s, "adding a row")) Fail(SQLITE_CORRUPT, "adding a row");
+    const std::int64_t next = sqlite3_column_int64(s, 0);
+    // A just-deleted row is still the position; when it had the highest number, a new row
+    // must not take that number again, or it would sit exactly at the position and no
+    // move from there could reach it.
+    return state_ == CursorState::Deleted ? std::max(next, rowId_ + 1) : next;
+}
+
+void Table::Update(const Record& buffer) {
+    CheckBuffer(buffer);
+    RequireRow("Update");
+    connection_->EndRead();
+    sqlite3_stmt* s = WriteStatement(update_, kUpdate);
+    ResetOnExit reset(s);
+    const std::size_t n = layout_.ColumnCount();
+    scratch_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        scratch_[i] = StripTrailingSpaces(buffer.Field(i));
+        BindText(s, int(i) + 1, scratch_[i]);
+    }
+    sqlite3_bind_int64(s, int(n) + 1, rowId_);
+    try {
+        StepDone(s, "changing a row");
+    } catch (...) {
+        AfterWriteError();
+        throw;
+    }
+    if (sqlite3_changes(connection_->Handle()) == 0) {
+        RunOff(false, true);
+        throw EngineError("Update: the current row of table " + SafeText(name_) +
+                          " no longer exists");
+    }
+    row_.swap(scratch_);  // the row keeps its qrx_row; its key is now the new one
+    CHECK_INVARIANTS();
+}
+
+void Table::Delete() {
+    RequireRow("Delete");
+    connection_->EndRead();
+    sqlite3_stmt* s = WriteStatement(delete_, kDelete);
+    ResetOnExit reset(s);
+    sqlite3_bind_int64(s, 1, rowId_);
+    try {
+        StepDone(s, "deleting a row");
+    } catch (...) {
+        AfterWriteError();
+        throw;
+    }
+    state_ = CursorState::Deleted;  // row_ and rowId_ stay: the next move starts there
+    CHECK_INVARIANTS();
+}
+
+std::int32_t Table::RecordCount() {
+    connection_->BeginRead();
+    sqlite3_stmt* s = Cached(count_, "SELECT count(*) FROM " + qualified_);
+    ResetOnExit reset(s);
+    if (!StepRow(s, "counting the rows")) return 0;
+    return std::int32_t(std::min<std::int64_t>(sqlite3_column_int64(s, 0), INT32_MAX));
+}
+
+std::int64_t Table::Bookmark() const {
+    RequireRow("Bookmark");
+    return rowId_;
+}
+
+void Table::MoveToBookmark(std::int64_t bookmark) {
+    connection_->BeginRead();
+    sqlite3_stmt* s =
+        Cached(byRow_, SelectList() + " FROM " + qualified_ + " WHERE " + ff::kRowColumn + " = ?1");
+    ResetOnExit reset(s);
+    sqlite3_bind_int64(s, 1, bookmark);
+    if (Fetch(s, "finding a row")) {
+        LandOn();
+    } else {
+        RunOff(false, true);
+    }
+    CHECK_INVARIANTS();
+}
+
+void Table::CheckInvariants() const {
+    auto expect = [&](bool ok, const char* what) {
+        if (ok) return;
+        std::fprintf(stderr, "zipdb: cursor invariant broken on table %s: %s\n",
+                     SafeText(name_).c_str(), what);
+        std::abort();
+    };
+    const bool hasPosition = state_ == CursorState::OnRow || state_ == CursorState::Deleted;
+    expect(hasPosition == (row_.size() == layout_.ColumnCount()),
+           "a position (OnRow, Deleted) is exactly when a row is kept");
+    expect((state_ == CursorState::OffEnd) == (atStart_ || atEnd_),
+           "AtStart/AtEnd are set exactly when off an end");
+    expect(current_ == nullptr ||
+               std::ranges::any_of(indexes_, [&](const auto& p) { return p.get() == current_; }),
+           "the current index is one of the table's indexes");
+    connection_->CheckInvariants(where_);
+}
+
+}  // namespace zipdb
