@@ -73,6 +73,15 @@ void RunEdit(LookupProgram& p, std::string_view statusWord, std::string_view fai
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string::npos; }
 
+// The row Update or Delete acts on: the one the window shows. None, and a message saying so,
+// when the window shows no stored row (Clear Form, "EOF", "BOF", an empty table).
+std::optional<ShownRow::Row> RowToEdit(LookupProgram& p, std::string_view verb) {
+    if (const ShownRow::Row* shown = p.shownRow.Showing()) return *shown;
+    p.app.MessageBox("No record is shown, so there is nothing to " + std::string(verb) + ".",
+                     screen::MbOk, "");
+    return std::nullopt;
+}
+
 // The row the window shows, which the table need not stand on (a search whose check failed,
 // a listing, a move off an end may have left it elsewhere).
 void GoToShownRow(LookupProgram& p, const ShownRow::Row& row) {
@@ -198,6 +207,20 @@ std::optional<std::int64_t> ReadFollowingRow(LookupProgram& p) {
     return p.engine.Bookmark(QRXInfo);
 }
 
+// Add and Update leave the table on the row they wrote. It is read again, as stored, with
+// its zip code's additional data and memo (inside the transaction)...
+void ReadWrittenRow(LookupProgram& p) {
+    p.engine.Retrieve(QRXInfo, p.ZipRecord);
+    LoadCompanionRows(p);
+}
+
+// ...and shown once the edit is committed, so that window, buffers and tables agree.
+void ShowWrittenRow(LookupProgram& p) {
+    ShowRecord(p);
+    RowShown(p);
+    p.frmMain.txtStatus.SetText("");
+}
+
 }  // namespace
 
 void AddRecord(LookupProgram& p) {
@@ -206,21 +229,15 @@ void AddRecord(LookupProgram& p) {
         p.engine.Insert(QRXInfo, p.ZipRecord);
         StandOnInsertedRow(p);
         AddExtra(p);
-        p.engine.Retrieve(QRXInfo, p.ZipRecord);
-        LoadCompanionRows(p);
+        ReadWrittenRow(p);
     });
-    ShowRecord(p);
-    RowShown(p);
-    p.frmMain.txtStatus.SetText("");
+    ShowWrittenRow(p);
 }
 
 void UpdateRecord(LookupProgram& p) {
-    const ShownRow::Row* shown = p.shownRow.Showing();
-    if (shown == nullptr) {
-        p.app.MessageBox("No record is shown, so there is nothing to update.", screen::MbOk, "");
-        return;
-    }
-    const ShownRow::Row row = *shown;
+    const std::optional<ShownRow::Row> shown = RowToEdit(p, "update");
+    if (!shown) return;
+    const ShownRow::Row& row = *shown;
     RunEdit(p, "Updating", "The record was not updated; the files are as they were.", [&p, &row] {
         FormToBuffers(p);
         KeepStoredZipCode(p, row.zipCode);
@@ -231,22 +248,15 @@ void UpdateRecord(LookupProgram& p) {
         } else {
             TakeOverCompanions(p);
         }
-        // The table stays on the row it wrote; it is shown as stored, with its zip code's data.
-        p.engine.Retrieve(QRXInfo, p.ZipRecord);
-        LoadCompanionRows(p);
+        ReadWrittenRow(p);
     });
-    ShowRecord(p);
-    RowShown(p);
-    p.frmMain.txtStatus.SetText("");
+    ShowWrittenRow(p);
 }
 
 void DeleteRecord(LookupProgram& p) {
-    const ShownRow::Row* shown = p.shownRow.Showing();
-    if (shown == nullptr) {
-        p.app.MessageBox("No record is shown, so there is nothing to delete.", screen::MbOk, "");
-        return;
-    }
-    const ShownRow::Row row = *shown;
+    const std::optional<ShownRow::Row> shown = RowToEdit(p, "delete");
+    if (!shown) return;
+    const ShownRow::Row& row = *shown;
     std::optional<std::int64_t> following;
     RunEdit(p, "Deleting", "The record was not deleted; the files are as they were.",
             [&p, &row, &following] {
