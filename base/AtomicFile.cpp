@@ -106,9 +106,14 @@ void RemoveStaleTemporaries(const fs::path& target) {
     std::error_code ec;
     for (fs::directory_iterator it(FolderOf(target), ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        // mkostemp's six characters follow the prefix.
-        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
-            it->is_regular_file(ec)) {
+        // mkostemp's six characters follow the prefix; SQLite names the journal of a
+        // temporary database file it writes after it.
+        constexpr std::string_view Journal = "-journal";
+        const bool journal =
+            name.size() == prefix.size() + 6 + Journal.size() &&
+            name.compare(name.size() - Journal.size(), Journal.size(), Journal) == 0;
+        if ((name.size() == prefix.size() + 6 || journal) &&
+            name.compare(0, prefix.size(), prefix) == 0 && it->is_regular_file(ec)) {
             fs::remove(it->path(), ec);
         }
     }

@@ -40,7 +40,8 @@ private:
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view content);
 
 // Removes the temporary files an AtomicFile for `target` left behind in a run that was
-// killed (only files of that pattern, only regular files). Errors are ignored.
+// killed, and the "-journal" files SQLite kept beside them when it wrote one (only files
+// of that pattern, only regular files). Errors are ignored.
 void RemoveStaleTemporaries(const std::filesystem::path& target);
 
 }  // namespace base

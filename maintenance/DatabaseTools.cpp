@@ -15,11 +15,25 @@ namespace {
 constexpr std::string_view RepairProgram = "ISAMREPR.EXE";
 constexpr std::string_view PackProgram = "ISAMPACK.EXE";
 
-void Run(console::Console& console, const std::filesystem::path& program,
-         std::string_view toolArgument) {
+// A word of a run's command tail: 0 the database, 1 the backup file.
+std::string WordOf(std::string_view toolArgument, std::size_t n) {
+    const auto words = SplitCommandLine(toolArgument);
+    return n < words.size() ? words[n] : std::string();
+}
+
+// Runs one step. When the program fails (a non-zero exit status or a signal), says which
+// step failed and waits for a key as after the normal end: false, and the caller stops.
+bool Run(console::Console& console, std::string_view programName,
+         const std::filesystem::path& program, std::string_view toolArgument,
+         const std::string& stopped) {
     // What the program writes must come below what the menu wrote, in order.
     console.Flush();
-    RunTool(program, toolArgument);
+    const ToolOutcome outcome = RunTool(program, toolArgument);
+    if (outcome.Succeeded()) return true;
+    console.WriteLine(std::string(programName) + " failed on " + WordOf(toolArgument, 0) + " (" +
+                      outcome.Describe() + ") - " + std::string(stopped));
+    console.WaitForKey();
+    return false;
 }
 
 // Deletes a backup file left by compaction, found ignoring case. A folder of that name is
@@ -49,8 +63,9 @@ void RepairDatabases(console::Console& console) {
         console.WaitForKey();
         return;
     }
-    Run(console, *program, ToolArgument1);
-    Run(console, *program, ToolArgument2);
+    const std::string stopped = "repairs stopped.";
+    if (!Run(console, RepairProgram, *program, ToolArgument1, stopped)) return;
+    if (!Run(console, RepairProgram, *program, ToolArgument2, stopped)) return;
     ShowComplete(console, "Repair Complete . . .");
 }
 
@@ -61,9 +76,14 @@ void PackDatabases(console::Console& console) {
         console.WaitForKey();
         return;
     }
-    Run(console, *program, ToolArgument1);
+    // A failed run stops the step: its backup file, and every later one, stays.
+    if (!Run(console, PackProgram, *program, ToolArgument1, WordOf(ToolArgument1, 1) + " kept.")) {
+        return;
+    }
     DeleteBackup("stt.bak");
-    Run(console, *program, ToolArgument2);
+    if (!Run(console, PackProgram, *program, ToolArgument2, WordOf(ToolArgument2, 1) + " kept.")) {
+        return;
+    }
     DeleteBackup("tax.bak");
     ShowComplete(console, "Packing Complete . . .");
 }

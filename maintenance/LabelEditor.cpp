@@ -17,8 +17,10 @@ namespace {
 
 constexpr std::string_view LabelFileName = "QRX.LBL";
 
+// The console's error report names the file: "QRX.LBL: Path/File access error".
 [[noreturn]] void ThrowFileError(const base::FileError& e) {
-    throw UtilityError(e.Error() == ENOSPC ? "Disk full" : "Path/File access error");
+    throw UtilityError(base::SafeText(e.Path().string()) + ": " +
+                       (e.Error() == ENOSPC ? "Disk full" : "Path/File access error"));
 }
 
 }  // namespace

@@ -86,7 +86,12 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
     return words;
 }
 
-void RunTool(const std::filesystem::path& program, std::string_view commandTail) {
+std::string ToolOutcome::Describe() const {
+    return signal != 0 ? "ended by signal " + std::to_string(signal)
+                       : "exit status " + std::to_string(exitStatus);
+}
+
+ToolOutcome RunTool(const std::filesystem::path& program, std::string_view commandTail) {
     // A name without a folder would make exec search nothing; "./" keeps it in this folder.
     const std::string file = program.has_parent_path()
                                  ? program.string()
@@ -127,6 +132,10 @@ void RunTool(const std::filesystem::path& program, std::string_view commandTail)
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (n == static_cast<ssize_t>(sizeof execError)) ThrowStartError(execError);
+    ToolOutcome outcome;
+    if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+    if (WIFEXITED(status)) outcome.exitStatus = WEXITSTATUS(status);
+    return outcome;
 }
 
 }  // namespace maintenance

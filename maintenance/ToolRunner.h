@@ -17,10 +17,19 @@ std::optional<std::filesystem::path> FindTool(std::string_view programName);
 // The words of a command line: split at blanks, empty words dropped.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 
-// Runs `program` with the arguments of `commandTail` and waits for it to end; its exit
-// status is not examined. Throws UtilityError("Out of memory") when the system has too
-// little memory to start it and UtilityError("Illegal function call") for any other
-// reason it cannot be started.
-void RunTool(const std::filesystem::path& program, std::string_view commandTail);
+// How an outside program ended.
+struct ToolOutcome {
+    int exitStatus = 0;  // its exit status, when it exited
+    int signal = 0;      // the signal that ended it, or 0
+    bool Succeeded() const { return signal == 0 && exitStatus == 0; }
+    // "exit status 1", "ended by signal 9"
+    std::string Describe() const;
+};
+
+// Runs `program` with the arguments of `commandTail`, waits for it to end and tells how it
+// ended. Throws UtilityError("Out of memory") when the system has too little memory to
+// start it and UtilityError("Illegal function call") for any other reason it cannot be
+// started.
+ToolOutcome RunTool(const std::filesystem::path& program, std::string_view commandTail);
 
 }  // namespace maintenance

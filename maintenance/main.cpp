@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 
+#include "base/SafeText.h"
 #include "console/Console.h"
 #include "maintenance/MainMenu.h"
 
@@ -27,19 +29,36 @@ constexpr const char* Help =
     "\n"
     "Options:\n"
     "  --help     show this text\n"
-    "  --version  show the version\n";
+    "  --version  show the version\n"
+    "\n"
+    "Exit status: 0 when the user quits, 1 when an error ends the utility and on a usage\n"
+    "error (any other argument).\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     // The utility reads no command line; only the two options every program has.
-    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(Help, stdout);
         return 0;
     }
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::puts("qrxutl " QRX_VERSION);
         return 0;
+    }
+    if (argc > 1) {
+        // Names what was given that the utility does not take; arguments reach the
+        // terminal only through SafeText.
+        std::string problem = "takes only one option at a time";
+        for (int i = 1; i < argc; ++i) {
+            const std::string word = argv[i];
+            if (word == "--help" || word == "--version") continue;
+            problem =
+                (word[0] == '-' ? "unknown option " : "takes no argument: ") + base::SafeText(word);
+            break;
+        }
+        std::fprintf(stderr, "qrxutl: %s\nUsage: qrxutl [--help | --version]\n", problem.c_str());
+        return 1;
     }
     console::Console console;
     try {

@@ -92,12 +92,16 @@ TEST_F(BaseFiles, AtomicFileReplacesOnlyOnCommitAndKeepsThePermissions) {
 
 TEST_F(BaseFiles, StaleTemporariesOfTheTargetAreRemovedAndNothingElse) {
     Write(".QRX.LBL.tmp-abc123", "stale");
+    Write(".QRX.LBL.tmp-abc124-journal", "stale: SQLite's journal of a temporary file");
     Write(".QRX.LBL.tmp-keep", "not ours: wrong length");
+    Write(".QRX.LBL.tmp-abc123-journalx", "not ours: another ending");
     Write(".TAX.DBZ.tmp-abc123", "another target's");
+    fs::create_directory(".QRX.LBL.tmp-abc125");  // a folder is never removed
     Write("QRX.LBL", "x");
     base::RemoveStaleTemporaries("QRX.LBL");
     EXPECT_EQ(Names(),
-              (std::vector<std::string>{".QRX.LBL.tmp-keep", ".TAX.DBZ.tmp-abc123", "QRX.LBL"}));
+              (std::vector<std::string>{".QRX.LBL.tmp-abc123-journalx", ".QRX.LBL.tmp-abc125",
+                                        ".QRX.LBL.tmp-keep", ".TAX.DBZ.tmp-abc123", "QRX.LBL"}));
 }
 
 TEST_F(BaseFiles, AFailedWriteLeavesWhatWasThereAndNoTemporaryFile) {

@@ -61,3 +61,36 @@ TEST(QrxutlTmuxTest, MenuAndLabelEditorRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QrxutlTmuxTest, AFailedPackShowsWhichStepFailedAndWaitsForAKey) {
+    testsupport::TempDir dir;
+    {
+        std::ofstream script(dir.Path() / "ISAMPACK.EXE");
+        script << "#!/bin/sh\necho \"isampack: $1 is damaged\" >&2\nexit 1\n";
+    }
+    std::filesystem::permissions(dir.Path() / "ISAMPACK.EXE", std::filesystem::perms::owner_all);
+    std::ofstream(dir.Path() / "stt.bak") << "earlier";
+    testsupport::TmuxSession tmux(QRXUTL_PATH, dir.Path(), 80, 25);
+    ASSERT_TRUE(tmux.WaitFor("Please enter your selection:"));
+    tmux.SendText("4");
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor("stt.bak kept"));
+    auto screen = tmux.Screen();
+    EXPECT_EQ(screen[10], "Please enter your selection:  4");
+    EXPECT_EQ(screen[11], "isampack: QRX.DBZ is damaged");
+    EXPECT_EQ(screen[12], "ISAMPACK.EXE failed on QRX.DBZ (exit status 1) - stt.bak kept.");
+    EXPECT_EQ(tmux.ScreenText().find("Complete"), std::string::npos);
+
+    tmux.SendText("x");  // any key goes back to the menu
+    tmux.WaitQuiet();
+    ASSERT_TRUE(tmux.WaitFor("1.  Modify User Label Name"));
+    EXPECT_EQ(tmux.ScreenText().find("stt.bak kept"), std::string::npos);
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitExit());
+    EXPECT_EQ(tmux.ExitStatus(), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "stt.bak"));
+}
+
+}  // namespace

@@ -1,8 +1,10 @@
 // qrxutl as a user runs it, with its answers piped in.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -138,6 +140,58 @@ TEST_F(QrxutlTest, LabelEditor) {
     }
 }
 
+TEST_F(QrxutlTest, LabelFilesThatCannotBeRead) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(dir.Path())) fs::remove_all(entry.path());
+        c.make(dir.Path() / "QRX.LBL");
+        const auto type = fs::symlink_status(dir.Path() / "QRX.LBL").type();
+        const auto result = Run("1\n\n");
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_NE(text.find("QRX.LBL: Path/File access error\nPress any key to return to system"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(fs::symlink_status(dir.Path() / "QRX.LBL").type(), type);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+    }
+}
+
+TEST_F(QrxutlTest, ALabelFileOfAnyBytesIsShownSafely) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string shown;  // after "The user defined label is:   "
+    };
+    const Case cases[] = {
+        {"binary",
+         std::string("\x7f"
+                     "ELF\x02\x01\x1b[2J\xff\xfe",
+                     11) +
+             "\r\nrest",
+         "?ELF???[2J\xef\xbf\xbd"},  // malformed bytes become U+FFFD
+        {"one long line", std::string(10000, 'a'), std::string(4096, 'a')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put("QRX.LBL", c.content);
+        const auto result = Run("1\n\n\n");
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_NE(text.find("The user defined label is:   " + c.shown), std::string::npos) << text;
+        EXPECT_EQ(result.out.find("\x1b[2J\xff"), std::string::npos);
+        EXPECT_EQ(result.out.find('\xff'), std::string::npos);
+        EXPECT_EQ(Get("QRX.LBL"), c.content);
+    }
+}
+
 TEST_F(QrxutlTest, ChangeToPromptFollowsTheEditorMenu) {
     Run("1\nC\nNew\n\n\n");
     EXPECT_NE(text.find("Please enter your selection:  C\nChange to:  New\n"), std::string::npos);
@@ -199,6 +253,92 @@ TEST_F(QrxutlTest, ToolsRunWithTheirArgumentsBelowTheMenu) {
     EXPECT_FALSE(fs::exists(dir.Path() / "tax.bak"));
 }
 
+TEST_F(QrxutlTest, AFailedProgramStopsTheStepAndKeepsEveryBackup) {
+    struct Case {
+        const char* name;
+        const char* program;
+        const char* body;  // after logging its arguments
+        const char* input;
+        const char* message;
+        const char* log;
+        bool sttKept;  // an stt.bak of an earlier run
+    };
+    // Every case ends with a key ("k") and Enter at the menu: the key is taken by the wait
+    // after the message, so the menu is shown twice.
+    const Case cases[] = {
+        {"pack: first run fails", "ISAMPACK.EXE", "exit 3", "4\nk\n\n",
+         "ISAMPACK.EXE failed on QRX.DBZ (exit status 3) - stt.bak kept.\n", "QRX.DBZ stt.bak\n",
+         true},
+        {"pack: first run killed", "isampack", "kill -9 $$", "4\nk\n\n",
+         "ISAMPACK.EXE failed on QRX.DBZ (ended by signal 9) - stt.bak kept.\n",
+         "QRX.DBZ stt.bak\n", true},
+        {"pack: second run fails", "ISAMPACK.EXE", "[ \"$1\" = TAX.DBZ ] && exit 2; exit 0",
+         "4\nk\n\n", "ISAMPACK.EXE failed on TAX.DBZ (exit status 2) - tax.bak kept.\n",
+         "QRX.DBZ stt.bak\nTAX.DBZ tax.bak\n", false},
+        {"repair: first run fails", "ISAMREPR.EXE", "exit 1", "3\nk\n\n",
+         "ISAMREPR.EXE failed on QRX.DBZ (exit status 1) - repairs stopped.\n", "QRX.DBZ stt.bak\n",
+         true},
+        {"repair: second run killed", "isamrepr", "[ \"$1\" = TAX.DBZ ] && kill -TERM $$; exit 0",
+         "3\nk\n\n", "ISAMREPR.EXE failed on TAX.DBZ (ended by signal 15) - repairs stopped.\n",
+         "QRX.DBZ stt.bak\nTAX.DBZ tax.bak\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(dir.Path())) fs::remove(entry.path());
+        Put("stt.bak", "earlier");
+        Put("tax.bak", "earlier");
+        Script(c.program, std::string("echo \"$*\" >> log.txt; ") + c.body);
+        const auto result = Run(c.input);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_EQ(text.find("Complete"), std::string::npos) << text;
+        EXPECT_EQ(Count(text, "1.  Modify User Label Name"), 2u) << text;
+        EXPECT_EQ(Get("log.txt"), c.log);
+        EXPECT_EQ(Get("stt.bak"), c.sttKept ? std::optional<std::string>("earlier") : std::nullopt);
+        EXPECT_EQ(Get("tax.bak"), "earlier");
+    }
+}
+
+TEST_F(QrxutlTest, TextsFromFilesAndTypedBytesCarryNoEscapeSequence) {
+    Put("QRX.LBL", "Tax\x1b[31mRed\r\n");
+    const auto result = Run("1\x1b]0;title\x07\n1\nC\nNew\x1b[5m\n\n\n");
+    EXPECT_EQ(result.exitStatus, 0);
+    for (const char* sequence : {"\x1b[31m", "\x1b]0;", "\x07", "\x1b[5m"}) {
+        EXPECT_EQ(result.out.find(sequence), std::string::npos) << sequence;
+    }
+    EXPECT_NE(text.find("The user defined label is:   Tax?[31mRed\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Change to:  New?[5m\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("The user defined label is:   New?[5m\n"), std::string::npos) << text;
+    EXPECT_EQ(Get("QRX.LBL"), "New\x1b[5m\r\n");  // the caption itself is kept as typed
+}
+
+TEST_F(QrxutlTest, CommandLine) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitStatus;
+        const char* out;  // part of standard output
+        const char* err;  // part of standard error
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Exit status: 0 when the user quits, 1 when an error", ""},
+        {{"--version"}, 0, "qrxutl " QRX_VERSION "\n", ""},
+        {{"--bogus"}, 1, "", "qrxutl: unknown option --bogus\nUsage: qrxutl [--help | --version]"},
+        {{"QRX.DBZ"}, 1, "", "qrxutl: takes no argument: QRX.DBZ\n"},
+        {{"--help", "x\x1b[2J"}, 1, "", "qrxutl: takes no argument: x?[2J\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const auto result = testsupport::RunProcess(QRXUTL_PATH, c.args, dir.Path(), "\n");
+        EXPECT_EQ(result.exitStatus, c.exitStatus);
+        EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+        if (c.exitStatus != 0) {
+            EXPECT_EQ(result.out, "");
+        }
+        EXPECT_TRUE(fs::is_empty(dir.Path()));
+    }
+}
+
 TEST_F(QrxutlTest, MissingBackupAfterCompaction) {
     struct Case {
         const char* name;
@@ -236,6 +376,8 @@ protected:
         engine.OpenTable("TAX.DBZ", "TAXinfo", 2, zipdb::TAXinfoLayout());
         engine.CreateIndex(2, "ZipCode", false, {"ZipCode"});
         engine.CreateIndex(2, "TaxNum", false, {"TaxNum"});
+        engine.BeginBulk(1);
+        engine.BeginBulk(2);
         for (int i = 0; i < 300; ++i) {
             zipdb::ZipRecord zip;
             zip.SetZipCode(std::to_string(10000 + i));
@@ -276,6 +418,26 @@ TEST_F(QrxutlDatabaseTest, RepairOfSoundFilesChangesNothing) {
     EXPECT_EQ(Count(text, "is sound"), 2u) << text;
     EXPECT_EQ(Get("QRX.DBZ"), before);
     EXPECT_FALSE(fs::exists(dir.Path() / "stt.bak"));
+}
+
+TEST_F(QrxutlDatabaseTest, ARefusedPackKeepsTheBackupsAndSaysSo) {
+    auto bytes = *Get("QRX.DBZ");
+    const std::size_t pageSize = (std::uint8_t(bytes[16]) << 8) | std::uint8_t(bytes[17]);
+    std::fill_n(bytes.begin() + std::ptrdiff_t(pageSize), pageSize, '\x55');
+    Put("QRX.DBZ", bytes);
+    Put("stt.bak", "earlier");
+    Put("tax.bak", "earlier");
+    const auto result = Run("4\nk\n\n");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(result.err.find("isampack: QRX.DBZ is damaged"), std::string::npos) << result.err;
+    EXPECT_NE(text.find("ISAMPACK.EXE failed on QRX.DBZ (exit status 1) - stt.bak kept.\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Packing Complete"), std::string::npos);
+    EXPECT_EQ(Count(text, "1.  Modify User Label Name"), 2u) << text;
+    EXPECT_EQ(Get("stt.bak"), "earlier");
+    EXPECT_EQ(Get("tax.bak"), "earlier");
+    EXPECT_EQ(Get("QRX.DBZ"), bytes);
 }
 
 TEST_F(QrxutlDatabaseTest, PackingCompactsBothAndDeletesTheBackups) {

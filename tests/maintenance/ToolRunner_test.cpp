@@ -67,10 +67,29 @@ TEST_F(ToolTest, FolderOrOtherFolderDoesNotCount) {
 
 TEST_F(ToolTest, RunsWithTheWordsAsArgumentsAndWaits) {
     // Words a shell would treat specially arrive as they are: no shell runs them.
-    Script("isampack",
-           "sleep 0.2; for a in \"$0\" \"$@\"; do echo \"$a\"; done > args.txt; exit 3");
-    RunTool(*FindTool("ISAMPACK.EXE"), "QRX.DBZ  a;b $HOME");
+    Script("isampack", "sleep 0.2; for a in \"$0\" \"$@\"; do echo \"$a\"; done > args.txt");
+    EXPECT_TRUE(RunTool(*FindTool("ISAMPACK.EXE"), "QRX.DBZ  a;b $HOME").Succeeded());
     EXPECT_EQ(Get("args.txt"), "./isampack\nQRX.DBZ\na;b\n$HOME\n");
+}
+
+TEST_F(ToolTest, TellsHowTheProgramEnded) {
+    struct Case {
+        const char* script;
+        bool succeeded;
+        const char* described;
+    };
+    const Case cases[] = {
+        {"exit 0", true, "exit status 0"},
+        {"exit 3", false, "exit status 3"},
+        {"kill -9 $$", false, "ended by signal 9"},
+        {"kill -TERM $$", false, "ended by signal 15"},
+    };
+    for (const Case& c : cases) {
+        Script("isamrepr", c.script);
+        const ToolOutcome outcome = RunTool(dir.Path() / "isamrepr", "");
+        EXPECT_EQ(outcome.Succeeded(), c.succeeded) << c.script;
+        EXPECT_EQ(outcome.Describe(), c.described) << c.script;
+    }
 }
 
 TEST_F(ToolTest, ProgramThatCannotStartIsIllegalFunctionCall) {

@@ -23,7 +23,8 @@ const char* const CommandLineHelp =
     "  File names are matched without regard to case. A repair never changes a sound\n"
     "  file; a damaged one is kept as the backup and rebuilt from every row that can\n"
     "  still be read. Delete the backup once qrx shows the data you expect.\n"
-    "  Exit status: 0 when done (also when the file was sound), 1 on an error.\n";
+    "  Exit status: 0 when done (also when the file was sound), 1 on an error and on a\n"
+    "  usage error (a wrong option or number of arguments).\n";
 
 std::optional<Files> ParseCommandLine(int argc, char** argv, std::string_view program,
                                       std::string_view purpose, int& exitStatus) {

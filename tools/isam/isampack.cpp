@@ -1,28 +1,31 @@
 // isampack DATABASE [BACKUP]: copies a database file of the table engine to BACKUP, then
-// compacts it in place, giving back the room of deleted rows.
+// compacts it, giving back the room of deleted rows.
 
 #include <exception>
 #include <iostream>
 
+#include "base/SafeText.h"
 #include "tools/isam/CommandLine.h"
-#include "zipdb/Repair.h"
+#include "zipdb/repair/Pack.h"
 
 int main(int argc, char** argv) {
     int exitStatus = 0;
     const auto files = isam::ParseCommandLine(
         argc, argv, "isampack",
         "Copies a database file of the table engine (QRX.DBZ, TAX.DBZ, MEMO.DBZ) to BACKUP,\n"
-        "then compacts it in place. A damaged file is refused: repair it first.",
+        "then compacts it. A damaged file is refused: repair it first.",
         exitStatus);
     if (!files) return exitStatus;
     try {
-        const zipdb::PackReport pack = zipdb::PackDatabase(files->database, files->backup);
-        std::cout << "Packed " << files->database.string() << ": " << pack.sizeBefore
-                  << " bytes before, " << pack.sizeAfter << " bytes after.\n"
-                  << "The file as it was is kept as " << files->backup.string() << ".\n";
+        const zipdb::repair::PackReport pack =
+            zipdb::repair::PackDatabase(files->database, files->backup);
+        std::cout << "Packed " << base::SafeText(files->database.string()) << ": "
+                  << pack.sizeBefore << " bytes before, " << pack.sizeAfter << " bytes after.\n"
+                  << "The file as it was is kept as " << base::SafeText(files->backup.string())
+                  << ".\n";
         return 0;
     } catch (const std::exception& e) {
-        std::cerr << "isampack: " << e.what() << '\n';
+        std::cerr << "isampack: " << base::SafeText(e.what()) << '\n';
         return 1;
     }
 }

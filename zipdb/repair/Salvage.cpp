@@ -1,0 +1,184 @@
+#include "zipdb/repair/Salvage.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace zipdb::repair {
+
+namespace {
+
+// SQLite's b-trees are at most about 20 levels deep; deeper means a pointer loop.
+constexpr int kMaxDepth = 40;
+
+bool IsIndexTree(PageType type) {
+    return type == PageType::IndexInterior || type == PageType::IndexLeaf;
+}
+
+using KeyedRow = std::pair<std::int64_t, RecordValues>;
+using Bound = std::optional<std::int64_t>;  // a key around a page; nullopt: none above it
+
+class Salvage {
+public:
+    Salvage(const PageReader& pages, const AcceptRow& accept)
+        : pages_(pages), accept_(accept), owner_(std::size_t(pages.PageCount()) + 1) {}
+
+    // The table's tree, from its root, taking its rows. Each page is visited with the
+    // keys its parent puts around it (exclusive; row numbers start at 1), so that the
+    // rows a destroyed page can have held are bounded by the table's own keys.
+    void WalkTable(std::uint32_t root) {
+        struct Visit {
+            std::uint32_t page;
+            int depth;
+            Bound low, high;
+        };
+        std::vector<Visit> stack{{root, 0, 0, std::nullopt}};
+        while (!stack.empty()) {
+            const Visit visit = stack.back();
+            stack.pop_back();
+            const BtreePage page =
+                visit.depth > kMaxDepth || !pages_.Valid(visit.page) || Taken(visit.page)
+                    ? BtreePage{}
+                    : pages_.ReadBtreePage(visit.page);
+            std::vector<std::optional<KeyedRow>> cells;
+            if (IsIndexTree(page.type)) cells = CellRows(page);
+            const std::size_t taken = std::size_t(
+                std::count_if(cells.begin(), cells.end(), [](auto& c) { return c.has_value(); }));
+            // A page of another kind, or one none of whose cells is a row of the table (a
+            // page of an index that a damaged pointer leads to), is not the table's.
+            if (!IsIndexTree(page.type) || (taken == 0 && !page.cells.empty())) {
+                ++result_.pagesUnreadable;
+                lostRanges_.push_back({visit.low, visit.high});
+                continue;
+            }
+            Take(page);
+            lostCells_ += std::int64_t(page.cells.size() - taken);
+            // The keys around each child: the nearest readable cells on either side.
+            std::vector<Bound> keys;
+            for (const auto& cell : cells) keys.push_back(cell ? Bound(cell->first) : std::nullopt);
+            for (auto& cell : cells) {
+                if (cell && !result_.rows.emplace(cell->first, std::move(cell->second)).second) {
+                    ++lostCells_;
+                }
+            }
+            const auto children = page.Children();
+            for (std::size_t i = children.size(); i-- > 0;) {
+                Bound low = visit.low, high = visit.high;
+                for (std::size_t k = i; k-- > 0;) {
+                    if (keys[k]) {
+                        low = keys[k];
+                        break;
+                    }
+                }
+                for (std::size_t k = i; k < keys.size(); ++k) {
+                    if (keys[k]) {
+                        high = keys[k];
+                        break;
+                    }
+                }
+                stack.push_back({children[i], visit.depth + 1, low, high});
+            }
+        }
+    }
+
+    void MarkFreelist() {
+        for (const auto& [number, type] : pages_.FreePages()) {
+            if (!Taken(number)) owner_[number] = type;
+        }
+    }
+
+    // Another b-tree of the file: its pages are marked, its cells are not rows.
+    void MarkTree(std::uint32_t root) {
+        std::vector<std::pair<std::uint32_t, int>> stack{{root, 0}};
+        while (!stack.empty()) {
+            const auto [number, depth] = stack.back();
+            stack.pop_back();
+            if (depth > kMaxDepth || !pages_.Valid(number) || Taken(number)) continue;
+            const BtreePage page = pages_.ReadBtreePage(number);
+            if (page.type == PageType::Unknown) continue;
+            Take(page);
+            for (std::uint32_t child : page.Children()) stack.emplace_back(child, depth + 1);
+        }
+    }
+
+    // Index-tree pages that nothing reached: the table's pages whose parent was destroyed.
+    // A row found from the root keeps that copy (emplace keeps the first).
+    void CollectOrphans() {
+        for (std::uint32_t number = 2; number <= pages_.PageCount(); ++number) {
+            if (Taken(number)) continue;
+            const BtreePage page = pages_.ReadBtreePage(number);
+            if (!IsIndexTree(page.type)) continue;
+            Take(page);
+            for (auto& cell : CellRows(page)) {
+                if (cell) result_.rows.emplace(cell->first, std::move(cell->second));
+            }
+        }
+    }
+
+    SalvageResult Finish(bool whole) {
+        if (whole) {
+            result_.rowsLost = lostCells_;
+        } else {
+            result_.rowsLostAtMost = lostCells_;
+            for (const auto& [low, high] : lostRanges_) {
+                if (!low || !high) {
+                    result_.rowsLostAtMost.reset();  // no key above the lost page
+                    break;
+                }
+                const auto first = result_.rows.upper_bound(*low);
+                const auto end = result_.rows.lower_bound(*high);
+                *result_.rowsLostAtMost +=
+                    std::max<std::int64_t>(0, *high - *low - 1 - std::distance(first, end));
+            }
+        }
+        return std::move(result_);
+    }
+    bool Whole() const { return result_.pagesUnreadable == 0; }
+
+private:
+    bool Taken(std::uint32_t number) const { return owner_[number] != PageType::Unknown; }
+
+    void Take(const BtreePage& page) {
+        owner_[page.number] = page.type;
+        for (const Cell& cell : page.cells) {
+            for (std::uint32_t overflow : cell.overflowPages) {
+                if (!Taken(overflow)) owner_[overflow] = PageType::Overflow;
+            }
+        }
+    }
+
+    // Each cell of the page that is a row of the table, with its key.
+    std::vector<std::optional<KeyedRow>> CellRows(const BtreePage& page) const {
+        std::vector<std::optional<KeyedRow>> rows;
+        for (const Cell& cell : page.cells) {
+            rows.emplace_back();
+            if (!cell.readable || !cell.hasPayload) continue;
+            auto record = DecodeRecord(cell.payload);
+            std::int64_t key = 0;
+            if (record && accept_(*record, key)) rows.back().emplace(key, std::move(*record));
+        }
+        return rows;
+    }
+
+    const PageReader& pages_;
+    const AcceptRow& accept_;
+    std::vector<PageType> owner_;  // by page number: what took the page; Unknown: nothing yet
+    SalvageResult result_;
+    std::int64_t lostCells_ = 0;
+    std::vector<std::pair<Bound, Bound>> lostRanges_;  // the keys around each lost page
+};
+
+}  // namespace
+
+SalvageResult SalvageRows(const PageReader& pages, std::uint32_t tableRoot,
+                          const std::vector<std::uint32_t>& otherRoots, const AcceptRow& accept) {
+    Salvage salvage(pages, accept);
+    salvage.WalkTable(tableRoot);
+    const bool whole = salvage.Whole();
+    salvage.MarkFreelist();
+    for (std::uint32_t root : otherRoots) salvage.MarkTree(root);
+    if (!whole) salvage.CollectOrphans();
+    return salvage.Finish(whole);
+}
+
+}  // namespace zipdb::repair

@@ -1,0 +1,86 @@
+#include "zipdb/repair/Verdict.h"
+
+#include <optional>
+
+#include "base/FileError.h"
+#include "base/SafeText.h"
+#include "zipdb/Check.h"
+#include "zipdb/repair/FileHeader.h"
+#include "zipdb/repair/Sqlite.h"
+#include "zipdb/repair/WorkingCopy.h"
+
+namespace zipdb::repair {
+
+namespace {
+
+constexpr std::size_t kMaxProblems = 5;
+
+void AddProblem(std::vector<std::string>& problems, std::string_view problem) {
+    if (problems.size() < kMaxProblems) problems.push_back(base::SafeText(problem));
+}
+
+// SQLite reads every page: one result may hold several problems, one a line, under the
+// heading "*** in database main ***".
+void IntegrityProblems(sqlite3* db, CheckDepth depth, std::vector<std::string>& problems) {
+    try {
+        const char* pragma = depth == CheckDepth::EveryPage ? "quick_check" : "integrity_check";
+        Statement check =
+            Prepare(db, std::string("PRAGMA ") + pragma + "(" + std::to_string(kMaxProblems) + ")");
+        bool ok = true;
+        while (Step(db, check.get())) {
+            const std::string text = ColumnText(check.get(), 0);
+            if (text == "ok") continue;
+            ok = false;
+            std::size_t start = 0;
+            while (start < text.size()) {
+                const std::size_t end = std::min(text.find('\n', start), text.size());
+                const std::string line = text.substr(start, end - start);
+                if (!line.empty() && line.rfind("***", 0) != 0) AddProblem(problems, line);
+                start = end + 1;
+            }
+        }
+        if (!ok && problems.empty()) AddProblem(problems, "integrity check failed");
+    } catch (const SqlError& e) {
+        AddProblem(problems, e.what());
+    }
+}
+
+}  // namespace
+
+CheckReport CheckDatabase(const std::filesystem::path& file, CheckDepth depth) {
+    RequireEngineFile(file);
+    CheckReport report;
+    try {
+        RemoveStaleWorkFiles(file);
+        std::optional<WorkingCopy> copy;
+        if (HasJournal(file)) copy.emplace(file, false);
+        Db db;
+        try {
+            db = OpenDb(copy ? copy->Path() : file, true);
+        } catch (const SqlError& e) {
+            AddProblem(report.problems, e.what());
+            return report;
+        }
+        // Header, schema, layout record and indexes: the check qrx makes at every start.
+        const StructureReport structure = RequireEngineDatabase(db.get(), file);
+        report.tableName = base::SafeText(structure.tableName);
+        for (const std::string& problem : structure.problems) AddProblem(report.problems, problem);
+        IntegrityProblems(db.get(), depth, report.problems);
+    } catch (const base::FileError& e) {
+        throw EngineError(e.what());
+    }
+    return report;
+}
+
+StructureReport RequireEngineDatabase(sqlite3* db, const std::filesystem::path& file) {
+    StructureReport structure = CheckStructure(db);
+    if (structure.kind != FileKind::Engine) {
+        throw NotEngineDatabase(file.string() + ": not a database file of the table engine (" +
+                                (structure.kind == FileKind::Empty ? "an empty SQLite database"
+                                                                   : structure.problems.front()) +
+                                ")");
+    }
+    return structure;
+}
+
+}  // namespace zipdb::repair
