@@ -13,6 +13,8 @@ void LoadCompanions(LookupProgram& p);
 // LoadCompanions without showing: the TAXinfo row (or a blank user field and notes) and the
 // MEMO row (or an empty memo under ZipRecord's zip code).
 void LoadCompanionRows(LookupProgram& p);
+// The MEMO row of `zipCode` into MemoRecord, or an empty memo under that zip code.
+void LoadMemoRow(LookupProgram& p, const std::string& zipCode);
 // Puts the buffers, the user field's caption and the current index name into frmMain.
 void ShowRecord(LookupProgram& p);
 // Empties the eight data boxes; buffers, captions and txtStatus stay. The row last shown

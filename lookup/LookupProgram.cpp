@@ -5,6 +5,7 @@
 #include "base/FileError.h"
 #include "lookup/CurrentRecord.h"
 #include "lookup/Editing.h"
+#include "lookup/Memo.h"
 #include "lookup/Navigation.h"
 #include "lookup/Reports.h"
 #include "lookup/Searching.h"
@@ -15,7 +16,10 @@
 namespace lookup {
 
 LookupProgram::LookupProgram(screen::Application& application, std::string line)
-    : app(application), frmMain(forms::BuildFrmMain(application)), commandLine(std::move(line)) {
+    : app(application),
+      frmMain(forms::BuildFrmMain(application)),
+      frmMemo(forms::BuildFrmMemo(application)),
+      commandLine(std::move(line)) {
     app.SetIdle([this] { engine.Idle(); });
 }
 
@@ -60,6 +64,7 @@ void BindCommands(LookupProgram& p) {
     BindNavigation(p);
     BindEditing(p);
     BindSearching(p);
+    BindMemo(p);
     BindReports(p);
     BindUtilities(p);
 }

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "base/DosName.h"
 #include "zipdb/tables.h"
@@ -69,6 +71,20 @@ std::filesystem::path BenchDatabaseFolder(int rows) {
         MakeSynthetic(folder, rows);
     }
     return folder;
+}
+
+ScratchFolder::ScratchFolder() {
+    const std::filesystem::path source = BenchDatabaseFolder();
+    std::string pattern = (std::filesystem::temp_directory_path() / "qrxbench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    InFolder in(source);
+    std::filesystem::copy_file(*base::FindFile("QRX.DBZ"), path_ / "QRX.DBZ");
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
 std::string ZipInCityOrder(const std::filesystem::path& folder, bool last) {

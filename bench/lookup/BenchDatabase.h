@@ -19,6 +19,20 @@ std::filesystem::path BenchDatabaseFolder(int rows = kRealRows);
 // qrx paints first, or of the last one.
 std::string ZipInCityOrder(const std::filesystem::path& folder, bool last = false);
 
+// A fresh temporary folder holding a copy of the benchmark folder's QRX.DBZ (and nothing
+// else), for benchmarks that write; removed with its content when it goes.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 // Makes `dir` the current directory while it lives, and goes back on every way out.
 struct InFolder {
     explicit InFolder(const std::filesystem::path& dir)
