@@ -36,7 +36,7 @@ std::vector<std::string> FirstZipsInCityOrder(const std::filesystem::path& dir, 
 class Shipped : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto prep = RunProcess(QRXPREP_BIN, {QRX_DATA_DIR, "."}, dir_.Path());
+        auto prep = RunProcess(QRXPREP_BIN, {SHIPPED_DATA, "."}, dir_.Path());
         ASSERT_EQ(prep.exitStatus, 0) << prep.err;
         auto gen = RunProcess(QRXGEN_BIN, {}, dir_.Path(), "YES\n");
         ASSERT_EQ(gen.exitStatus, 0) << gen.err;
