@@ -213,6 +213,23 @@ TEST_F(MainWindowTest, AMessageBoxShowsItsLinesTitleAndButtons) {
     EXPECT_NE(all.find("No"), std::string::npos);
 }
 
+TEST_F(MainWindowTest, ALongMessageBreaksBetweenWords) {
+    std::vector<std::string> screen;
+    const std::string message =
+        "Could not print to \"|lp -d office\": lp exited with status 1: lp: Error - The "
+        "printer or class does not exist.";
+    w.cmdNext.Click = [&] {
+        app.MessageBox(message, MbOk, "Error");
+        screen = view.Rows();
+    };
+    Keys({KeyEvent('N', AltMask), KeyEvent(key::Escape)});
+    Run();
+    std::string all;
+    for (const auto& row : screen) all += row + "\n";
+    EXPECT_NE(all.find(" lp: Error - ║"), std::string::npos) << all;  // ends at a blank
+    EXPECT_NE(all.find("║ The printer or class does not exist."), std::string::npos) << all;
+}
+
 TEST_F(MainWindowTest, InputBoxReturnsTheTextTypedOrEmptyWhenCancelled) {
     struct Case {
         const char* name;
