@@ -54,6 +54,7 @@ TEST_P(BadDatabaseFile, EndsQrxWithAMessageNamingItAndChangesNothing) {
     }
     const auto before = Entries(dir.Path());
     testsupport::TmuxSession t("env PS1='prompt$ ' sh -i", dir.Path());
+    ASSERT_TRUE(t.WaitFor("prompt$")) << t.ScreenText();
     t.SendText("'" QRX_BIN "'; echo \"ended with $?\"");
     t.SendKeys({"Enter"});
     ASSERT_TRUE(t.WaitFor("ended with 1")) << t.ScreenText();
