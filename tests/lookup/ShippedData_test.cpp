@@ -43,6 +43,7 @@ protected:
         first_ = FirstZipsInCityOrder(dir_.Path(), 2);
         ASSERT_EQ(first_.size(), 2u);
         session_ = std::make_unique<TmuxSession>("env PS1='prompt$ ' sh -i", dir_.Path());
+        ASSERT_TRUE(S().WaitFor("prompt$")) << S().ScreenText();
         StartQrx();
     }
 

@@ -121,6 +121,7 @@ TEST(QrxTerminal, CtrlNAndCtrlPAndAMouseClickOnNext) {
 
 TEST(QrxTerminal, QuitAnsweredYesLeavesACleanShellPrompt) {
     Terminal t(80, 25, "env PS1='prompt$ ' sh -i");
+    ASSERT_TRUE(t.S().WaitFor("prompt$")) << t.S().ScreenText();
     t.S().SendText(kQrx.string() + "; echo status=$?");
     t.S().SendKeys({"Enter"});
     ASSERT_TRUE(t.WaitCell(kZip, "29620")) << t.S().ScreenText();
@@ -149,6 +150,7 @@ TEST(QrxTerminal, ALargerTerminalShowsTheWindowCentred) {
 TEST(QrxTerminal, MissingDatabaseLeavesThePathReadableAndExitsWithOne) {
     Terminal t(80, 25, "env PS1='prompt$ ' sh -i");
     std::filesystem::remove(t.Dir() / "QRX.DBZ");
+    ASSERT_TRUE(t.S().WaitFor("prompt$")) << t.S().ScreenText();
     t.S().SendText(kQrx.string() + " develop; echo status=$?");
     t.S().SendKeys({"Enter"});
     ASSERT_TRUE(t.S().WaitFor("status=1")) << t.S().ScreenText();
@@ -162,6 +164,7 @@ TEST(QrxTerminal, MissingDatabaseLeavesThePathReadableAndExitsWithOne) {
 TEST(QrxTerminal, DamagedDatabaseRestoresTheTerminalThenShowsTheMessage) {
     Terminal t(80, 25, "env PS1='prompt$ ' sh -i");
     WriteFile(t.Dir() / "QRX.DBZ", std::string(4096, 'x'));
+    ASSERT_TRUE(t.S().WaitFor("prompt$")) << t.S().ScreenText();
     t.S().SendText(kQrx.string() + "; echo status=$?");
     t.S().SendKeys({"Enter"});
     ASSERT_TRUE(t.S().WaitFor("status=1")) << t.S().ScreenText();
@@ -247,6 +250,8 @@ TEST(QrxTerminal, StartUpFailuresRestoreTheTerminalAndSayWhatFailed) {
     for (const Case& c : cases) {
         Terminal t(80, 25, "env PS1='prompt$ ' sh -i");
         c.prepare(t.Dir());
+        ASSERT_TRUE(t.S().WaitFor("prompt$"))
+            << t.S().ScreenText();  // typed before it: echoed first
         t.S().SendText(kQrx.string() + "; echo status=$?");
         t.S().SendKeys({"Enter"});
         ASSERT_TRUE(t.S().WaitFor("status=1")) << c.name << "\n" << t.S().ScreenText();
