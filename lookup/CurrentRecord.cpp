@@ -111,6 +111,12 @@ void RowShown(LookupProgram& p) {
     p.shownRow.Show({p.engine.Bookmark(QRXInfo), p.ZipRecord.ZipCode(), p.ZipRecord});
 }
 
+void ShowTableRow(LookupProgram& p) {
+    p.engine.Retrieve(QRXInfo, p.ZipRecord);
+    LoadCompanions(p);
+    RowShown(p);
+}
+
 void BindCurrentRecord(LookupProgram& p) {
     auto& f = p.frmMain;
     f.cmdClear.Click = f.mnuClearForm.Click = Command(p, ClearForm);

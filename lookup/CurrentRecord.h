@@ -26,6 +26,9 @@ void FormToBuffers(LookupProgram& p);
 // The QRXInfo row the table is on has been read into ZipRecord and shown: it becomes the
 // row the window shows (shownRow).
 void RowShown(LookupProgram& p);
+// Reads the QRXInfo row the table is on into ZipRecord, shows it with its companion rows
+// (LoadCompanions) and makes it the row the window shows.
+void ShowTableRow(LookupProgram& p);
 
 // cmdClear and mnuClearForm: ClearForm.
 void BindCurrentRecord(LookupProgram& p);

@@ -4,9 +4,11 @@
 
 #include "base/FileError.h"
 #include "lookup/CurrentRecord.h"
+#include "lookup/Editing.h"
 #include "lookup/Memo.h"
 #include "lookup/Navigation.h"
 #include "lookup/Reports.h"
+#include "lookup/Searching.h"
 #include "lookup/Startup.h"
 #include "lookup/Utilities.h"
 #include "lookup/print/PrintError.h"
@@ -60,6 +62,8 @@ void BindCommands(LookupProgram& p) {
     BindStartup(p);
     BindCurrentRecord(p);
     BindNavigation(p);
+    BindEditing(p);
+    BindSearching(p);
     BindMemo(p);
     BindReports(p);
     BindUtilities(p);

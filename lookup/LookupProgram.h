@@ -2,9 +2,9 @@
 // The shared state of the lookup program qrx: the open tables, the current record held in
 // the three record buffers, the row the window shows, the caption of the user field, the
 // memo window's state and the two windows. Every command of the program is a function of
-// this state, in one file per menu of commands (Startup, CurrentRecord, Navigation, Memo,
-// Utilities, ...); each file binds its own items, and BindCommands is the command map, one
-// line per file.
+// this state, in one file per menu of commands (Startup, CurrentRecord, Navigation, Editing,
+// Searching, Memo, Utilities, ...); each file binds its own items, and BindCommands is the
+// command map, one line per file.
 
 #include <functional>
 #include <stdexcept>

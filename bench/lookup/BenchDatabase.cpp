@@ -16,8 +16,6 @@ namespace lookupbench {
 
 namespace {
 
-constexpr int kRows = 41490;
-
 // Deterministic names of realistic length, so City order differs from zip code order.
 std::string Name(unsigned n, int syllables) {
     static const std::array<const char*, 16> parts = {"AB",   "BEL",  "CAR", "DON",  "EL",   "FAIR",
@@ -31,18 +29,21 @@ std::string Name(unsigned n, int syllables) {
     return name;
 }
 
-void MakeSynthetic(const std::filesystem::path& folder) {
+void MakeSynthetic(const std::filesystem::path& folder, int rows) {
     static const std::array<const char*, 10> states = {"AL", "CA", "FL", "GA", "IL",
                                                        "MA", "NY", "OH", "TX", "WA"};
     std::filesystem::create_directories(folder);
     InFolder in(folder);
+    // Built under another name: a run stopped half-way leaves no QRX.DBZ to be taken as made.
+    const std::filesystem::path building = ".QRX.DBZ.building";
+    std::filesystem::remove(building);
     zipdb::Engine engine;
-    engine.OpenTable("QRX.DBZ", "QRXInfo", 2, zipdb::QRXInfoLayout());
+    engine.OpenTable(building, "QRXInfo", 2, zipdb::QRXInfoLayout());
     engine.BeginBulk(2);
     zipdb::ZipRecord r;
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < rows; ++i) {
         unsigned h = static_cast<unsigned>(i) * 2654435761u;
-        char zip[8];
+        char zip[16];
         std::snprintf(zip, sizeof zip, "%05d", 501 + i * 2);
         r.SetZipCode(zip);
         r.SetState(states[h % states.size()]);
@@ -56,16 +57,18 @@ void MakeSynthetic(const std::filesystem::path& folder) {
         engine.CreateIndex(2, index.name, false, index.columns);
     }
     engine.CloseAll();
+    std::filesystem::rename(building, "QRX.DBZ");
 }
 
 }  // namespace
 
-std::filesystem::path BenchDatabaseFolder() {
-    if (const char* given = std::getenv("QRX_BENCH_DB")) return given;
-    std::filesystem::path folder = std::filesystem::path(QRX_BENCH_DATA) / "synthetic-41490";
+std::filesystem::path BenchDatabaseFolder(int rows) {
+    if (const char* given = std::getenv("QRX_BENCH_DB"); given && rows == kRealRows) return given;
+    std::filesystem::path folder =
+        std::filesystem::path(QRX_BENCH_DATA) / ("synthetic-" + std::to_string(rows));
     if (!std::filesystem::exists(folder / "QRX.DBZ")) {
         std::filesystem::remove_all(folder);
-        MakeSynthetic(folder);
+        MakeSynthetic(folder, rows);
     }
     return folder;
 }

@@ -8,8 +8,12 @@
 
 namespace lookupbench {
 
-// A folder holding QRX.DBZ (and whatever companion files qrx made there earlier).
-std::filesystem::path BenchDatabaseFolder();
+constexpr int kRealRows = 41490;  // the size of the real table
+
+// A folder holding QRX.DBZ (and whatever companion files qrx made there earlier): of the
+// real size, QRX_BENCH_DB when it is set; of any other size, always synthetic (made once,
+// about half a minute for a million rows).
+std::filesystem::path BenchDatabaseFolder(int rows = kRealRows);
 
 // The zip code as qrx shows it (first 5 characters) of the first record in City order, which
 // qrx paints first, or of the last one.

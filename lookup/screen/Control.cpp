@@ -135,6 +135,14 @@ void Control::ScrollToCursor() {
             --first;
         }
         firstShown_ = first;
+        // A text that got shorter (typing over a selected long text) leaves no empty cells at
+        // the right while characters before the box are hidden: scroll back as far as the
+        // rest of the text, and a cell for the cursor after it, still fit.
+        int rest = 0;
+        for (std::size_t i = firstShown_; i < chars_.size(); ++i) rest += CharCells(chars_[i]);
+        while (firstShown_ > 0 && rest + CharCells(chars_[firstShown_ - 1]) < TextColumns()) {
+            rest += CharCells(chars_[--firstShown_]);
+        }
         return;
     }
     // Wrapping a changed text waits until the lines are needed (to draw the box, for a

@@ -454,5 +454,16 @@ TEST_F(ControlTest, AOneLineBoxScrollsSidewaysWithTheCursor) {
     EXPECT_EQ(view.TextAt(3, 3, 10), "efghijklm ");
 }
 
+TEST_F(ControlTest, TypingOverASelectedLongTextShowsItFromTheStart) {
+    button.SetFocus();
+    box.SetText("abcdefghijklmnopqrst");  // 20 characters in a box showing 10
+    view.PressKey(key::Tab);              // selects it all, the cursor at its end
+    view.TypeText("xy");
+    Run();
+    EXPECT_EQ(box.Text(), "xy");
+    EXPECT_EQ(box.FirstShown(), 0u);
+    EXPECT_EQ(view.TextAt(3, 3, 10), "xy        ");
+}
+
 }  // namespace
 }  // namespace screen
