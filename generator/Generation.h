@@ -44,6 +44,7 @@ private:
     void PrepareTable();
     bool ImportDataFiles();  // false: the user quit
     bool ImportFile(int fileNumber);
+    void ShowProgress();   // the "Processing:" line with the count so far
     bool QuitRequested();  // the interruption after a key press
     void BuildIndexes();
     void ReplaceDatabase();   // the finished build becomes QRX.DBZ
@@ -52,12 +53,17 @@ private:
 
     // The table number the generator opens QRXInfo under.
     static constexpr int QRXInfoTable = 2;
+    // Output that is not a screen shows the count every this many lines (and at the end
+    // of each file).
+    static constexpr std::int32_t ProgressInterval = 10000;
 
     console::Console& console_;
     zipdb::Engine& engine_;
     LineFields lineFields_;
     zipdb::ZipRecord zipRecord_;
     std::int32_t linesProcessed_ = 0;
+    std::int32_t shownCount_ = 0;            // the count the "Processing:" line shows
+    std::string line_, decoded_;             // the data line being imported, stored and decoded
     std::string answer_;                     // the confirmation answer, later each "Quit?" answer
     std::optional<base::AtomicFile> build_;  // the new database until it replaces QRX.DBZ
     bool replaced_ = false;

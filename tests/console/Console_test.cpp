@@ -43,7 +43,7 @@ protected:
 
 TEST_F(PipeConsoleTest, WritesClearLocateAndLines) {
     {
-        console::Console c(in_[0], out_[1]);
+        console::Console c(in_[0], out_[1], console::Console::Output::Screen);
         c.Clear();
         c.Locate(5, 5);
         c.Write("Processing:  ");
@@ -115,7 +115,7 @@ TEST_F(PipeConsoleTest, AScreenThatIsGoneDoesNotEndTheProgram) {
 
 TEST_F(PipeConsoleTest, EndLineOnlyWhenInsideALine) {
     {
-        console::Console c(in_[0], out_[1]);
+        console::Console c(in_[0], out_[1], console::Console::Output::Screen);
         c.EndLine();
         c.Write("text");
         c.EndLine();

@@ -1,5 +1,6 @@
 // The generation run in-process, on a temporary folder, with its keyboard on a
-// pseudo-terminal (so keys can be typed ahead) and its screen in a file.
+// pseudo-terminal (so keys can be typed ahead) and its screen in a file: the VT sequences a
+// terminal would get, or the plain lines a file gets.
 #include "generator/Generation.h"
 
 #include <fcntl.h>
@@ -48,7 +49,8 @@ protected:
     }
 
     // Runs the generation with `typed` waiting on the keyboard.
-    RunResult Run(const std::string& typed) {
+    RunResult Run(const std::string& typed,
+                  console::Console::Output output = console::Console::Output::Screen) {
         int master = -1, slave = -1;
         EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
         fcntl(master, F_SETFL, O_NONBLOCK);
@@ -57,7 +59,7 @@ protected:
         int screen = open(screenFile.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
         RunResult result;
         {
-            console::Console console(slave, screen);
+            console::Console console(slave, screen, output);
             zipdb::Engine engine;
             generator::Generation generation(console, engine);
             try {
