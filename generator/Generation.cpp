@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
+#include <span>
 #include <system_error>
 #include <vector>
 
@@ -157,6 +158,7 @@ void Generation::PrepareTable() {
 bool Generation::ImportDataFiles() {
     for (int fileNumber = 1; fileNumber <= 9; ++fileNumber)
         if (!ImportFile(fileNumber)) return false;
+    InsertPending();
     return true;
 }
 
@@ -180,12 +182,19 @@ bool Generation::ImportFile(int fileNumber) {
                                   std::to_string(static_cast<unsigned char>(decoded_[at])) +
                                   " (the file is damaged or not a data file)");
         lineFields_.Split(decoded_);
-        FillZipRecord(lineFields_, zipRecord_);
-        engine_.Insert(QRXInfoTable, zipRecord_);
+        FillZipRecord(lineFields_, zipRecords_[pending_]);
+        if (++pending_ == zipRecords_.size()) InsertPending();
         if (console_.PollKey() && QuitRequested()) return false;
     }
     if (shownCount_ != linesProcessed_) ShowProgress();  // the file's last count
     return true;
+}
+
+void Generation::InsertPending() {
+    std::array<const zipdb::Record*, zipdb::Engine::InsertGroup> rows;
+    for (std::size_t i = 0; i < pending_; ++i) rows[i] = &zipRecords_[i];
+    engine_.InsertMany(QRXInfoTable, std::span(rows.data(), pending_));
+    pending_ = 0;
 }
 
 void Generation::ShowProgress() {

@@ -148,6 +148,46 @@ TEST_F(GenerationTest, FullRunShowsEveryStepAndBuildsTable) {
     EXPECT_EQ(run.output.substr(run.output.size() - 7), "\x1b[23;1H");
 }
 
+// Written to a file, the run is plain lines: the count every 10,000 lines and after each
+// file's last line (an empty file shows none), the "Quit?" prompt with its answer, and no
+// row of the blanks that clear it.
+TEST_F(GenerationTest, AFileGetsPlainLinesAndAFewCounts) {
+    WriteEmptyDataFiles();
+    std::vector<std::string> many;
+    for (int i = 0; i < 20001; ++i) many.push_back(Line1);
+    WriteDataFile("QRX1.DAT", many);
+    WriteDataFile("QRX2.DAT", {Line1, Line2, Line3});
+    RunResult run = Run("YES\nxn\n", console::Console::Output::Lines);
+    ASSERT_EQ(run.error, "");
+    std::string expected =
+        "QRX Database Generation Utility v4.0\n"
+        "\n"
+        "Only run this program to initially create the QRX zip code database.\n"
+        "\n"
+        "Type YES in capital letters to run this program. YES\n"
+        "Generating the Database - Please Wait . . .\n"
+        "    Importing:  QRX1.DAT\n"
+        "Quit?  n\n"
+        "    Processing:   10000 \n"
+        "    Processing:   20000 \n"
+        "    Processing:   20001 \n"
+        "    Importing:  QRX2.DAT\n"
+        "    Processing:   20004 \n";
+    for (int n = 3; n <= 9; ++n) expected += "    Importing:  QRX" + std::to_string(n) + ".DAT\n";
+    expected +=
+        "    Flushing buffers . . .\n"
+        "    Generating Zip Index ......... 1 of 6\n"
+        "    Generating State Index ....... 2 of 6\n"
+        "    Generating Place Name Index .. 3 of 6\n"
+        "    Generating City Index ........ 4 of 6\n"
+        "    Generating County Index ...... 5 of 6\n"
+        "    Generating Area Code Index ... 6 of 6\n"
+        "    Flushing Buffers ... Please wait . . .\n"
+        "    -- End --\n";
+    EXPECT_EQ(run.output, expected);
+    EXPECT_EQ(StoredZipCodes().size(), 20004u);
+}
+
 TEST_F(GenerationTest, StartScreen) {
     WriteEmptyDataFiles();
     RunResult run = Run("no\n");
