@@ -6,7 +6,9 @@
 // The terminal is raw (Ctrl+C and Ctrl+S are keys, not signals or flow control) with a
 // short escape delay, so that Escape and Alt+letter answer at once. Constructing the view
 // takes the terminal over; destroying it, Restore, or SIGTERM, SIGHUP, SIGQUIT and SIGINT
-// give it back.
+// give it back, and Suspend (Ctrl+Z) gives it back while the program is stopped. With
+// NO_COLOR set (to anything but the empty text) the screen has no colours: highlights show
+// in reverse video.
 
 #include <memory>
 
@@ -25,6 +27,7 @@ public:
 
     void Render(const Application& app) override;
     Event NextEvent() override;
+    void Suspend() override;
     // Gives the terminal back now, for example before an error message is printed; later
     // calls and the destructor do nothing more.
     void Restore() noexcept;

@@ -172,6 +172,37 @@ TEST(QrxTerminal, QuitAnsweredYesLeavesACleanShellPrompt) {
     EXPECT_EQ(rows.back(), "prompt$") << screen;
 }
 
+// Ctrl+Z gives the shell its terminal back (its settings, the normal screen, no mouse
+// reports) and stops qrx; fg takes the terminal again and redraws the whole window, which
+// goes on where it was.
+TEST(QrxTerminal, CtrlZStopsItAndFgRedrawsTheWindow) {
+    Terminal t(80, 25, "env PS1='prompt$ ' sh -i");
+    t.S().SendText(kQrx.string());
+    t.S().SendKeys({"Enter"});
+    ASSERT_TRUE(t.WaitCell(kZip, "29620")) << t.S().ScreenText();
+    t.S().SendKeys({"PageDown"});
+    ASSERT_TRUE(t.WaitCell(kZip, "36310")) << t.S().ScreenText();
+    std::string whileStopped;
+    EXPECT_EQ(t.S().StopAndContinue(
+                  [&] { whileStopped = t.S().Query("#{alternate_on} #{mouse_any_flag}"); }),
+              "echo icanon")
+        << t.S().ScreenText();
+    EXPECT_EQ(whileStopped, "0 0");
+    EXPECT_TRUE(t.WaitCell(kZip, "36310")) << t.S().ScreenText();
+    EXPECT_EQ(t.S().ScreenText().find("modes="), std::string::npos) << t.S().ScreenText();
+    EXPECT_EQ(t.S().Query("#{alternate_on} #{mouse_any_flag}"), "1 1");
+    t.S().SendKeys({"PageDown"});
+    EXPECT_TRUE(t.WaitCell(kZip, "02127")) << t.S().ScreenText();
+    t.S().SendKeys({"M-q"});
+    ASSERT_TRUE(t.S().WaitFor("Quit?")) << t.S().ScreenText();
+    t.S().SendKeys({"y"});
+    for (int i = 0; i < 250 && t.S().Query("#{alternate_on}") != "0"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // qrx has ended
+    t.S().SendText("echo status=$?");
+    t.S().SendKeys({"Enter"});
+    EXPECT_TRUE(t.S().WaitFor("status=0")) << t.S().ScreenText();
+}
+
 TEST(QrxTerminal, ALargerTerminalShowsTheWindowCentred) {
     Terminal t(120, 35);
     ASSERT_TRUE(t.WaitCell(kCity, "ABBEVILLE")) << t.S().ScreenText();

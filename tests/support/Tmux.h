@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,12 @@ public:
     bool Exited() const;
     int ExitStatus() const;
     bool WaitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
+    // For a program started from an interactive sh in the session: Ctrl+Z, then, at the
+    // shell's prompt, the terminal's settings as the shell has them while the program is
+    // stopped ("echo icanon" as stty shows them: "echo icanon" or "-echo -icanon"), and
+    // `whileStopped`, then fg. Empty when the program did not stop.
+    std::string StopAndContinue(const std::function<void()>& whileStopped = {});
 
 private:
     std::string Tmux(const std::vector<std::string>& args) const;
