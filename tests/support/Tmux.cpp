@@ -103,6 +103,10 @@ std::vector<std::string> TmuxSession::Screen() const {
     return rows;
 }
 
+std::string TmuxSession::ScreenWithAttributes() const {
+    return Tmux({"capture-pane", "-p", "-e", "-t", "t"});
+}
+
 std::string TmuxSession::Query(const std::string& format) const {
     std::string value = Tmux({"display-message", "-p", "-t", "t", format});
     while (!value.empty() && value.back() == '\n') value.pop_back();

@@ -34,6 +34,8 @@ public:
     // The screen as rows of text (trailing blanks removed).
     std::vector<std::string> Screen() const;
     std::string ScreenText() const;  // rows joined with '\n'
+    // The screen with its colours and attributes as SGR escape sequences.
+    std::string ScreenWithAttributes() const;
     // Waits until the screen contains `text`; false after `timeout`.
     bool WaitFor(const std::string& text,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
