@@ -28,8 +28,15 @@ bool AsciiPrefix(std::string_view text, std::size_t count) {
 // fills millions of fields: ASCII text, the usual case, has no characters to count.)
 void FitInto(std::string& out, std::string_view text, std::size_t width) {
     const std::size_t shown = std::min(text.size(), width);
-    const base::utf8::Prefix kept = AsciiPrefix(text, shown) ? base::utf8::Prefix{shown, shown}
-                                                             : base::utf8::PrefixOf(text, width);
+    const bool ascii = AsciiPrefix(text, shown);
+    if (ascii && out.size() == width) {
+        // In place: the field keeps its length (`text` may be a part of it).
+        std::memmove(out.data(), text.data(), shown);
+        std::memset(out.data() + shown, ' ', width - shown);
+        return;
+    }
+    const base::utf8::Prefix kept =
+        ascii ? base::utf8::Prefix{shown, shown} : base::utf8::PrefixOf(text, width);
     out.assign(text.data(), kept.bytes);
     out.append(width - kept.chars, ' ');
 }
