@@ -22,6 +22,9 @@ pairs="${3:-21}"
 for tool in tmux sqlite3 iconv /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is needed" >&2; exit 2; }
 done
+for program in qrxprep qrxgen; do
+  [ -x "$bin/$program" ] || { echo "bench: $bin/$program is needed" >&2; exit 2; }
+done
 extension="$bin/../lib/libqrxtext"
 [ -e "$extension.so" ] || { echo "bench: $extension.so is needed" >&2; exit 2; }
 
