@@ -7,19 +7,21 @@
 # alternating order), so that both see the same load on the machine; each pair gives the
 # ratio of their CPU times (user + system). The report gives, over all pairs, the median
 # CPU time of each, the median ratio and the lowest and highest ratio. qrxgen in a terminal
-# (tmux, 80 by 25) is timed too, for its wall and CPU time.
+# (tmux, 80 by 25) is timed too, for its wall and CPU time. Everything runs on one
+# processor (BENCH_CPU, by default the last one), which keeps the pairs' ratios close
+# together on a busy machine.
 #
 #   bench/generator/bench.sh [BIN_DIR [DATA_DIR [PAIRS]]]
 #
 # BIN_DIR defaults to build/bin (libqrxtext is looked for in BIN_DIR/../lib), DATA_DIR to
-# data/, PAIRS to 21. Needs bash, tmux, sqlite3, iconv and GNU time (/usr/bin/time, for the
-# peak memory).
+# data/, PAIRS to 21. Needs bash, tmux, sqlite3, iconv, taskset and GNU time
+# (/usr/bin/time, for the peak memory).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="$(cd "${1:-$root/build/bin}" && pwd)"
 data="$(cd "${2:-$root/data}" && pwd)"
 pairs="${3:-21}"
-for tool in tmux sqlite3 iconv /usr/bin/time; do
+for tool in tmux sqlite3 iconv taskset /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is needed" >&2; exit 2; }
 done
 for program in qrxprep qrxgen; do
@@ -27,6 +29,8 @@ for program in qrxprep qrxgen; do
 done
 extension="$bin/../lib/libqrxtext"
 [ -e "$extension.so" ] || { echo "bench: $extension.so is needed" >&2; exit 2; }
+
+taskset -pc "${BENCH_CPU:-$(($(nproc) - 1))}" $$ >/dev/null
 
 work="$(mktemp -d)"
 socket="qrxbench$$"
