@@ -19,6 +19,12 @@ public:
     // program stops until it is resumed, then the screen is drawn anew. A view without a
     // terminal does nothing.
     virtual void Suspend() {}
+    // Whether an input event is already there, so that NextEvent would not wait (the rest of
+    // a paste, keys typed ahead). The facility draws only when none is: many characters
+    // arriving at once are one redraw.
+    virtual bool InputPending() { return false; }
+    // The terminal's bell: a key was refused. Refusals before the next Render may ring once.
+    virtual void Bell() {}
 };
 
 }  // namespace screen
