@@ -655,8 +655,9 @@ void Table::InsertMany(std::span<const Record* const> buffers) {
     connection_->EndRead();
     const std::size_t n = layout_.ColumnCount();
     try {
-        std::int64_t row = NextRowNumber();
         for (std::size_t done = 0; done < buffers.size();) {
+            // Outside bulk mode another program may add rows between two statements.
+            const std::int64_t row = NextRowNumber();
             const std::size_t count =
                 buffers.size() - done >= Engine::InsertGroup ? Engine::InsertGroup : 1;
             sqlite3_stmt* s = count == 1 ? WriteStatement(insert_, kInsert)
@@ -670,10 +671,9 @@ void Table::InsertMany(std::span<const Record* const> buffers) {
                 sqlite3_bind_int64(s, parameter++, row + std::int64_t(r));
             }
             StepDone(s, "adding rows");
-            row += std::int64_t(count);
             done += count;
             if (connection_->GetMode() == Connection::Mode::Bulk) {
-                nextBulkRow_ = row;
+                nextBulkRow_ = row + std::int64_t(count);
                 bulkSerial_ = connection_->Serial();
             }
         }
