@@ -30,8 +30,9 @@ void FitInto(std::string& out, std::string_view text, std::size_t width) {
     const std::size_t shown = std::min(text.size(), width);
     const bool ascii = AsciiPrefix(text, shown);
     if (ascii && out.size() == width) {
-        // In place: the field keeps its length (`text` may be a part of it).
-        std::memmove(out.data(), text.data(), shown);
+        // In place: the field keeps its length (`text` may be a part of it, or have no
+        // storage at all when empty).
+        if (shown > 0) std::memmove(out.data(), text.data(), shown);
         std::memset(out.data() + shown, ' ', width - shown);
         return;
     }

@@ -56,6 +56,8 @@ TEST(RecordTest, BuffersAreBlankAndFieldsKeepTheirWidths) {
     EXPECT_EQ(zip.City(), "Bern" + std::string(21, ' '));
     zip.SetArea(std::string_view(zip.Area()).substr(2));  // a part of the field itself
     EXPECT_EQ(zip.Area(), FitText("PLACE NAME OF THIRTY CHARS", 28));
+    zip.SetArea(std::string_view());  // a text with no storage at all
+    EXPECT_EQ(zip.Area(), std::string(28, ' '));
 }
 
 }  // namespace
