@@ -190,10 +190,7 @@ bool Generation::ImportFile(int fileNumber) {
 bool Generation::QuitRequested() {
     console_.Locate(23, 1);
     answer_ = console_.LineInput("Quit?  ");
-    std::string capitals = answer_;
-    std::transform(capitals.begin(), capitals.end(), capitals.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (capitals.find('Y') != std::string::npos) return true;
+    if (base::UpperAscii(answer_).find('Y') != std::string::npos) return true;
     console_.Locate(23, 1);
     console_.Write(std::string(30, ' '));
     return false;

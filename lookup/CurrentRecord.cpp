@@ -52,18 +52,20 @@ void LoadExtra(LookupProgram& p) {
     }
 }
 
-// Step 3 of LoadCompanions: the zip code's memo, or an empty memo under that zip code.
-void LoadMemo(LookupProgram& p) {
-    p.engine.SeekEqual(MEMO, {p.ZipRecord.ZipCode()});
+// Step 3 of LoadCompanions.
+void LoadMemo(LookupProgram& p) { LoadMemoRow(p, p.ZipRecord.ZipCode()); }
+
+}  // namespace
+
+void LoadMemoRow(LookupProgram& p, const std::string& zipCode) {
+    p.engine.SeekEqual(MEMO, {zipCode});
     if (!p.engine.AtEnd(MEMO)) {
         p.engine.Retrieve(MEMO, p.MemoRecord);
     } else {
         p.MemoRecord.SetMemoText("");
-        p.MemoRecord.SetZipCode(p.ZipRecord.ZipCode());
+        p.MemoRecord.SetZipCode(zipCode);
     }
 }
-
-}  // namespace
 
 void LoadCompanions(LookupProgram& p) {
     LoadExtra(p);
@@ -107,6 +109,12 @@ void FormToBuffers(LookupProgram& p) {
 
 void RowShown(LookupProgram& p) {
     p.shownRow.Show({p.engine.Bookmark(QRXInfo), p.ZipRecord.ZipCode(), p.ZipRecord});
+}
+
+void ShowTableRow(LookupProgram& p) {
+    p.engine.Retrieve(QRXInfo, p.ZipRecord);
+    LoadCompanions(p);
+    RowShown(p);
 }
 
 void BindCurrentRecord(LookupProgram& p) {

@@ -13,6 +13,8 @@ void LoadCompanions(LookupProgram& p);
 // LoadCompanions without showing: the TAXinfo row (or a blank user field and notes) and the
 // MEMO row (or an empty memo under ZipRecord's zip code).
 void LoadCompanionRows(LookupProgram& p);
+// The MEMO row of `zipCode` into MemoRecord, or an empty memo under that zip code.
+void LoadMemoRow(LookupProgram& p, const std::string& zipCode);
 // Puts the buffers, the user field's caption and the current index name into frmMain.
 void ShowRecord(LookupProgram& p);
 // Empties the eight data boxes; buffers, captions and txtStatus stay. The row last shown
@@ -24,6 +26,9 @@ void FormToBuffers(LookupProgram& p);
 // The QRXInfo row the table is on has been read into ZipRecord and shown: it becomes the
 // row the window shows (shownRow).
 void RowShown(LookupProgram& p);
+// Reads the QRXInfo row the table is on into ZipRecord, shows it with its companion rows
+// (LoadCompanions) and makes it the row the window shows.
+void ShowTableRow(LookupProgram& p);
 
 // cmdClear and mnuClearForm: ClearForm.
 void BindCurrentRecord(LookupProgram& p);

@@ -4,8 +4,11 @@
 
 #include "base/FileError.h"
 #include "lookup/CurrentRecord.h"
+#include "lookup/Editing.h"
+#include "lookup/Memo.h"
 #include "lookup/Navigation.h"
 #include "lookup/Reports.h"
+#include "lookup/Searching.h"
 #include "lookup/Startup.h"
 #include "lookup/Utilities.h"
 #include "lookup/print/PrintError.h"
@@ -13,7 +16,10 @@
 namespace lookup {
 
 LookupProgram::LookupProgram(screen::Application& application, std::string line)
-    : app(application), frmMain(forms::BuildFrmMain(application)), commandLine(std::move(line)) {
+    : app(application),
+      frmMain(forms::BuildFrmMain(application)),
+      frmMemo(forms::BuildFrmMemo(application)),
+      commandLine(std::move(line)) {
     app.SetIdle([this] { engine.Idle(); });
 }
 
@@ -56,6 +62,9 @@ void BindCommands(LookupProgram& p) {
     BindStartup(p);
     BindCurrentRecord(p);
     BindNavigation(p);
+    BindEditing(p);
+    BindSearching(p);
+    BindMemo(p);
     BindReports(p);
     BindUtilities(p);
 }

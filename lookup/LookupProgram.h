@@ -1,9 +1,10 @@
 #pragma once
 // The shared state of the lookup program qrx: the open tables, the current record held in
-// the three record buffers, the row the window shows, the caption of the user field, and
-// the main window. Every command of the program is a function of this state, in one file
-// per menu of commands (Startup, CurrentRecord, Navigation, Utilities, ...); each file binds
-// its own items, and BindCommands is the command map, one line per file.
+// the three record buffers, the row the window shows, the caption of the user field, the
+// memo window's state and the two windows. Every command of the program is a function of
+// this state, in one file per menu of commands (Startup, CurrentRecord, Navigation, Editing,
+// Searching, Memo, Utilities, ...); each file binds its own items, and BindCommands is the
+// command map, one line per file.
 
 #include <functional>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 
 #include "lookup/ShownRow.h"
 #include "lookup/forms/FrmMain.h"
+#include "lookup/forms/FrmMemo.h"
 #include "lookup/screen/Application.h"
 #include "zipdb/tables.h"
 
@@ -31,9 +33,9 @@ public:
 
 struct LookupProgram {
     // `commandLine`: the program's arguments joined by blanks (the DEVELOP rule reads it).
-    // The application outlives the program; frmMain is added to it here, with no event
-    // bound, and the program's idle hook is set (no table holds a read transaction while
-    // the program waits for input).
+    // The application outlives the program; frmMain and frmMemo are added to it here, with
+    // no event bound, and the program's idle hook is set (no table holds a read transaction
+    // while the program waits for input).
     LookupProgram(screen::Application& app, std::string commandLine);
     ~LookupProgram();
     LookupProgram(const LookupProgram&) = delete;
@@ -41,6 +43,7 @@ struct LookupProgram {
 
     screen::Application& app;
     forms::FrmMain frmMain;
+    forms::FrmMemo frmMemo;
     zipdb::Engine engine;
     std::string commandLine;
     std::string zipDatabasePath;  // the path OpenDatabases opened QRXInfo from
@@ -53,6 +56,12 @@ struct LookupProgram {
     ShownRow shownRow;
     std::string UserLabel;
     std::string CrLf;
+    // Set by every change of txtMemo's text, cleared when the memo window opens.
+    bool MemoChanged = false;
+    // The zip code whose memo the open memo window edits (at the column's full width), and
+    // the memo as it was opened, without its leading and trailing spaces.
+    std::string memoZipCode;
+    std::string memoOpened;
 
     // 0 for a normal end; 1 when start-up ended the program (zip code database missing).
     int exitStatus = 0;

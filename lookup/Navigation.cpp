@@ -38,9 +38,7 @@ void ShowStep(LookupProgram& p, bool ranOff, std::string_view statusWord) {
         return;
     }
     p.frmMain.txtStatus.SetText("");
-    p.engine.Retrieve(QRXInfo, p.ZipRecord);
-    LoadCompanions(p);
-    RowShown(p);
+    ShowTableRow(p);
 }
 
 // Steps 2 and 3 of FirstRecord and LastRecord, after the move: the row is read and shown,
@@ -52,9 +50,7 @@ void ShowJump(LookupProgram& p) {
         p.frmMain.txtStatus.SetText("EOF");
         return;
     }
-    p.engine.Retrieve(QRXInfo, p.ZipRecord);
-    LoadCompanions(p);
-    RowShown(p);
+    ShowTableRow(p);
 }
 
 }  // namespace
@@ -105,9 +101,13 @@ void IndexCity(LookupProgram& p) { SelectIndex(p, "CITY", "CITY"); }
 void IndexState(LookupProgram& p) { SelectIndex(p, "STATE", "State"); }
 void IndexZip(LookupProgram& p) { SelectIndex(p, "ZIP", "ZIP"); }
 
+std::string ZipCodeShown(std::string_view zipCode) {
+    return std::string(base::utf8::FirstChars(TrimTrailingSpaces(zipCode), 5));
+}
+
 void ZipCodeChange(LookupProgram& p) {
     auto& box = p.frmMain.txtZipCode;
-    box.SetText(std::string(base::utf8::FirstChars(TrimTrailingSpaces(box.Text()), 5)));
+    box.SetText(ZipCodeShown(box.Text()));
 }
 
 void TaxChange(LookupProgram& p) {

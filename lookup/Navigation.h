@@ -2,6 +2,9 @@
 // Paging through QRXInfo in the order of its current index, the paging keys of the data
 // boxes and buttons, the Index menu, and the change handlers of txtZipCode and txtTax.
 
+#include <string>
+#include <string_view>
+
 #include "lookup/LookupProgram.h"
 
 namespace lookup {
@@ -25,7 +28,9 @@ void IndexCity(LookupProgram& p);
 void IndexState(LookupProgram& p);
 void IndexZip(LookupProgram& p);
 
-// Change of txtZipCode: at most the first 5 characters, no trailing spaces.
+// What txtZipCode shows of a zip code: at most its first 5 characters, no trailing spaces.
+std::string ZipCodeShown(std::string_view zipCode);
+// Change of txtZipCode: the box shows its text as ZipCodeShown gives it.
 void ZipCodeChange(LookupProgram& p);
 // Change of txtTax: no leading spaces.
 void TaxChange(LookupProgram& p);

@@ -2,35 +2,14 @@
 
 #include <string>
 
-#include "base/AtomicFile.h"
 #include "base/DosName.h"
-#include "base/FileError.h"
-#include "base/FirstLine.h"
 #include "base/NoCase.h"
+#include "lookup/CaptionFile.h"
 #include "lookup/CurrentRecord.h"
 
 namespace lookup {
 
 namespace {
-
-// The first line of QRX.LBL (only its first 4 KiB are read), without its line end.
-std::string ReadFirstLine(std::string_view dosPath) {
-    try {
-        return base::ReadFirstLine(base::PathFor(dosPath));
-    } catch (const base::FileError&) {
-        throw LookupError(std::string(dosPath) + ": Path/File access error");
-    }
-}
-
-// A new QRX.LBL holding one line: written through a temporary file, so it is never seen
-// half-written.
-void WriteLine(std::string_view dosPath, std::string_view line) {
-    try {
-        base::WriteFileAtomically(base::PathFor(dosPath), std::string(line) + "\r\n");
-    } catch (const base::FileError&) {
-        throw LookupError(std::string(dosPath) + ": Path/File access error");
-    }
-}
 
 // Opens a companion file, complete with its indexes. A missing one is first created whole
 // (written beside its place and renamed into it), so a start killed midway never leaves a
@@ -86,10 +65,10 @@ void OpenDatabases(LookupProgram& p) {
     OpenCompanion(p, "TAX.DBZ", "Tax.Dbz", "TAXinfo", TAXinfo);
 
     // A QRX.LBL without any line gives an empty caption.
-    if (base::FileExists("QRX.LBL")) {
-        p.UserLabel = ReadFirstLine("QRX.LBL");
+    if (CaptionFileExists()) {
+        p.UserLabel = ReadCaptionFile();
     } else {
-        WriteLine("QRX.LBL", "User:");
+        WriteCaptionFile("User:");
         p.UserLabel = "User:";
     }
     p.frmMain.lblSalesTax.SetCaption(p.UserLabel);

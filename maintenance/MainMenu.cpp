@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/NoCase.h"
 #include "console/Console.h"
 #include "maintenance/DatabaseTools.h"
 #include "maintenance/LabelEditor.h"
@@ -32,10 +33,7 @@ void EndUtility(console::Console& console) {
 }  // namespace
 
 std::string MenuAnswer(std::string_view typed) {
-    std::string answer;
-    for (char c : typed) {
-        answer += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
+    const std::string answer = base::UpperAscii(typed);
     const auto first = answer.find_first_not_of(' ');
     if (first == std::string::npos) return {};
     const auto last = answer.find_last_not_of(' ');

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "base/DosName.h"
 #include "zipdb/tables.h"
@@ -13,8 +15,6 @@
 namespace lookupbench {
 
 namespace {
-
-constexpr int kRows = 41490;
 
 // Deterministic names of realistic length, so City order differs from zip code order.
 std::string Name(unsigned n, int syllables) {
@@ -29,18 +29,21 @@ std::string Name(unsigned n, int syllables) {
     return name;
 }
 
-void MakeSynthetic(const std::filesystem::path& folder) {
+void MakeSynthetic(const std::filesystem::path& folder, int rows) {
     static const std::array<const char*, 10> states = {"AL", "CA", "FL", "GA", "IL",
                                                        "MA", "NY", "OH", "TX", "WA"};
     std::filesystem::create_directories(folder);
     InFolder in(folder);
+    // Built under another name: a run stopped half-way leaves no QRX.DBZ to be taken as made.
+    const std::filesystem::path building = ".QRX.DBZ.building";
+    std::filesystem::remove(building);
     zipdb::Engine engine;
-    engine.OpenTable("QRX.DBZ", "QRXInfo", 2, zipdb::QRXInfoLayout());
+    engine.OpenTable(building, "QRXInfo", 2, zipdb::QRXInfoLayout());
     engine.BeginBulk(2);
     zipdb::ZipRecord r;
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < rows; ++i) {
         unsigned h = static_cast<unsigned>(i) * 2654435761u;
-        char zip[8];
+        char zip[16];
         std::snprintf(zip, sizeof zip, "%05d", 501 + i * 2);
         r.SetZipCode(zip);
         r.SetState(states[h % states.size()]);
@@ -54,18 +57,34 @@ void MakeSynthetic(const std::filesystem::path& folder) {
         engine.CreateIndex(2, index.name, false, index.columns);
     }
     engine.CloseAll();
+    std::filesystem::rename(building, "QRX.DBZ");
 }
 
 }  // namespace
 
-std::filesystem::path BenchDatabaseFolder() {
-    if (const char* given = std::getenv("QRX_BENCH_DB")) return given;
-    std::filesystem::path folder = std::filesystem::path(QRX_BENCH_DATA) / "synthetic-41490";
+std::filesystem::path BenchDatabaseFolder(int rows) {
+    if (const char* given = std::getenv("QRX_BENCH_DB"); given && rows == kRealRows) return given;
+    std::filesystem::path folder =
+        std::filesystem::path(QRX_BENCH_DATA) / ("synthetic-" + std::to_string(rows));
     if (!std::filesystem::exists(folder / "QRX.DBZ")) {
         std::filesystem::remove_all(folder);
-        MakeSynthetic(folder);
+        MakeSynthetic(folder, rows);
     }
     return folder;
+}
+
+ScratchFolder::ScratchFolder() {
+    const std::filesystem::path source = BenchDatabaseFolder();
+    std::string pattern = (std::filesystem::temp_directory_path() / "qrxbench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    InFolder in(source);
+    std::filesystem::copy_file(*base::FindFile("QRX.DBZ"), path_ / "QRX.DBZ");
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
 std::string ZipInCityOrder(const std::filesystem::path& folder, bool last) {

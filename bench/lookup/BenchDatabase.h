@@ -8,12 +8,30 @@
 
 namespace lookupbench {
 
-// A folder holding QRX.DBZ (and whatever companion files qrx made there earlier).
-std::filesystem::path BenchDatabaseFolder();
+constexpr int kRealRows = 41490;  // the size of the real table
+
+// A folder holding QRX.DBZ (and whatever companion files qrx made there earlier): of the
+// real size, QRX_BENCH_DB when it is set; of any other size, always synthetic (made once,
+// about half a minute for a million rows).
+std::filesystem::path BenchDatabaseFolder(int rows = kRealRows);
 
 // The zip code as qrx shows it (first 5 characters) of the first record in City order, which
 // qrx paints first, or of the last one.
 std::string ZipInCityOrder(const std::filesystem::path& folder, bool last = false);
+
+// A fresh temporary folder holding a copy of the benchmark folder's QRX.DBZ (and nothing
+// else), for benchmarks that write; removed with its content when it goes.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 // Makes `dir` the current directory while it lives, and goes back on every way out.
 struct InFolder {

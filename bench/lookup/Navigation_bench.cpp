@@ -1,39 +1,15 @@
-// A navigation key handled and painted: qrx's commands on the headless view, which renders
-// the whole 80-by-25 screen per event as the terminal view draws into its buffer, then the
-// idle hook the event loop runs before it waits for the next key (the tables end their
-// read transactions, so the next key starts new ones).
+// A navigation key handled and painted on the headless view (see Running.h), then the idle
+// hook the event loop runs before it waits for the next key.
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 
-#include "bench/lookup/BenchDatabase.h"
-#include "lookup/LookupProgram.h"
-#include "lookup/screen/Application.h"
-#include "lookup/screen/HeadlessView.h"
+#include "bench/lookup/Running.h"
 
 namespace {
 
-struct Running {
-    explicit Running(const std::filesystem::path& folder)
-        : in(folder), app(view), program(app, "") {
-        lookup::BindCommands(program);
-        app.Run(program.frmMain.form);
-    }
-
-    void Key(int keyCode) {
-        screen::Event e;
-        e.keyCode = keyCode;
-        app.Dispatch(e);
-        view.Render(app);
-        program.engine.Idle();
-    }
-
-    lookupbench::InFolder in;
-    screen::HeadlessView view;
-    screen::Application app;
-    lookup::LookupProgram program;
-};
+using lookupbench::Running;
 
 // Page Down through the table; past its end, Home starts again (also a navigation key).
 void BM_PageDown(benchmark::State& state) {

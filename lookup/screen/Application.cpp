@@ -57,19 +57,33 @@ struct Application::Impl {
 
     Impl(Application& a, View& v) : app(a), view(v) {}
 
+    // The topmost visible modal form, or null.
+    Form* Modal() const {
+        for (auto it = zorder.rbegin(); it != zorder.rend(); ++it)
+            if ((*it)->modal) return *it;
+        return nullptr;
+    }
+
     void Paint() {
         view.Render(app);
         lastPaint = std::chrono::steady_clock::now();
     }
 
-    Form* Target() const { return dialogs.empty() ? active : dialogs.back().form.get(); }
+    Form* Target() const {
+        if (!dialogs.empty()) return dialogs.back().form.get();
+        if (Form* modal = Modal()) return modal;
+        return active;
+    }
 
     // The event loop, the whole of it: draw, take an event, handle it, until `done`, Quit or
-    // the end of input.
+    // the end of input. Events that are already there (a paste) are handled first and drawn
+    // once; the idle hook runs only before a real wait.
     void Loop(const bool& done) {
         while (!done && !quitting && !inputEnded) {
-            Paint();
-            if (idle) idle();
+            if (!view.InputPending()) {
+                Paint();
+                if (idle) idle();
+            }
             Event e = view.NextEvent();
             app.Dispatch(e);
         }
@@ -332,12 +346,12 @@ struct Application::Impl {
             return;
         }
         if (x >= hit->TextColumns()) return;
-        const std::u32string text = base::utf8::DecodeAll(hit->Text());
+        const std::u32string& text = hit->Chars();
         if (!hit->multiLine) {
             hit->SetCursorPos(CharAtCell(text, hit->FirstShown(), x));
             return;
         }
-        std::vector<TextLine> lines = WrapText(text, hit->TextColumns());
+        const std::vector<TextLine>& lines = hit->Lines();
         std::size_t line = hit->FirstShown() + y;
         if (line >= lines.size()) line = lines.size() - 1;
         std::size_t end = lines[line].start + lines[line].length -
@@ -373,11 +387,13 @@ struct Application::Impl {
     }
 
     void Mouse(const Event& e) {
-        if (!dialogs.empty()) {
-            Form& dialog = *dialogs.back().form;
-            if (Rect{dialog.top, dialog.left, dialog.height, dialog.width}.Contains(e.row,
-                                                                                    e.column))
-                ClickForm(dialog, e.row, e.column);
+        // A dialog or a modal form takes every click; one outside it does nothing.
+        Form* only = !dialogs.empty() ? dialogs.back().form.get() : Modal();
+        if (only) {
+            if (!Rect{only->top, only->left, only->height, only->width}.Contains(e.row, e.column))
+                return;
+            if (dialogs.empty() && only != active) only->Show();
+            ClickForm(*only, e.row, e.column);
             return;
         }
         if (!menu.empty() && active) {
@@ -509,6 +525,8 @@ void Application::Dispatch(const Event& event) {
     }
 }
 
+void Application::Bell() { impl_->view.Bell(); }
+
 Form* Application::ActiveForm() const { return impl_->Target(); }
 View& Application::GetView() const { return impl_->view; }
 
@@ -524,6 +542,12 @@ bool Application::Overwrite() const { return impl_->overwrite; }
 void Application::Activate(Form& form) {
     auto& z = impl_->zorder;
     z.erase(std::remove(z.begin(), z.end(), &form), z.end());
+    if (Form* modal = impl_->Modal(); modal && !form.modal) {
+        // Shown below the modal form, which keeps the input; it becomes active once the
+        // modal form is hidden.
+        z.insert(std::find(z.begin(), z.end(), modal), &form);
+        return;
+    }
     z.push_back(&form);
     if (impl_->active != &form) impl_->menu.clear();
     impl_->active = &form;

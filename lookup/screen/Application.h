@@ -49,8 +49,13 @@ public:
     std::string InputBox(std::string_view prompt, std::string_view title,
                          std::string_view defaultText);
 
+    // Rings the terminal's bell.
+    void Bell();
+
     // Handles one input event as the event loop would (tests and views call it).
     void Dispatch(const Event& event);
+    // The form that takes input: the innermost dialog, else the topmost visible modal form,
+    // else the active form.
     Form* ActiveForm() const;
     View& GetView() const;
 

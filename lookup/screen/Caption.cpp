@@ -1,6 +1,7 @@
 // Captions: access keys marked with "&", and the names of shortcut keys after a tab.
 #include <cctype>
 
+#include "base/NoCase.h"
 #include "base/Utf8.h"
 #include "lookup/screen/Form.h"
 
@@ -26,9 +27,7 @@ std::pair<int, int> ParseShortcut(std::string_view name) {
     int shift = 0;
     std::string rest(name);
     auto take = [&rest](std::string_view prefix) {
-        if (rest.size() <= prefix.size()) return false;
-        for (std::size_t i = 0; i < prefix.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(rest[i])) != prefix[i]) return false;
+        if (rest.size() <= prefix.size() || !base::StartsWithNoCase(rest, prefix)) return false;
         rest.erase(0, prefix.size());
         return true;
     };
@@ -38,9 +37,7 @@ std::pair<int, int> ParseShortcut(std::string_view name) {
         if (take("shift+")) shift |= ShiftMask, more = true;
         if (take("alt+")) shift |= AltMask, more = true;
     }
-    std::string upper;
-    for (char c : rest)
-        upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    const std::string upper = base::UpperAscii(rest);
     if (upper.size() == 1 && std::isalnum(static_cast<unsigned char>(upper[0])))
         return {upper[0], shift};
     if (upper.size() >= 2 && upper.size() <= 3 && upper[0] == 'F') {

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "base/Utf8.h"
+#include "lookup/screen/Application.h"
 #include "lookup/screen/Form.h"
 #include "lookup/screen/TextLayout.h"
 
@@ -42,29 +43,44 @@ Control::Control(Form& form, std::string name, ControlKind kind, int top_, int l
 void Control::SetCaption(std::string_view caption) { caption_ = caption; }
 
 void Control::SetText(std::string_view text) {
-    if (text == text_) return;
+    if (text == Text()) return;
+    std::u32string chars = base::utf8::DecodeAll(text);
     if (typing_) {
-        cursor_ = KeptCursor(base::utf8::DecodeAll(text_), cursor_, base::utf8::DecodeAll(text));
-        text_ = text;
+        cursor_ = KeptCursor(chars_, cursor_, chars);
+        Store(std::string(text), std::move(chars));
         ScrollToCursor();
     } else {
-        text_ = text;
+        Store(std::string(text), std::move(chars));
         cursor_ = 0;
         firstShown_ = 0;
+        scrollPending_ = false;
     }
     selectedAll_ = false;
     if (Change) Change();
 }
 
+const std::string& Control::Text() const {
+    if (textStale_) {
+        text_ = base::utf8::Encode(chars_);
+        textStale_ = false;
+    }
+    return text_;
+}
+
 void Control::SetCursorPos(std::size_t pos) {
-    cursor_ = std::min(pos, base::utf8::Length(text_));
+    cursor_ = std::min(pos, chars_.size());
     selectedAll_ = false;
     ScrollToCursor();
 }
 
+std::size_t Control::FirstShown() const {
+    if (scrollPending_) ScrollLines();
+    return firstShown_;
+}
+
 void Control::SelectAll() {
-    selectedAll_ = !text_.empty();
-    cursor_ = base::utf8::Length(text_);
+    selectedAll_ = !chars_.empty();
+    cursor_ = chars_.size();
     ScrollToCursor();
 }
 
@@ -82,33 +98,71 @@ int Control::TextRows() const {
     return std::max(1, height >= 3 ? height - 2 : height);
 }
 
+const std::vector<TextLine>& Control::Lines() const {
+    const int columns = TextColumns();
+    if (linesColumns_ != columns) {
+        lines_ = WrapText(chars_, columns);
+        linesColumns_ = columns;
+    }
+    return lines_;
+}
+
+void Control::Store(std::string text, std::u32string chars) {
+    text_ = std::move(text);
+    textStale_ = false;
+    chars_ = std::move(chars);
+    linesColumns_ = -1;
+}
+
 void Control::ScrollToCursor() {
-    const std::u32string text = base::utf8::DecodeAll(text_);
     if (!multiLine) {
         // The first shown character: the cursor's cell stays inside the box's columns.
         if (cursor_ < firstShown_) firstShown_ = cursor_;
-        std::size_t first = std::min(cursor_, text.size());
+        std::size_t first = std::min(cursor_, chars_.size());
         for (int cells = 0; first > firstShown_;) {
-            cells += CharCells(text[first - 1]);
+            cells += CharCells(chars_[first - 1]);
             if (cells >= TextColumns()) break;
             --first;
         }
         firstShown_ = first;
+        // A text that got shorter (typing over a selected long text) leaves no empty cells at
+        // the right while characters before the box are hidden: scroll back as far as the
+        // rest of the text, and a cell for the cursor after it, still fit.
+        int rest = 0;
+        for (std::size_t i = firstShown_; i < chars_.size(); ++i) rest += CharCells(chars_[i]);
+        while (firstShown_ > 0 && rest + CharCells(chars_[firstShown_ - 1]) < TextColumns()) {
+            rest += CharCells(chars_[--firstShown_]);
+        }
         return;
     }
+    // Wrapping a changed text waits until the lines are needed (to draw the box, for a
+    // move between lines): the characters of a paste wrap the text once, not one by one.
+    if (linesColumns_ != TextColumns()) {
+        scrollPending_ = true;
+        return;
+    }
+    ScrollLines();
+}
+
+void Control::ScrollLines() const {
+    scrollPending_ = false;
     const std::size_t shown = static_cast<std::size_t>(TextRows());
-    const std::size_t at = LineOf(WrapText(text, TextColumns()), cursor_);
+    const std::size_t at = LineOf(Lines(), cursor_);
     if (at < firstShown_) firstShown_ = at;
     if (at >= firstShown_ + shown) firstShown_ = at - shown + 1;
 }
 
-void Control::ReplaceText(std::u32string text, std::size_t cursor) {
-    std::string encoded = base::utf8::Encode(text);
+void Control::Edit(std::size_t pos, std::size_t count, std::u32string_view insert,
+                   std::size_t cursor) {
     cursor_ = cursor;
     selectedAll_ = false;
-    ScrollToCursor();
-    if (encoded == text_) return;
-    text_ = std::move(encoded);
+    if (insert.size() == count && chars_.compare(pos, count, insert) == 0) {
+        ScrollToCursor();
+        return;
+    }
+    chars_.replace(pos, count, insert);
+    textStale_ = true;
+    linesColumns_ = -1;
     ScrollToCursor();
     if (!Change) return;
     // The Change handler (and any Change it causes in this box) runs while typing: a text it
@@ -124,8 +178,8 @@ void Control::ReplaceText(std::u32string text, std::size_t cursor) {
 
 bool Control::EditKey(int keyCode, int shift, char32_t ch, bool overwrite) {
     if (kind_ != ControlKind::TextBox) return false;
-    std::u32string text = base::utf8::DecodeAll(text_);
-    std::size_t cur = std::min(cursor_, text.size());
+    const std::u32string& text = chars_;
+    const std::size_t cur = std::min(cursor_, text.size());
     const bool ctrl = (shift & CtrlMask) != 0;
     auto breakBefore = [&](std::size_t p) {
         return p >= 2 && text.compare(p - 2, 2, U"\r\n") == 0;
@@ -138,38 +192,35 @@ bool Control::EditKey(int keyCode, int shift, char32_t ch, bool overwrite) {
         return true;
     };
 
+    // Typing that would make the text longer than maxLength is refused with the bell.
+    auto room = [&](std::size_t added) {
+        if (maxLength == 0 || text.size() + added <= maxLength) return true;
+        form_->App().Bell();
+        return false;
+    };
+
     if (selectedAll_) {
         // The whole text is selected (an input box's default): typing replaces it, Backspace
         // and Delete remove it.
         if (ch != 0 && ch >= 0x20 && !ctrl && (shift & AltMask) == 0) {
-            ReplaceText(std::u32string(1, ch), 1);
+            const char32_t typed[] = {ch};
+            Edit(0, text.size(), {typed, 1}, 1);
             return true;
         }
         if (keyCode == key::Backspace || keyCode == key::Delete) {
-            ReplaceText(U"", 0);
+            Edit(0, text.size(), U"", 0);
             return true;
         }
     }
 
     if (ch != 0 && ch >= 0x20 && ch != 0x7F && !ctrl && (shift & AltMask) == 0) {
+        const char32_t typed[] = {ch};
         if (overwrite && cur < text.size() && !breakAt(cur))
-            text[cur] = ch;
-        else
-            text.insert(cur, 1, ch);
-        ReplaceText(std::move(text), cur + 1);
+            Edit(cur, 1, {typed, 1}, cur + 1);
+        else if (room(1))
+            Edit(cur, 0, {typed, 1}, cur + 1);
         return true;
     }
-
-    // Lines of a multi-line box as shown, for the vertical moves and Home and End.
-    const std::vector<TextLine> lines = WrapText(text, TextColumns());
-    const std::size_t line = LineOf(lines, cur);
-    auto lineEnd = [&](std::size_t i) {
-        // The cursor stays on a wrapped line only before its last character.
-        return lines[i].start + lines[i].length - (lines[i].wrapped && lines[i].length ? 1 : 0);
-    };
-    auto toLine = [&](std::size_t i) {
-        return moveTo(std::min(lines[i].start + (cur - lines[line].start), lineEnd(i)));
-    };
 
     switch (keyCode) {
         case key::Left:
@@ -178,29 +229,43 @@ bool Control::EditKey(int keyCode, int shift, char32_t ch, bool overwrite) {
         case key::Right:
             if (cur >= text.size()) return moveTo(cur);
             return moveTo(breakAt(cur) ? cur + 2 : cur + 1);
-        case key::Home:
-            return moveTo(multiLine && !ctrl ? lines[line].start : 0);
-        case key::End:
-            return moveTo(multiLine && !ctrl ? lineEnd(line) : text.size());
         case key::Backspace:
             if (cur == 0) return true;
             {
-                std::size_t n = breakBefore(cur) ? 2 : 1;
-                text.erase(cur - n, n);
-                ReplaceText(std::move(text), cur - n);
+                const std::size_t n = breakBefore(cur) ? 2 : 1;
+                Edit(cur - n, n, U"", cur - n);
             }
             return true;
         case key::Delete:
-            if (cur >= text.size()) return true;
-            text.erase(cur, breakAt(cur) ? 2 : 1);
-            ReplaceText(std::move(text), cur);
+            if (cur < text.size()) Edit(cur, breakAt(cur) ? 2 : 1, U"", cur);
+            return true;
+        case key::Enter:
+            if (!multiLine) return false;
+            if (room(2)) Edit(cur, 0, U"\r\n", cur + 2);
             return true;
         default:
             break;
     }
+
+    // The moves between the lines of a multi-line box as shown, and Home and End.
+    if (keyCode == key::Home && (!multiLine || ctrl)) return moveTo(0);
+    if (keyCode == key::End && (!multiLine || ctrl)) return moveTo(text.size());
     if (!multiLine) return false;
+    const std::vector<TextLine>& lines = Lines();
+    const std::size_t line = LineOf(lines, cur);
+    auto lineEnd = [&](std::size_t i) {
+        // The cursor stays on a wrapped line only before its last character.
+        return lines[i].start + lines[i].length - (lines[i].wrapped && lines[i].length ? 1 : 0);
+    };
+    auto toLine = [&](std::size_t i) {
+        return moveTo(std::min(lines[i].start + (cur - lines[line].start), lineEnd(i)));
+    };
     const std::size_t page = static_cast<std::size_t>(TextRows());
     switch (keyCode) {
+        case key::Home:
+            return moveTo(lines[line].start);
+        case key::End:
+            return moveTo(lineEnd(line));
         case key::Up:
             return line == 0 ? moveTo(cur) : toLine(line - 1);
         case key::Down:
@@ -209,10 +274,6 @@ bool Control::EditKey(int keyCode, int shift, char32_t ch, bool overwrite) {
             return toLine(line >= page ? line - page : 0);
         case key::PageDown:
             return toLine(std::min(line + page, lines.size() - 1));
-        case key::Enter:
-            text.insert(cur, U"\r\n");
-            ReplaceText(std::move(text), cur + 2);
-            return true;
         default:
             return false;
     }

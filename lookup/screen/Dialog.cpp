@@ -17,7 +17,8 @@ constexpr int ButtonWidth = 10, ButtonGap = 2;
 constexpr int MaxInside = ScreenColumns - 4;  // a dialog keeps a column free each side
 
 // Lines of a message: CR LF starts a new line; a line longer than `width` cells goes on
-// below.
+// below, broken after its last blank that fits (mid-word only when a word is longer than
+// the line).
 std::vector<std::string> SplitLines(std::string_view text, int width) {
     std::vector<std::string> lines;
     std::u32string all = base::utf8::DecodeAll(text);
@@ -29,8 +30,18 @@ std::vector<std::string> SplitLines(std::string_view text, int width) {
         do {
             std::size_t cut = std::min(CharAtCell(line, 0, width), line.size());
             if (cut == 0 && !line.empty()) cut = 1;  // a character wider than the line
+            std::size_t next = cut;
+            if (cut < line.size() && line[cut] != U' ') {
+                const std::size_t blank = line.substr(0, cut).find_last_of(U' ');
+                if (blank != std::u32string_view::npos && blank > 0) {
+                    cut = blank;
+                    next = blank + 1;
+                }
+            } else if (cut < line.size()) {
+                next = cut + 1;  // the blank at the break is not carried to the next line
+            }
             lines.push_back(base::utf8::Encode(line.substr(0, cut)));
-            line.remove_prefix(cut);
+            line.remove_prefix(next);
         } while (!line.empty());
         if (end == all.size()) break;
         pos = end + 2;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "lookup/screen/TextLayout.h"
+
 namespace screen {
 
 class Application;
@@ -49,6 +51,10 @@ public:
     bool multiLine = false;  // text box: several lines, lines separated by CR LF
     bool scrollBar = false;  // text box: a vertical scroll bar
     bool accessKeys = true;  // caption: "&" marks an access key (off for texts shown as given)
+    // Text box: the most characters typing may make, counted as the text holds them (a line
+    // break of a multi-line box is CR LF, two); 0 for no limit. A key that would go beyond
+    // it changes nothing and rings the bell. Setting Text is not limited.
+    std::size_t maxLength = 0;
 
     // Labels and buttons. "&" marks the next letter as the access key and is not shown.
     const std::string& Caption() const { return caption_; }
@@ -59,8 +65,12 @@ public:
     // caused by typing into this box, a text set keeps the cursor where typing left it, in
     // the part of the text that stayed (so a handler that cuts the text does not send the
     // cursor home between two typed characters).
-    const std::string& Text() const { return text_; }
+    const std::string& Text() const;
     void SetText(std::string_view text);
+    // The text as characters (a malformed UTF-8 byte is U+FFFD), and as the shown lines of
+    // the box: wrapped to its TextColumns, kept until the text or the width changes.
+    const std::u32string& Chars() const { return chars_; }
+    const std::vector<TextLine>& Lines() const;
     std::size_t CursorPos() const { return cursor_; }  // in characters
     void SetCursorPos(std::size_t pos);
 
@@ -72,7 +82,7 @@ public:
     bool EditKey(int keyCode, int shift, char32_t ch, bool overwrite);
     // The first shown character (one-line box) or wrapped line (multi-line box); the
     // facility keeps the cursor inside the shown part.
-    std::size_t FirstShown() const { return firstShown_; }
+    std::size_t FirstShown() const;
     // Selects the whole text (typing replaces it); any move of the cursor ends the selection.
     void SelectAll();
     bool AllSelected() const { return selectedAll_; }
@@ -91,13 +101,24 @@ private:
     std::string name_;
     ControlKind kind_;
     std::string caption_;
-    std::string text_;
+    // The text is held as characters; its UTF-8 form and its shown lines are made again
+    // when asked for after a change, and scrolling to the cursor waits for the lines.
+    std::u32string chars_;
+    mutable std::string text_;  // chars_ encoded, unless textStale_
+    mutable bool textStale_ = false;
+    mutable std::vector<TextLine> lines_;  // Lines(), wrapped to linesColumns_
+    mutable int linesColumns_ = -1;        // -1: to be wrapped again
     std::size_t cursor_ = 0;
-    std::size_t firstShown_ = 0;
+    mutable std::size_t firstShown_ = 0;
+    mutable bool scrollPending_ = false;  // firstShown_ is yet to follow the cursor
     bool selectedAll_ = false;
     bool typing_ = false;  // a Change caused by typing into this box is running
-    void ReplaceText(std::u32string text, std::size_t cursor);  // typing: Change, cursor kept
+    // Typing: `count` characters at `pos` replaced by `insert`, the cursor put at `cursor`,
+    // then Change as typing runs it.
+    void Edit(std::size_t pos, std::size_t count, std::u32string_view insert, std::size_t cursor);
+    void Store(std::string text, std::u32string chars);  // the new text, no event
     void ScrollToCursor();
+    void ScrollLines() const;  // a multi-line box: firstShown_ follows the cursor now
 };
 
 struct MenuItem {
@@ -132,6 +153,9 @@ public:
     std::string caption;           // the title shown in the top frame row
     int top, left, height, width;  // on the screen, frame included
     int backColor = 7, foreColor = 0;
+    // While a modal form is visible it alone takes input: keys, shortcuts, menus and mouse
+    // clicks never reach the forms below it. Show still returns at once.
+    bool modal = false;
 
     Control& AddControl(std::string name, ControlKind kind, int top, int left, int height,
                         int width, int tabIndex);

@@ -22,12 +22,24 @@ void HeadlessView::PressKey(int keyCode, int shift) {
     Push(e);
 }
 
+namespace {
+
+Event TypedEvent(char32_t ch) {
+    if (ch == U'\r' || ch == U'\n') return KeyEvent(key::Enter);
+    return CharEvent(ch, ch >= U'A' && ch <= U'Z' ? ShiftMask : 0);
+}
+
+}  // namespace
+
 void HeadlessView::TypeText(std::string_view text) {
+    for (char32_t ch : base::utf8::DecodeAll(text)) Push(TypedEvent(ch));
+}
+
+void HeadlessView::Paste(std::string_view text) {
+    bool first = true;
     for (char32_t ch : base::utf8::DecodeAll(text)) {
-        if (ch == U'\r' || ch == U'\n')
-            Push(KeyEvent(key::Enter));
-        else
-            Push(CharEvent(ch, ch >= U'A' && ch <= U'Z' ? ShiftMask : 0));
+        script_.push_back({TypedEvent(ch), nullptr, !first});
+        first = false;
     }
 }
 
@@ -47,10 +59,13 @@ int HeadlessView::BackColorAt(int row, int column) const { return grid_.At(row, 
 int HeadlessView::ForeColorAt(int row, int column) const { return grid_.At(row, column).fore; }
 
 void HeadlessView::Render(const Application& app) {
+    ++renders_;
     RenderScreen(app, grid_);
     for (int row = 0; row < Grid::Rows; ++row) rows_[row] = grid_.RowText(row);
     if (rendered_) rendered_();
 }
+
+bool HeadlessView::InputPending() { return !script_.empty() && script_.front().together; }
 
 Event HeadlessView::NextEvent() {
     while (!script_.empty()) {

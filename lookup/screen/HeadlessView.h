@@ -27,7 +27,10 @@ public:
     // character (lower case unless Shift is held), as the key would on a keyboard.
     void PressKey(int keyCode, int shift = 0);
     void TypeText(std::string_view utf8);  // one character event per character
-    void Click(int row, int column);       // a mouse click on a screen cell (from 0)
+    // The text as a terminal delivers a paste: the character events (a line break as Enter)
+    // all arrive at once, so the program handles them before it draws again.
+    void Paste(std::string_view utf8);
+    void Click(int row, int column);  // a mouse click on a screen cell (from 0)
 
     // The last rendered screen: 25 rows of 80 cells (UTF-8; a wide character stands once for
     // its two cells), and a cell's colours.
@@ -38,21 +41,29 @@ public:
     int ForeColorAt(int row, int column) const;
     const Grid& Screen() const { return grid_; }
     std::size_t Pending() const { return script_.size(); }  // steps not yet reached
+    // How often the screen was drawn and the bell rung, from the start.
+    int Renders() const { return renders_; }
+    int Bells() const { return bells_; }
     // Runs `hook` after every Render, the rows already updated: what each paint showed,
     // also the paints a long command asks for (Application::Refresh). Empty: none.
     void OnRender(std::function<void()> hook) { rendered_ = std::move(hook); }
 
     void Render(const Application& app) override;
     Event NextEvent() override;
+    // The next step is an event of a paste, after its first: the program is not waiting.
+    bool InputPending() override;
+    void Bell() override { ++bells_; }
 
 private:
     struct Step {
         Event event;
         std::function<void()> action;  // when set, the step is this action, not the event
+        bool together = false;         // arrives with the event before it (a paste)
     };
     std::deque<Step> script_;
     Grid grid_;
     std::vector<std::string> rows_;
+    int renders_ = 0, bells_ = 0;
     std::function<void()> rendered_;
 };
 

@@ -69,7 +69,7 @@ void DrawTextBox(Grid& grid, const Rect& r, const Control& box, bool showCursor,
     const int columns = box.TextColumns(), rows = box.TextRows();
     const int textTop = r.top + frame, textLeft = r.left + frame;
     grid.Fill({textTop, textLeft, rows, r.width - 2 * frame}, U' ', back, fore);
-    const std::u32string text = base::utf8::DecodeAll(box.Text());
+    const std::u32string& text = box.Chars();
     const std::size_t cursor = std::min(box.CursorPos(), text.size());
     // The selected text shows in reverse.
     const int textBack = box.AllSelected() ? fore : back,
@@ -83,7 +83,7 @@ void DrawTextBox(Grid& grid, const Rect& r, const Control& box, bool showCursor,
             cursorColumn =
                 textLeft + TextCells(std::u32string_view(text).substr(first, cursor - first));
     } else {
-        const std::vector<TextLine> lines = WrapText(text, columns);
+        const std::vector<TextLine>& lines = box.Lines();
         const std::size_t first = std::min(box.FirstShown(), lines.size() - 1);
         for (int row = 0; row < rows && first + row < lines.size(); ++row) {
             const TextLine& line = lines[first + row];

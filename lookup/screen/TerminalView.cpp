@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -31,9 +33,16 @@ constexpr int restoringSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
 volatile std::sig_atomic_t terminalTaken = 0;
 struct sigaction previousActions[std::size(restoringSignals)];
 
+// Bracketed paste: the terminal marks a pasted text with these, so that its characters are
+// taken as text, never as keys (a tab in it moving the focus, a control character running
+// a shortcut).
+constexpr char kPasteOn[] = "\x1b[?2004h", kPasteOff[] = "\x1b[?2004l";
+constexpr int PasteStart = 200, PasteEnd = 201;
+
 void RestoreAndReraise(int signal) {
     if (terminalTaken) {
         terminalTaken = 0;
+        [[maybe_unused]] ssize_t ignored = write(STDOUT_FILENO, kPasteOff, sizeof kPasteOff - 1);
         endwin();
     }
     std::signal(signal, SIG_DFL);
@@ -66,6 +75,8 @@ struct TerminalView::Impl {
     bool colours = false, sixteen = false;
     short pairs[16][16] = {};  // 0: not made yet, -1: no pair left
     short nextPair = 1;
+    bool bell = false;                       // to ring at the next drawing
+    bool pasting = false, pastedCr = false;  // inside a bracketed paste; its last was CR
 
     bool TooSmall() const { return LINES < Grid::Rows || COLS < Grid::Columns; }
 
@@ -134,6 +145,9 @@ struct TerminalView::Impl {
                 mvadd_wch(top + r, left + c, &cc);  // the last cell may report ERR; it is drawn
             }
         }
+        // Keys refused in one burst (a paste beyond a box's limit) ring the bell once.
+        if (bell) beep();
+        bell = false;
         if (grid.cursorVisible) {
             curs_set(grid.cursorOverwrite ? 2 : 1);
             move(top + grid.cursorRow, left + grid.cursorColumn);
@@ -203,6 +217,11 @@ struct TerminalView::Impl {
             case 'S':
                 return KeyEvent(key::F1 + (final - 'P'), shift);
             case '~': {
+                if (first == PasteStart || first == PasteEnd) {
+                    pasting = first == PasteStart;
+                    pastedCr = false;
+                    return Event{Event::Type::Resize};  // no key: the text follows
+                }
                 static const std::pair<int, int> tilde[] = {
                     {1, key::Home},    {2, key::Insert},   {3, key::Delete},   {4, key::End},
                     {5, key::PageUp},  {6, key::PageDown}, {7, key::Home},     {8, key::End},
@@ -331,7 +350,46 @@ struct TerminalView::Impl {
         return CharEvent(static_cast<char32_t>(ch));
     }
 
+    // The event of what get_wch returned (`r` OK or KEY_CODE_YES); false when it makes none:
+    // a mouse report of another button, or a key or click while the picture cannot be shown
+    // (it would act unseen).
+    bool Decode(int r, wint_t ch, Event& e) {
+        if (pasting && r == OK && ch != 27) return Pasted(ch, e);
+        if (r == KEY_CODE_YES && ch == KEY_MOUSE) {
+            MEVENT m;
+            if (getmouse(&m) != OK || !(m.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)))
+                return false;
+            e = ToMouse(m.y, m.x);
+        } else if (r == KEY_CODE_YES) {
+            e = FunctionKey(static_cast<int>(ch));
+        } else {
+            e = Character(ch);
+        }
+        return e.type == Event::Type::Resize || !TooSmall();
+    }
+
+    // A character of a pasted text: a line break (CR, LF or CR LF) is Enter, a tab a space,
+    // and other control characters are no text and are dropped.
+    bool Pasted(wint_t ch, Event& e) {
+        const bool lineFeedAfterCr = ch == 10 && pastedCr;
+        pastedCr = ch == 13;
+        if (ch == 13 || ch == 10) {
+            if (lineFeedAfterCr) return false;
+            e = KeyEvent(key::Enter);
+            return true;
+        }
+        if (ch == 9) ch = L' ';
+        if (ch < 32 || ch == 127) return false;
+        e = CharEvent(static_cast<char32_t>(ch));
+        return !TooSmall();
+    }
+
     Event Next() {
+        if (!queued.empty()) {
+            Event e = queued.front();
+            queued.pop_front();
+            return e;
+        }
         while (true) {
             wint_t ch = 0;
             // get_wch reports the end of input (a read of nothing) as ERR without setting
@@ -345,20 +403,26 @@ struct TerminalView::Impl {
                 e.type = Event::Type::End;  // input is gone
                 return e;
             }
-            if (r == KEY_CODE_YES && ch == KEY_MOUSE) {
-                MEVENT m;
-                if (getmouse(&m) != OK || !(m.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)))
-                    continue;
-                e = ToMouse(m.y, m.x);
-            } else if (r == KEY_CODE_YES) {
-                e = FunctionKey(static_cast<int>(ch));
-            } else {
-                e = Character(ch);
-            }
-            // While the picture cannot be shown, keys and clicks would act unseen.
-            if (e.type == Event::Type::Resize || !TooSmall()) return e;
+            if (Decode(r, ch, e)) return e;
         }
     }
+
+    // Reads what input is there without waiting, into `queued`; true when it holds an event.
+    // The end of input is left for Next to find.
+    bool Pending() {
+        while (queued.empty()) {
+            wint_t ch = 0;
+            timeout(0);
+            int r = get_wch(&ch);
+            timeout(-1);
+            if (r == ERR) return false;
+            Event e;
+            if (Decode(r, ch, e)) queued.push_back(e);
+        }
+        return true;
+    }
+
+    std::deque<Event> queued;  // read by Pending, not yet handed out
 };
 
 TerminalView::TerminalView() : impl_(std::make_unique<Impl>()) {
@@ -385,6 +449,8 @@ TerminalView::TerminalView() : impl_(std::make_unique<Impl>()) {
     set_escdelay(25);
     mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED, nullptr);
     mouseinterval(0);
+    std::fputs(kPasteOn, stdout);
+    std::fflush(stdout);
     if (has_colors()) {
         start_color();
         impl_->colours = true;
@@ -401,6 +467,8 @@ void TerminalView::Restore() noexcept {
     if (!terminalTaken) return;
     terminalTaken = 0;
     mousemask(0, nullptr);
+    std::fputs(kPasteOff, stdout);
+    std::fflush(stdout);
     endwin();
     for (std::size_t i = 0; i < std::size(restoringSignals); ++i)
         sigaction(restoringSignals[i], &previousActions[i], nullptr);
@@ -411,6 +479,10 @@ void TerminalView::Render(const Application& app) {
     RenderScreen(app, impl_->grid);
     impl_->Draw();
 }
+
+bool TerminalView::InputPending() { return terminalTaken && impl_->Pending(); }
+
+void TerminalView::Bell() { impl_->bell = true; }
 
 Event TerminalView::NextEvent() {
     if (!terminalTaken) {

@@ -4,7 +4,9 @@
 // request to enlarge it and ignores keys until it is large enough.
 //
 // The terminal is raw (Ctrl+C and Ctrl+S are keys, not signals or flow control) with a
-// short escape delay, so that Escape and Alt+letter answer at once. Constructing the view
+// short escape delay, so that Escape and Alt+letter answer at once. Pastes come marked
+// (bracketed paste): their characters are text, never keys, and input already waiting is
+// handed out before the screen is drawn again, so a paste is one redraw. Constructing the view
 // takes the terminal over; destroying it, Restore, or SIGTERM, SIGHUP, SIGQUIT and SIGINT
 // give it back.
 
@@ -25,6 +27,8 @@ public:
 
     void Render(const Application& app) override;
     Event NextEvent() override;
+    bool InputPending() override;
+    void Bell() override;
     // Gives the terminal back now, for example before an error message is printed; later
     // calls and the destructor do nothing more.
     void Restore() noexcept;

@@ -15,6 +15,12 @@ public:
     virtual void Render(const Application& app) = 0;
     // The next input event, waiting for it; Event::Type::End when input has ended.
     virtual Event NextEvent() = 0;
+    // Whether an input event is already there, so that NextEvent would not wait (the rest of
+    // a paste, keys typed ahead). The facility draws only when none is: many characters
+    // arriving at once are one redraw.
+    virtual bool InputPending() { return false; }
+    // The terminal's bell: a key was refused. Refusals before the next Render may ring once.
+    virtual void Bell() {}
 };
 
 }  // namespace screen

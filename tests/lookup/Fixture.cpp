@@ -1,6 +1,9 @@
 #include "tests/lookup/Fixture.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -83,6 +86,24 @@ const std::vector<ZipRow>& FivePlaces() {
         {"33101", "FL", "Miami", "MIAMI", "MIAMI-DADE", "305"},
     };
     return rows;
+}
+
+NoFileGrowth::NoFileGrowth() {
+    // SIGXFSZ would end the process; ignored, the write fails instead.
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    previousLimit_ = limit.rlim_cur;
+    limit.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+NoFileGrowth::~NoFileGrowth() {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = previousLimit_;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previousHandler_);
 }
 
 std::string TrimRight(std::string_view text) {

@@ -77,4 +77,18 @@ private:
 
 std::string TrimRight(std::string_view text);
 
+// While it lives, no file of this process may grow (a write that would fails with EFBIG, as
+// on a full disk): how the tests make writing fail, also for root.
+class NoFileGrowth {
+public:
+    NoFileGrowth();
+    ~NoFileGrowth();
+    NoFileGrowth(const NoFileGrowth&) = delete;
+    NoFileGrowth& operator=(const NoFileGrowth&) = delete;
+
+private:
+    unsigned long long previousLimit_;
+    void (*previousHandler_)(int);
+};
+
 }  // namespace lookuptest

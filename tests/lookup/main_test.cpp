@@ -10,6 +10,7 @@
 
 #include "base/CellWidth.h"
 #include "tests/lookup/Fixture.h"
+#include "tests/lookup/TerminalCells.h"
 #include "tests/support/Process.h"
 #include "tests/support/Tmux.h"
 
@@ -21,36 +22,6 @@ using testsupport::TempDir;
 using testsupport::TmuxSession;
 
 const std::filesystem::path kQrx = QRX_BIN;
-
-// Screen cells on an 80-by-25 terminal: frmMain's inside starts at row 3, column 8; a text
-// box's text starts one cell inside its frame.
-struct Cell {
-    int row, column;
-    std::size_t length;  // the cells inside the frame
-};
-constexpr Cell kCity{3 + 0 + 1, 8 + 15 + 1, 26};
-constexpr Cell kZip{3 + 6 + 1, 8 + 15 + 1, 10};
-constexpr Cell kStatus{3 + 0 + 1, 8 + 52 + 1, 10};
-constexpr Cell kIndex{3 + 3, 8 + 52, 12};
-constexpr Cell kNext{3 + 17, 8 + 52, 1};  // middle of cmdNext
-
-// The text of `length` cells from a cell; tmux gives rows as UTF-8 (frames are not ASCII).
-std::string TextAt(const std::vector<std::string>& screen, Cell c, int dRow, int dColumn) {
-    const std::size_t length = c.length;
-    std::size_t row = c.row + dRow;
-    if (row >= screen.size()) return "";
-    const std::string& text = screen[row];
-    std::size_t column = 0, i = 0, start = std::string::npos;
-    auto atCellStart = [&] { return i >= text.size() || (text[i] & 0xC0) != 0x80; };
-    for (; i <= text.size(); ++i) {
-        if (!atCellStart()) continue;
-        if (column == std::size_t(c.column + dColumn)) start = i;
-        if (column == std::size_t(c.column + dColumn) + length || i == text.size()) break;
-        ++column;
-    }
-    if (start == std::string::npos) return "";
-    return TrimRight(text.substr(start, i - start));
-}
 
 // A terminal of `columns` by `rows` running qrx in a folder holding the five places.
 class Terminal {
@@ -71,12 +42,7 @@ public:
 
     // Waits until the cell shows `text` (trailing blanks dropped; "" for an empty cell).
     bool WaitCell(Cell c, const std::string& text) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        do {
-            if (TextAt(session_->Screen(), c, dRow_, dColumn_) == text) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
+        return lookuptest::WaitCell(*session_, c, text, dRow_, dColumn_);
     }
     std::string At(Cell c) { return TextAt(session_->Screen(), c, dRow_, dColumn_); }
 
@@ -155,6 +121,7 @@ TEST(QrxTerminal, CtrlNAndCtrlPAndAMouseClickOnNext) {
 
 TEST(QrxTerminal, QuitAnsweredYesLeavesACleanShellPrompt) {
     Terminal t(80, 25, "env PS1='prompt$ ' sh -i");
+    ASSERT_TRUE(t.S().WaitFor("prompt$")) << t.S().ScreenText();
     t.S().SendText(kQrx.string() + "; echo status=$?");
     t.S().SendKeys({"Enter"});
     ASSERT_TRUE(t.WaitCell(kZip, "29620")) << t.S().ScreenText();
@@ -184,6 +151,7 @@ TEST(QrxTerminal, MissingDatabaseLeavesThePathAndHowToMakeItThenExitsWithOne) {
     // Wide enough for the hint's paths on one row.
     Terminal t(300, 25, "env PS1='prompt$ ' sh -i");
     std::filesystem::remove(t.Dir() / "QRX.DBZ");
+    ASSERT_TRUE(t.S().WaitFor("prompt$")) << t.S().ScreenText();
     t.S().SendText(kQrx.string() + " develop; echo status=$?");
     t.S().SendKeys({"Enter"});
     ASSERT_TRUE(t.S().WaitFor("status=1")) << t.S().ScreenText();
@@ -209,6 +177,7 @@ TEST(QrxTerminal, MissingDatabaseLeavesThePathAndHowToMakeItThenExitsWithOne) {
 TEST(QrxTerminal, DamagedDatabaseRestoresTheTerminalThenShowsTheMessage) {
     Terminal t(80, 25, "env PS1='prompt$ ' sh -i");
     WriteFile(t.Dir() / "QRX.DBZ", std::string(4096, 'x'));
+    ASSERT_TRUE(t.S().WaitFor("prompt$")) << t.S().ScreenText();
     t.S().SendText(kQrx.string() + "; echo status=$?");
     t.S().SendKeys({"Enter"});
     ASSERT_TRUE(t.S().WaitFor("status=1")) << t.S().ScreenText();
@@ -294,6 +263,8 @@ TEST(QrxTerminal, StartUpFailuresRestoreTheTerminalAndSayWhatFailed) {
     for (const Case& c : cases) {
         Terminal t(80, 25, "env PS1='prompt$ ' sh -i");
         c.prepare(t.Dir());
+        ASSERT_TRUE(t.S().WaitFor("prompt$"))
+            << t.S().ScreenText();  // typed before it: echoed first
         t.S().SendText(kQrx.string() + "; echo status=$?");
         t.S().SendKeys({"Enter"});
         ASSERT_TRUE(t.S().WaitFor("status=1")) << c.name << "\n" << t.S().ScreenText();

@@ -213,6 +213,23 @@ TEST_F(MainWindowTest, AMessageBoxShowsItsLinesTitleAndButtons) {
     EXPECT_NE(all.find("No"), std::string::npos);
 }
 
+TEST_F(MainWindowTest, ALongMessageBreaksBetweenWords) {
+    std::vector<std::string> screen;
+    const std::string message =
+        "Could not print to \"|lp -d office\": lp exited with status 1: lp: Error - The "
+        "printer or class does not exist.";
+    w.cmdNext.Click = [&] {
+        app.MessageBox(message, MbOk, "Error");
+        screen = view.Rows();
+    };
+    Keys({KeyEvent('N', AltMask), KeyEvent(key::Escape)});
+    Run();
+    std::string all;
+    for (const auto& row : screen) all += row + "\n";
+    EXPECT_NE(all.find(" lp: Error - ║"), std::string::npos) << all;  // ends at a blank
+    EXPECT_NE(all.find("║ The printer or class does not exist."), std::string::npos) << all;
+}
+
 TEST_F(MainWindowTest, InputBoxReturnsTheTextTypedOrEmptyWhenCancelled) {
     struct Case {
         const char* name;
@@ -295,6 +312,41 @@ TEST(FormTest, ShowHideAndGotFocusOfASecondWindow) {
     EXPECT_EQ(&app.GetForm("frmB"), &memo);
     EXPECT_THROW(app.GetForm("frmC"), std::out_of_range);
     EXPECT_THROW(memo["txtC"], std::out_of_range);
+}
+
+// A modal window over frmMain, as the memo window stands: rows 2 to 23, columns 2 to 77.
+TEST_F(MainWindowTest, AModalFormTakesEveryKeyShortcutMenuAndClickUntilItIsHidden) {
+    Form& modal = app.AddForm("frmModal", "Modal", 2, 2, 22, 76);
+    modal.modal = true;
+    Control& box = modal.AddControl("txtBox", ControlKind::TextBox, 0, 0, 5, 40, 0);
+    box.multiLine = true;
+    std::vector<int> mainKeys;
+    for (const auto& c : w.form.Controls())
+        c->KeyDown = [&mainKeys](int& code, int&) { mainKeys.push_back(code); };
+    w.form.Show();
+    modal.Show();
+    Keys({CharEvent(U'a'), KeyEvent('N', CtrlMask), KeyEvent('C', CtrlMask),
+          KeyEvent(key::F1, ShiftMask), KeyEvent('N', AltMask), KeyEvent('D', AltMask),
+          KeyEvent(key::F10), KeyEvent(key::Enter), KeyEvent(key::PageDown), CharEvent(U'b')});
+    view.Click(1, 40);   // frmMain's title row, outside the modal form
+    view.Click(2, 10);   // where frmMain's menu bar is, under the modal form's frame
+    view.Click(20, 60);  // where cmdNext is, inside the modal form
+    view.PushAction([&] { w.form.Show(); });  // the program shows frmMain: it stays below
+    view.TypeText("c");
+    app.Run(modal);
+    EXPECT_TRUE(clicks.empty()) << clicks.front();
+    EXPECT_TRUE(mainKeys.empty());
+    EXPECT_TRUE(app.MenuPath().empty());
+    EXPECT_EQ(box.Text(), "a\r\nbc");
+    EXPECT_EQ(app.ActiveForm(), &modal);
+    EXPECT_EQ(app.ZOrder().back(), &modal);
+    EXPECT_EQ(view.TextAt(2, 36, 7), " Modal ");  // drawn on top
+
+    modal.Hide();
+    EXPECT_EQ(app.ActiveForm(), &w.form);
+    Keys({KeyEvent('N', CtrlMask)});
+    app.Run(w.form);
+    EXPECT_EQ(clicks, std::vector<std::string>{"mnuNext"});
 }
 
 TEST(FormTest, PrintWritesLinesIntoTheForm) {

@@ -221,6 +221,10 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"enterInOneLineBox", "ab", 2, {KeyEvent(key::Enter)}, "ab", 2},
         EditCase{"mEnterInsertsCrLf", "ab", 1, {KeyEvent(key::Enter)}, "a\r\nb", 3},
         EditCase{"mBackspaceJoinsLines", "a\r\nb", 3, {KeyEvent(key::Backspace)}, "ab", 1},
+        EditCase{"mDeleteJoinsLines", "a\r\nb", 1, {KeyEvent(key::Delete)}, "ab", 1},
+        EditCase{
+            "mEndOfAWrappedLine", "aaaa bbbb cccc", 1, {KeyEvent(key::End)}, "aaaa bbbb cccc", 9},
+        EditCase{"mCtrlEndOfTheText", "ab\r\ncd", 0, {KeyEvent(key::End, CtrlMask)}, "ab\r\ncd", 6},
         EditCase{"mLeftSkipsTheLineBreak", "a\r\nb", 3, {KeyEvent(key::Left)}, "a\r\nb", 1},
         EditCase{"mDownKeepsTheColumn", "abc\r\nde", 2, {KeyEvent(key::Down)}, "abc\r\nde", 7},
         EditCase{"mUpFromSecondLine", "abc\r\ndefg", 8, {KeyEvent(key::Up)}, "abc\r\ndefg", 3},
@@ -239,6 +243,79 @@ INSTANTIATE_TEST_SUITE_P(
                  "1\r\n2\r\n3\r\n4\r\n5\r\n6",
                  12}),
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+
+struct LimitCase {
+    const char* name;
+    std::string text;
+    std::size_t cursor;
+    std::vector<Event> keys;
+    std::string expectText;
+    int bells;
+};
+
+class LimitTest : public ControlTest, public ::testing::WithParamInterface<LimitCase> {};
+
+// The memo box takes at most six characters as the text holds them (CR LF is two).
+TEST_P(LimitTest, TypingBeyondTheLimitChangesNothingAndRingsTheBell) {
+    const LimitCase& c = GetParam();
+    memo.maxLength = 6;
+    memo.SetFocus();
+    memo.SetText(c.text);
+    memo.SetCursorPos(c.cursor);
+    for (const Event& e : c.keys) view.Push(e);
+    Run();
+    EXPECT_EQ(memo.Text(), c.expectText);
+    EXPECT_EQ(view.Bells(), c.bells);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LimitTest,
+    ::testing::Values(
+        LimitCase{"UpToTheLimit",
+                  "abcd",
+                  4,
+                  {CharEvent(U'e'), CharEvent(U'f'), CharEvent(U'g')},
+                  "abcdef",
+                  1},
+        LimitCase{"ALineBreakNeedsTwo", "abcde", 2, {KeyEvent(key::Enter)}, "abcde", 1},
+        LimitCase{"ALineBreakThatFits", "abcd", 2, {KeyEvent(key::Enter)}, "ab\r\ncd", 0},
+        LimitCase{"OverwritingAtTheLimit",
+                  "abcdef",
+                  0,
+                  {KeyEvent(key::Insert), CharEvent(U'X'), KeyEvent(key::Insert)},
+                  "Xbcdef",
+                  0},
+        LimitCase{"BackspaceMakesRoom",
+                  "a\r\ncde",
+                  3,
+                  {KeyEvent(key::Backspace), CharEvent(U'b'), CharEvent(U'!')},
+                  "ab!cde",
+                  0},
+        LimitCase{
+            "AWideCharacterIsOne", "abcde", 5, {CharEvent(U'東'), CharEvent(U'x')}, "abcde東", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ControlTest, APasteIsHandledWholeAndDrawnOnce) {
+    memo.maxLength = 40;
+    memo.SetFocus();
+    const std::string text = "one line\nand another, which goes past the limit";
+    const int before = view.Renders();
+    view.Paste(text);
+    Run();
+    // One drawing while the program waits for the paste, one once all of it is handled.
+    EXPECT_EQ(view.Renders() - before, 2);
+    EXPECT_EQ(memo.Text(), "one line\r\nand another, which goes past t");
+    EXPECT_EQ(view.Bells(), 8);        // one per character refused; a terminal rings once
+    EXPECT_EQ(memo.FirstShown(), 2u);  // the cursor on the last of the six lines, four shown
+    EXPECT_EQ(view.Screen().cursorRow, 9);
+
+    memo.SetText("");
+    const int typed = view.Renders();
+    view.TypeText("abc");  // keys typed one by one: drawn after each
+    Run();
+    EXPECT_EQ(view.Renders() - typed, 4);
+    EXPECT_EQ(memo.Text(), "abc");
+}
 
 TEST_F(ControlTest, TheMultiLineBoxScrollsToKeepTheCursorShown) {
     memo.SetFocus();
@@ -366,6 +443,17 @@ TEST_F(ControlTest, AOneLineBoxScrollsSidewaysWithTheCursor) {
     Run();
     EXPECT_EQ(box.FirstShown(), 4u);
     EXPECT_EQ(view.TextAt(3, 3, 10), "efghijklm ");
+}
+
+TEST_F(ControlTest, TypingOverASelectedLongTextShowsItFromTheStart) {
+    button.SetFocus();
+    box.SetText("abcdefghijklmnopqrst");  // 20 characters in a box showing 10
+    view.PressKey(key::Tab);              // selects it all, the cursor at its end
+    view.TypeText("xy");
+    Run();
+    EXPECT_EQ(box.Text(), "xy");
+    EXPECT_EQ(box.FirstShown(), 0u);
+    EXPECT_EQ(view.TextAt(3, 3, 10), "xy        ");
 }
 
 }  // namespace

@@ -1,0 +1,299 @@
+#include "lookup/Editing.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lookup/CurrentRecord.h"
+#include "lookup/Navigation.h"
+#include "lookup/screen/View.h"
+
+namespace lookup {
+
+namespace {
+
+// What a failed edit puts back besides the files and the table positions (the rollback
+// restores those): the three buffers, the shown row and txtStatus. The data boxes are
+// written only after the commit, so they need nothing.
+struct Before {
+    explicit Before(const LookupProgram& p)
+        : zip(p.ZipRecord),
+          extra(p.ExtraRecord),
+          memo(p.MemoRecord),
+          shown(p.shownRow),
+          status(p.frmMain.txtStatus.Text()) {}
+
+    void Restore(LookupProgram& p) const {
+        p.ZipRecord = zip;
+        p.ExtraRecord = extra;
+        p.MemoRecord = memo;
+        p.shownRow = shown;
+        p.frmMain.txtStatus.SetText(status);
+    }
+
+    zipdb::ZipRecord zip;
+    zipdb::ExtraRecord extra;
+    zipdb::MemoRecord memo;
+    ShownRow shown;
+    std::string status;
+};
+
+// An edit usually ends within the event that started it, and the screen is painted only
+// between events: the status word is painted at once, or it would never be seen.
+void ShowStatus(LookupProgram& p, std::string_view word) {
+    p.frmMain.txtStatus.SetText(word);
+    p.app.GetView().Render(p.app);
+}
+
+// Runs `steps` (the writes, then the reads of what the window shows next) in one
+// transaction over the three tables, with `statusWord` in txtStatus. A failure rolls the
+// transaction back, puts the rest back as it was, and goes on to the command wrapper with
+// `failed` in front of its message (damage goes on unchanged: it ends the program).
+template <class Steps>
+void RunEdit(LookupProgram& p, std::string_view statusWord, std::string_view failed, Steps steps) {
+    const Before before(p);
+    ShowStatus(p, statusWord);
+    try {
+        zipdb::Transaction transaction(p.engine, {QRXInfo, TAXinfo, MEMO});
+        steps();
+        transaction.Commit();
+    } catch (const zipdb::EngineError& e) {
+        before.Restore(p);
+        if (e.Kind() == zipdb::ErrorKind::Damaged) throw;
+        throw zipdb::EngineError(std::string(failed) + p.CrLf + e.what(), e.Kind());
+    } catch (const LookupError& e) {
+        before.Restore(p);
+        throw LookupError(std::string(failed) + p.CrLf + e.what());
+    } catch (...) {
+        before.Restore(p);
+        throw;
+    }
+}
+
+bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+// The row Update or Delete acts on: the one the window shows. None, and a message saying so,
+// when the window shows no stored row (Clear Form, "EOF", "BOF", an empty table).
+std::optional<ShownRow::Row> RowToEdit(LookupProgram& p, std::string_view verb) {
+    if (const ShownRow::Row* shown = p.shownRow.Showing()) return *shown;
+    p.app.MessageBox("No record is shown, so there is nothing to " + std::string(verb) + ".",
+                     screen::MbOk, "");
+    return std::nullopt;
+}
+
+// The row the window shows, which the table need not stand on (a search whose check failed,
+// a listing, a move off an end may have left it elsewhere).
+void GoToShownRow(LookupProgram& p, const ShownRow::Row& row) {
+    p.engine.MoveToBookmark(QRXInfo, row.bookmark);
+    if (p.engine.AtEnd(QRXInfo)) {
+        throw LookupError("The record shown is no longer in the zip code table.");
+    }
+}
+
+// Insert leaves the table where it was. The new row is the last in insertion order, so it is
+// found there and the table then stands on it in the current index.
+void StandOnInsertedRow(LookupProgram& p) {
+    const std::string index = p.engine.CurrentIndex(QRXInfo);
+    p.engine.SetIndex(QRXInfo, "");
+    p.engine.MoveLast(QRXInfo);
+    const std::int64_t row = p.engine.Bookmark(QRXInfo);
+    p.engine.SetIndex(QRXInfo, index);
+    p.engine.MoveToBookmark(QRXInfo, row);
+}
+
+// A new TAXinfo row: the spare fields Hold1 and Hold2 start blank.
+void InsertExtra(LookupProgram& p, std::string_view zipCode, std::string_view taxNum,
+                 std::string_view notes) {
+    zipdb::ExtraRecord row;
+    row.SetZipCode(zipCode);
+    row.SetTaxNum(taxNum);
+    row.SetNotes(notes);
+    p.engine.Insert(TAXinfo, row);
+}
+
+// Add's additional data, from the window's user field and notes (in ExtraRecord): a zip code
+// without a TAXinfo row gets one; the row of one that has it takes only the boxes that are
+// not blank.
+void AddExtra(LookupProgram& p) {
+    const zipdb::ExtraRecord& typed = p.ExtraRecord;
+    p.engine.SeekEqual(TAXinfo, {p.ZipRecord.ZipCode()});
+    if (p.engine.AtEnd(TAXinfo)) {
+        InsertExtra(p, p.ZipRecord.ZipCode(), typed.TaxNum(), typed.Notes());
+        return;
+    }
+    if (IsBlank(typed.TaxNum()) && IsBlank(typed.Notes())) return;
+    zipdb::ExtraRecord stored;
+    p.engine.Retrieve(TAXinfo, stored);
+    if (!IsBlank(typed.TaxNum())) stored.SetTaxNum(typed.TaxNum());
+    if (!IsBlank(typed.Notes())) stored.SetNotes(typed.Notes());
+    p.engine.Update(TAXinfo, stored);
+}
+
+// The zip code box shows 5 characters of a longer stored zip code: while it still shows
+// just that, the record keeps its stored zip code instead of being cut to those 5.
+void KeepStoredZipCode(LookupProgram& p, const std::string& storedZipCode) {
+    if (p.frmMain.txtZipCode.Text() != ZipCodeShown(storedZipCode)) return;
+    p.ZipRecord.SetZipCode(storedZipCode);
+    p.ExtraRecord.SetZipCode(storedZipCode);
+}
+
+// Update's additional data and memo for an unchanged zip code: the window's user field and
+// notes into its TAXinfo row (inserted when missing, Hold1 and Hold2 kept), and MemoRecord
+// into its MEMO row (inserted when missing).
+void WriteCompanions(LookupProgram& p) {
+    const std::string zipCode = p.ZipRecord.ZipCode();
+    const zipdb::ExtraRecord typed = p.ExtraRecord;
+    p.engine.SeekEqual(TAXinfo, {zipCode});
+    if (p.engine.AtEnd(TAXinfo)) {
+        InsertExtra(p, zipCode, typed.TaxNum(), typed.Notes());
+    } else {
+        p.engine.Retrieve(TAXinfo, p.ExtraRecord);
+        p.ExtraRecord.SetTaxNum(typed.TaxNum());
+        p.ExtraRecord.SetNotes(typed.Notes());
+        p.ExtraRecord.SetZipCode(zipCode);
+        p.engine.Update(TAXinfo, p.ExtraRecord);
+    }
+    p.engine.SeekEqual(MEMO, {zipCode});
+    if (p.engine.AtEnd(MEMO)) {
+        p.engine.Insert(MEMO, p.MemoRecord);
+    } else {
+        p.engine.Update(MEMO, p.MemoRecord);
+    }
+}
+
+// Update to another zip code: that zip code's additional data is kept as stored; only one
+// without any takes the window's user field and notes. No memo moves: the memo in
+// MemoRecord stays with the zip code it was loaded for.
+void TakeOverCompanions(LookupProgram& p) {
+    p.engine.SeekEqual(TAXinfo, {p.ZipRecord.ZipCode()});
+    if (!p.engine.AtEnd(TAXinfo)) return;
+    InsertExtra(p, p.ZipRecord.ZipCode(), p.ExtraRecord.TaxNum(), p.ExtraRecord.Notes());
+}
+
+// Whether a QRXInfo row carries `zipCode`. The seek needs the ZIP index; the current index
+// comes back, and the table goes back to the row `standOn` (none: the table is empty, and
+// stands off both ends).
+bool ZipCodeInUse(LookupProgram& p, const std::string& zipCode,
+                  std::optional<std::int64_t> standOn) {
+    const std::string index = p.engine.CurrentIndex(QRXInfo);
+    p.engine.SetIndex(QRXInfo, "ZIP");
+    p.engine.SeekEqual(QRXInfo, {zipCode});
+    const bool inUse = !p.engine.AtEnd(QRXInfo);
+    p.engine.SetIndex(QRXInfo, index);
+    if (standOn) {
+        p.engine.MoveToBookmark(QRXInfo, *standOn);
+    } else {
+        p.engine.MoveFirst(QRXInfo);
+    }
+    return inUse;
+}
+
+// Every row of `zipCode` in TAXinfo or MEMO: older files may hold more than one.
+void DeleteEveryRow(LookupProgram& p, int table, const std::string& zipCode) {
+    for (p.engine.SeekEqual(table, {zipCode}); !p.engine.AtEnd(table);
+         p.engine.SeekEqual(table, {zipCode})) {
+        p.engine.Delete(table);
+    }
+}
+
+// After a Delete: the row that followed the deleted one, or the first row when it was the
+// last, read into ZipRecord with its companion rows; none when the table is empty now.
+std::optional<std::int64_t> ReadFollowingRow(LookupProgram& p) {
+    p.engine.MoveNext(QRXInfo);
+    if (p.engine.AtEnd(QRXInfo)) p.engine.MoveFirst(QRXInfo);
+    if (p.engine.AtEnd(QRXInfo)) return std::nullopt;
+    p.engine.Retrieve(QRXInfo, p.ZipRecord);
+    return p.engine.Bookmark(QRXInfo);
+}
+
+// Add and Update leave the table on the row they wrote. It is read again, as stored, with
+// its zip code's additional data and memo (inside the transaction)...
+void ReadWrittenRow(LookupProgram& p) {
+    p.engine.Retrieve(QRXInfo, p.ZipRecord);
+    LoadCompanionRows(p);
+}
+
+// ...and shown once the edit is committed, so that window, buffers and tables agree.
+void ShowWrittenRow(LookupProgram& p) {
+    ShowRecord(p);
+    RowShown(p);
+    p.frmMain.txtStatus.SetText("");
+}
+
+}  // namespace
+
+void AddRecord(LookupProgram& p) {
+    RunEdit(p, "Adding", "The record was not added; the files are as they were.", [&p] {
+        FormToBuffers(p);
+        p.engine.Insert(QRXInfo, p.ZipRecord);
+        StandOnInsertedRow(p);
+        AddExtra(p);
+        ReadWrittenRow(p);
+    });
+    ShowWrittenRow(p);
+}
+
+void UpdateRecord(LookupProgram& p) {
+    const std::optional<ShownRow::Row> shown = RowToEdit(p, "update");
+    if (!shown) return;
+    const ShownRow::Row& row = *shown;
+    RunEdit(p, "Updating", "The record was not updated; the files are as they were.", [&p, &row] {
+        FormToBuffers(p);
+        KeepStoredZipCode(p, row.zipCode);
+        GoToShownRow(p, row);
+        p.engine.Update(QRXInfo, p.ZipRecord);
+        if (zipdb::TextEqual(p.ZipRecord.ZipCode(), row.zipCode)) {
+            WriteCompanions(p);
+        } else {
+            TakeOverCompanions(p);
+        }
+        ReadWrittenRow(p);
+    });
+    ShowWrittenRow(p);
+}
+
+void DeleteRecord(LookupProgram& p) {
+    const std::optional<ShownRow::Row> shown = RowToEdit(p, "delete");
+    if (!shown) return;
+    const ShownRow::Row& row = *shown;
+    std::optional<std::int64_t> following;
+    RunEdit(p, "Deleting", "The record was not deleted; the files are as they were.",
+            [&p, &row, &following] {
+                GoToShownRow(p, row);
+                zipdb::ZipRecord deleted;
+                p.engine.Retrieve(QRXInfo, deleted);
+                const std::string zipCode = deleted.ZipCode();  // as stored, not as shown
+                p.engine.Delete(QRXInfo);
+                following = ReadFollowingRow(p);
+                if (!ZipCodeInUse(p, zipCode, following)) {
+                    DeleteEveryRow(p, TAXinfo, zipCode);
+                    DeleteEveryRow(p, MEMO, zipCode);
+                }
+                if (following) {
+                    LoadCompanionRows(p);
+                } else {
+                    p.ZipRecord = {};
+                    p.ExtraRecord = {};
+                    p.MemoRecord = {};
+                }
+            });
+    ClearForm(p);
+    if (following) {
+        ShowRecord(p);
+        RowShown(p);
+        p.frmMain.txtStatus.SetText("");
+    } else {
+        p.shownRow.Forget();
+        p.frmMain.txtStatus.SetText("EOF");
+    }
+}
+
+void BindEditing(LookupProgram& p) {
+    auto& f = p.frmMain;
+    f.mnuAdd.Click = Command(p, AddRecord);
+    f.mnuEdit.Click = Command(p, UpdateRecord);
+    f.mnuConfirmDelete.Click = Command(p, DeleteRecord);
+}
+
+}  // namespace lookup

@@ -1,0 +1,32 @@
+#pragma once
+// The Data menu's edits: Add stores what the window holds as a new record, Update rewrites
+// the record the window shows, Confirm Deletion removes it. Each edit is one transaction
+// over QRXInfo, TAXinfo and MEMO: it is stored whole or not at all, and a failure leaves
+// the files, the table positions, the buffers, the shown row and the window as they were.
+//
+// The additional data (TAXinfo) and the memo (MEMO) belong to a zip code, not to a row:
+//   - a zip code has one TAXinfo row; Add inserts one only for a zip code without it, and
+//     a blank box never erases what is stored;
+//   - the memo stays with the zip code it was loaded for, also when Update changes the
+//     record's zip code;
+//   - Delete removes a zip code's TAXinfo and MEMO rows (all of them) only with the last
+//     QRXInfo row that carries it.
+
+#include "lookup/LookupProgram.h"
+
+namespace lookup {
+
+// Inserts the window's record, stands on it and shows it again with its zip code's data.
+void AddRecord(LookupProgram& p);
+// Rewrites the row the window shows from the window, and shows what was stored. Without a
+// row shown it changes nothing and says so.
+void UpdateRecord(LookupProgram& p);
+// Deletes the row the window shows and shows the row after it in the current index (the
+// first row when it was the last; an empty window with "EOF" when none is left). Without a
+// row shown it changes nothing and says so.
+void DeleteRecord(LookupProgram& p);
+
+// Data, Add / Update / Delete, Confirm Deletion.
+void BindEditing(LookupProgram& p);
+
+}  // namespace lookup

@@ -1,0 +1,86 @@
+#include "lookup/Memo.h"
+
+#include <string>
+
+#include "lookup/CurrentRecord.h"
+#include "lookup/print/TextLines.h"
+
+namespace lookup {
+
+namespace {
+
+using print::TrimSpaces;
+
+// Step 3 of CloseMemoWindow: MemoRecord into MEMO, as the zip code's one memo. A memo
+// holding text is inserted or overwrites the row the seek finds; an emptied one deletes
+// every row of the zip code, in one transaction, so that it stays empty.
+void StoreMemo(LookupProgram& p) {
+    const std::string& zipCode = p.MemoRecord.ZipCode();
+    p.engine.MoveFirst(MEMO);
+    p.engine.SeekEqual(MEMO, {zipCode});
+    if (!TrimSpaces(p.MemoRecord.MemoText()).empty()) {
+        if (p.engine.AtEnd(MEMO))
+            p.engine.Insert(MEMO, p.MemoRecord);
+        else
+            p.engine.Update(MEMO, p.MemoRecord);
+        return;
+    }
+    zipdb::Transaction transaction(p.engine, {MEMO});
+    while (!p.engine.AtEnd(MEMO)) {
+        p.engine.Delete(MEMO);
+        p.engine.SeekEqual(MEMO, {zipCode});
+    }
+    transaction.Commit();
+}
+
+}  // namespace
+
+void OpenMemoWindow(LookupProgram& p) {
+    const ShownRow::Row* row = p.shownRow.LastShown();
+    if (row == nullptr) {
+        p.app.MessageBox("No record is shown, so there is no memo to open.", screen::MbOk, "Memo");
+        return;
+    }
+    // The buffers may hold other data than the record last shown (after a search that
+    // found nothing, a listing, an Add): its memo is read again.
+    p.memoZipCode = row->zipCode;
+    LoadMemoRow(p, p.memoZipCode);
+
+    auto& txtMemo = p.frmMemo.txtMemo;
+    p.MemoChanged = false;
+    p.frmMemo.form.Show();
+    txtMemo.SetText("");
+    txtMemo.SetText(TrimSpaces(p.MemoRecord.MemoText()));
+    txtMemo.SetText(TrimSpaces(txtMemo.Text()));
+    p.memoOpened = txtMemo.Text();
+    p.MemoRecord.SetZipCode(p.memoZipCode);
+    txtMemo.SetFocus();
+}
+
+void CloseMemoWindow(LookupProgram& p) {
+    p.MemoRecord.SetMemoText(TrimSpaces(p.frmMemo.txtMemo.Text()));
+    p.MemoRecord.SetZipCode(p.memoZipCode);
+    // A memo that is what it was when opened is not written back.
+    if (p.MemoChanged && TrimSpaces(p.MemoRecord.MemoText()) != p.memoOpened) StoreMemo(p);
+    p.frmMemo.form.Hide();
+    p.frmMain.form.Show();
+}
+
+void MemoLoad(LookupProgram& p) { p.frmMemo.txtMemo.SetText(""); }
+
+void MemoGotFocus(LookupProgram& p) {
+    auto& txtMemo = p.frmMemo.txtMemo;
+    txtMemo.SetText(TrimSpaces(txtMemo.Text()));
+}
+
+void MemoChange(LookupProgram& p) { p.MemoChanged = true; }
+
+void BindMemo(LookupProgram& p) {
+    p.frmMain.cmdMemo.Click = Command(p, OpenMemoWindow);
+    p.frmMemo.cmdReturn.Click = Command(p, CloseMemoWindow);
+    p.frmMemo.form.Load = Command(p, MemoLoad);
+    p.frmMemo.form.GotFocus = Command(p, MemoGotFocus);
+    p.frmMemo.txtMemo.Change = Command(p, MemoChange);
+}
+
+}  // namespace lookup
