@@ -106,8 +106,20 @@ void Engine::OpenTable(const std::filesystem::path& file, std::string_view table
         throw EngineError(where + ": no table can be opened inside a transaction");
     }
     std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
-        throw EngineError(where + ": is a folder, not a database file");
+    // SQLite would open a FIFO or a device too, and then fail with a read error, or take
+    // /dev/zero for an empty database: anything but a regular file is named for what it is.
+    switch (std::filesystem::status(file, ec).type()) {
+        case std::filesystem::file_type::directory:
+            throw EngineError(where + ": is a folder, not a database file");
+        case std::filesystem::file_type::fifo:
+            throw EngineError(where + ": is a FIFO, not a database file");
+        case std::filesystem::file_type::character:
+        case std::filesystem::file_type::block:
+            throw EngineError(where + ": is a device, not a database file");
+        case std::filesystem::file_type::socket:
+            throw EngineError(where + ": is a socket, not a database file");
+        default:
+            break;
     }
     if (mode == OpenMode::MustExist && !std::filesystem::exists(file, ec)) {
         throw EngineError(where + ": the file does not exist", ErrorKind::Foreign);

@@ -6,6 +6,7 @@
 #include "lookup/Reports.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "lookup/print/Listings.h"
 #include "lookup/print/SingleEntry.h"
 #include "tests/lookup/Fixture.h"
+#include "tests/lookup/Scenario.h"
 #include "tests/lookup/print/Golden.h"
 
 namespace lookuptest {
@@ -319,49 +321,124 @@ TEST_F(ReportTest, AreaCodeNotLocated) {
     }
 }
 
-// A destination that fails stops the report: "Printing" is gone before the message box
-// that names the destination, the program goes on, the files are untouched.
-TEST_F(ReportTest, PrinterDestinations) {
+std::string ScreenOf(Program& qrx) {
+    std::string text;
+    for (const std::string& row : qrx.View().Rows()) text += row + "\n";
+    return text;
+}
+
+// What cannot be printed, end to end: a REGISTER.DOC that is no printable text (nothing
+// reaches the printer), and every printer destination that fails, for a listing and for
+// the registration form. "Printing" is gone before the message box that names the file or
+// the destination, the program goes on, and no table changes.
+TEST_F(ReportTest, WhatCannotBePrintedIsNamedAndChangesNoTable) {
+    const auto text = [](const fs::path& f) { WriteFile(f, "Name:\r\nAddress:\r\n"); };
     struct Case {
+        const char* name;
+        // Makes REGISTER.DOC and prints the registration form; none: the State-County Table.
+        std::function<void(const fs::path&)> makeRegister;
         const char* setting;
         const char* fakeMode;
-        std::vector<std::string> message;  // parts of the box's message; none: no box
+        std::vector<std::string> message;  // parts of the box's message; none: printed
     };
     const Case cases[] = {
-        {"|fake-lp -d office", "", {}},
-        {"|fake-lp -d office",
+        {"printed by a command", nullptr, "|fake-lp -d office", "", {}},
+        {"command that exits non-zero",
+         nullptr,
+         "|fake-lp -d office",
          "fail",
          {"Could not print to \"|fake-lp -d office\":", "exited with status 3",
           "the printer is out of paper"}},
-        {"no-such-folder/report.prn",
+        {"missing command",
+         nullptr,
+         "|no-such-printer -d office",
+         "",
+         {"Could not print to \"|no-such-printer -d office\":", "cannot run",
+          "no-such-printer: No such file or directory"}},
+        {"command that never reads",
+         nullptr,
+         "|fake-lp",
+         "noread",
+         {"Could not print to \"|fake-lp\":", "fake-lp ended without reading the report"}},
+        {"command that never reads nor ends",
+         nullptr,
+         "|fake-lp",
+         "hang",
+         {"Could not print to \"|fake-lp\":", "fake-lp did not end within 200 ms"}},
+        {"file in a missing folder",
+         nullptr,
+         "no-such-folder/report.prn",
          "",
          {"Could not print to \"no-such-folder/report.prn\": No such file or directory"}},
-        {"/dev/full", "", {"Could not print to \"/dev/full\": No space left on device"}},
+        {"folder", nullptr, "folder", "", {"Could not print to \"folder\": Is a directory"}},
+        {"read-only file", nullptr, "read-only.prn", "", {"Could not print to \"read-only.prn\":"}},
+        {"full file",
+         nullptr,
+         "/dev/full",
+         "",
+         {"Could not print to \"/dev/full\":", "No space left on device"}},
+        {"registration form to a full file",
+         text,
+         "/dev/full",
+         "",
+         {"Could not print to \"/dev/full\":", "No space left on device"}},
+        {"registration form to a command that exits non-zero",
+         text,
+         "|fake-lp",
+         "fail",
+         {"Could not print to \"|fake-lp\":", "exited with status 3"}},
+        {"huge registration form",
+         [](const fs::path& f) { WriteFile(f, std::string(2 << 20, 'x')); },
+         "|fake-lp",
+         "",
+         {"Could not print the registration form REGISTER.DOC:", "larger than 1048576"}},
+        {"binary registration form",
+         [](const fs::path& f) { WriteFile(f, std::string("MZ\x90\0\x03\0\0\0", 8)); },
+         "|fake-lp",
+         "",
+         {"Could not print the registration form REGISTER.DOC: not a text file"}},
+        {"registration form that is a FIFO",
+         [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); },
+         "|fake-lp",
+         "",
+         {"Could not print the registration form REGISTER.DOC: not a regular file"}},
+        {"registration form that is /dev/zero",
+         [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+         "|fake-lp",
+         "",
+         {"Could not print the registration form REGISTER.DOC: not a regular file"}},
     };
     MakeZipDatabase("QRX.DBZ", Berrien());
+    AddMemo("MEMO.DBZ", "49001", "Benton Harbor memo");
+    fs::create_directory(qrx.Dir() / "folder");
+    WriteFile(qrx.Dir() / "read-only.prn", "");
+    const ReadOnlyFile readOnly(qrx.Dir() / "read-only.prn");
     qrx.Start();
     // The fake printer command is found on the PATH, as lp would be.
     ScopedEnv path("PATH", std::string(PRINT_TEST_DIR) + ":" + std::getenv("PATH"));
     ScopedEnv fakeDir("FAKE_LP_DIR", qrx.Dir().string());
-    const std::vector<std::string> names = {"QRX.DBZ", "TAX.DBZ", "MEMO.DBZ"};
+    ScopedEnv timeLimit("QRX_PRINTER_TIMEOUT_MS", "200");
+    const std::vector<std::string> names = {"QRX.DBZ", "TAX.DBZ", "MEMO.DBZ", "QRX.LBL"};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.setting) + " " + c.fakeMode);
+        SCOPED_TRACE(c.name);
+        if (std::string(c.setting) == "read-only.prn" && !readOnly.Possible()) continue;
         ScopedEnv printer("QRX_PRINTER", c.setting);
         ScopedEnv mode("FAKE_LP_MODE", c.fakeMode);
-        fs::remove(qrx.Dir() / "input");
+        for (const char* file : {"args", "input", "REGISTER.DOC"}) fs::remove(qrx.Dir() / file);
+        if (c.makeRegister) c.makeRegister(qrx.Dir() / "REGISTER.DOC");
         std::vector<std::string> files;
         for (const std::string& name : names) files.push_back(ReadFile(name));
-        qrx.View().TypeText("berrien, mi\n");
+        if (!c.makeRegister) qrx.View().TypeText("berrien, mi\n");
         if (!c.message.empty()) {
             qrx.View().PushAction([&] {
                 for (const std::string& part : c.message) {
-                    EXPECT_TRUE(qrx.OnScreen(part)) << part;
+                    EXPECT_TRUE(qrx.OnScreen(part)) << part << "\n" << ScreenOf(qrx);
                 }
                 EXPECT_EQ(qrx.Boxes().status, "");
             });
             qrx.View().PressKey(screen::key::Enter);  // OK
         }
-        qrx.F().mnuReportsStateCounty.Click();
+        (c.makeRegister ? qrx.F().mnuInfoPrintRegistration : qrx.F().mnuReportsStateCounty).Click();
         EXPECT_EQ(qrx.View().Pending(), 0u);
         EXPECT_EQ(qrx.Boxes().status, "");
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -371,7 +448,11 @@ TEST_F(ReportTest, PrinterDestinations) {
             EXPECT_EQ(ReadFile(qrx.Dir() / "args"), "-d\noffice\n");
             EXPECT_EQ(LinesOf(ReadFile(qrx.Dir() / "input")).size(), 12u);
         }
-        qrx.Key(screen::key::PageDown);  // the program goes on
+        EXPECT_EQ(ReadFile(qrx.Dir() / "read-only.prn"), "");
+        if (c.makeRegister && c.message.front().starts_with("Could not print the")) {
+            EXPECT_FALSE(fs::exists(qrx.Dir() / "args")) << "a printer job was started";
+        }
+        qrx.Key(screen::key::Home);  // the program goes on
         EXPECT_FALSE(qrx.Boxes().zip.empty());
     }
 }

@@ -1,6 +1,7 @@
 // The engine and its files: creation, names ignoring case, the stored format, and files
 // it must refuse (foreign, damaged, another layout) without crashing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,7 @@ TEST_F(EngineTest, RefusesFilesItCannotUse) {
     std::ofstream("TEXT.DBZ") << "This is a text file, not a database.\n" << std::string(2000, 'x');
     test::Execute("OTHER.DBZ", "CREATE TABLE customers(name TEXT)");
     fs::create_directory("FOLDER.DBZ");
+    ASSERT_EQ(mkfifo("FIFO.DBZ", 0600), 0);
     {
         Engine crafted;
         crafted.OpenTable("CRAFTED.DBZ", "QRXInfo", 1,
@@ -96,6 +98,10 @@ TEST_F(EngineTest, RefusesFilesItCannotUse) {
          "OTHER.DBZ: not a zip database file"},
         {"a folder", "FOLDER.DBZ", "QRXInfo", &QRXInfoLayout(),
          "FOLDER.DBZ: is a folder, not a database file"},
+        {"a FIFO", "FIFO.DBZ", "QRXInfo", &QRXInfoLayout(),
+         "FIFO.DBZ: is a FIFO, not a database file"},
+        {"a device", "/dev/zero", "QRXInfo", &QRXInfoLayout(),
+         "/dev/zero: is a device, not a database file"},
         {"table missing", "QRX.DBZ", "TAXinfo", &TAXinfoLayout(),
          "QRX.DBZ: the file holds no table TAXinfo"},
         {"another layout", "QRX.DBZ", "QRXInfo", &TAXinfoLayout(),
