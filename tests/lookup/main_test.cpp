@@ -147,8 +147,9 @@ TEST(QrxTerminal, ALargerTerminalShowsTheWindowCentred) {
     EXPECT_TRUE(t.WaitCell(kZip, "36310")) << t.S().ScreenText();
 }
 
-TEST(QrxTerminal, MissingDatabaseLeavesThePathReadableAndExitsWithOne) {
-    Terminal t(80, 25, "env PS1='prompt$ ' sh -i");
+TEST(QrxTerminal, MissingDatabaseLeavesThePathAndHowToMakeItThenExitsWithOne) {
+    // Wide enough for the hint's paths on one row.
+    Terminal t(300, 25, "env PS1='prompt$ ' sh -i");
     std::filesystem::remove(t.Dir() / "QRX.DBZ");
     ASSERT_TRUE(t.S().WaitFor("prompt$")) << t.S().ScreenText();
     t.S().SendText(kQrx.string() + " develop; echo status=$?");
@@ -156,9 +157,21 @@ TEST(QrxTerminal, MissingDatabaseLeavesThePathReadableAndExitsWithOne) {
     ASSERT_TRUE(t.S().WaitFor("status=1")) << t.S().ScreenText();
     auto rows = t.S().Screen();
     auto status = std::find(rows.begin(), rows.end(), "status=1");
-    ASSERT_NE(status, rows.begin());
-    EXPECT_EQ(*(status - 1), "QRX\\QRX.DBZ") << t.S().ScreenText();
+    ASSERT_GE(status - rows.begin(), 2) << t.S().ScreenText();
+    EXPECT_EQ(*(status - 2), "QRX\\QRX.DBZ") << t.S().ScreenText();
+    const std::string hint = *(status - 1);
+    const std::string run = "To make the zip code database in QRX, run: ";
+    ASSERT_EQ(hint.substr(0, run.size()), run) << t.S().ScreenText();
     EXPECT_EQ(FileNames(t.Dir()), std::vector<std::string>{"TAX.DBZ"});
+
+    // The commands, as a user would paste them (qrxgen asks for YES), make the database
+    // that qrx then starts on.
+    auto made = RunProcess("/bin/sh", {"-c", hint.substr(run.size())}, t.Dir(), "YES\n",
+                           std::chrono::seconds(60));
+    ASSERT_EQ(made.exitStatus, 0) << made.out << made.err;
+    t.S().SendText(kQrx.string() + " develop");
+    t.S().SendKeys({"Enter"});
+    EXPECT_TRUE(t.WaitCell(kIndex, "City")) << t.S().ScreenText();
 }
 
 TEST(QrxTerminal, DamagedDatabaseRestoresTheTerminalThenShowsTheMessage) {
