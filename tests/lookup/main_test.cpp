@@ -277,10 +277,37 @@ TEST(QrxTerminal, ALargerTerminalShowsTheWindowCentred) {
     EXPECT_TRUE(t.WaitCell(kZip, "36310")) << t.S().ScreenText();
 }
 
+TEST(QrxTerminal, MissingDatabaseLeavesThePathAndHowToMakeItThenExitsWithOne) {
+    // Wide enough for the hint's paths on one row.
+    Terminal t(300, 25, "env PS1='prompt$ ' sh -i");
+    std::filesystem::remove(t.Dir() / "QRX.DBZ");
+    ASSERT_TRUE(t.S().WaitFor("prompt$")) << t.S().ScreenText();
+    t.S().SendText(kQrx.string() + " develop; echo status=$?");
+    t.S().SendKeys({"Enter"});
+    ASSERT_TRUE(t.S().WaitFor("status=1")) << t.S().ScreenText();
+    auto rows = t.S().Screen();
+    auto status = std::find(rows.begin(), rows.end(), "status=1");
+    ASSERT_GE(status - rows.begin(), 2) << t.S().ScreenText();
+    EXPECT_EQ(*(status - 2), "QRX\\QRX.DBZ") << t.S().ScreenText();
+    const std::string hint = *(status - 1);
+    const std::string run = "To make the zip code database in QRX, run: ";
+    ASSERT_EQ(hint.substr(0, run.size()), run) << t.S().ScreenText();
+    EXPECT_EQ(FileNames(t.Dir()), std::vector<std::string>{"TAX.DBZ"});
+
+    // The commands, as a user would paste them (qrxgen asks for YES), make the database
+    // that qrx then starts on.
+    auto made = RunProcess("/bin/sh", {"-c", hint.substr(run.size())}, t.Dir(), "YES\n",
+                           std::chrono::seconds(60));
+    ASSERT_EQ(made.exitStatus, 0) << made.out << made.err;
+    t.S().SendText(kQrx.string() + " develop");
+    t.S().SendKeys({"Enter"});
+    EXPECT_TRUE(t.WaitCell(kIndex, "City")) << t.S().ScreenText();
+}
+
 // The DEVELOP rule on the real command line: the word anywhere, in any case, inside a
 // longer word, and as an option's name; with the database missing the message names the
-// file looked for.
-TEST(QrxTerminal, MissingDatabaseLeavesThePathReadableAndExitsWithOne) {
+// file looked for, on the row after the command.
+TEST(QrxTerminal, TheDevelopRuleReadsTheWholeCommandLine) {
     struct Case {
         const char* arguments;
         const char* path;
@@ -291,16 +318,17 @@ TEST(QrxTerminal, MissingDatabaseLeavesThePathReadableAndExitsWithOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        Terminal t(80, 25, "env PS1='prompt$ ' sh -i");
+        Terminal t(300, 25, "env PS1='prompt$ ' sh -i");  // the command on one row
         std::filesystem::remove(t.Dir() / "QRX.DBZ");
         ASSERT_TRUE(t.S().WaitFor("prompt$")) << t.S().ScreenText();
-        t.S().SendText(kQrx.string() + " " + c.arguments + "; echo status=$?");
+        const std::string command = kQrx.string() + " " + c.arguments + "; echo status=$?";
+        t.S().SendText(command);
         t.S().SendKeys({"Enter"});
         ASSERT_TRUE(t.S().WaitFor("status=1")) << t.S().ScreenText();
-        auto rows = t.S().Screen();
-        auto status = std::find(rows.begin(), rows.end(), "status=1");
-        ASSERT_NE(status, rows.begin());
-        EXPECT_EQ(*(status - 1), c.path) << t.S().ScreenText();
+        const auto rows = t.S().Screen();
+        const auto typed = std::find(rows.begin(), rows.end(), "prompt$ " + command);
+        ASSERT_TRUE(typed != rows.end() && typed + 1 != rows.end()) << t.S().ScreenText();
+        EXPECT_EQ(*(typed + 1), c.path) << t.S().ScreenText();
         EXPECT_EQ(FileNames(t.Dir()), std::vector<std::string>{"TAX.DBZ"});
     }
 }

@@ -27,7 +27,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
 class QrxutlTest : public ::testing::Test {
 protected:
     testsupport::ProcessResult Run(const std::string& input) {
-        auto result = testsupport::RunProcess(QRXUTL_PATH, {}, dir.Path(), input);
+        auto result = testsupport::RunProcess(program, {}, dir.Path(), input);
         EXPECT_FALSE(result.timedOut);
         text = testsupport::StripEscapes(result.out);
         return result;
@@ -47,6 +47,8 @@ protected:
         fs::permissions(dir.Path() / name, fs::perms::owner_all);
     }
     testsupport::TempDir dir;
+    // The build's qrxutl, beside the build's isamrepr and isampack.
+    fs::path program = QRXUTL_PATH;
     std::string text;  // the last run's output without escape sequences
 };
 
@@ -213,7 +215,11 @@ TEST_F(QrxutlTest, MissingOutsideProgram) {
          "Please enter your selection:  4\n"
          "ISAMPACK.EXE can not be located - packing not possible.\n"},
     };
-    // A program in a subfolder is not in the current folder.
+    // A qrxutl with no program beside it; a program in a subfolder is not in the current
+    // folder.
+    testsupport::TempDir alone;
+    fs::copy_file(program, alone.Path() / "qrxutl");
+    program = alone.Path() / "qrxutl";
     fs::create_directory(dir.Path() / "bin");
     Script("bin/ISAMREPR.EXE", "exit 0");
     Script("bin/ISAMPACK.EXE", "exit 0");
@@ -421,6 +427,17 @@ TEST_F(QrxutlDatabaseTest, RepairOfSoundFilesChangesNothing) {
     EXPECT_NE(text.find("Repair Complete . . ."), std::string::npos);
     EXPECT_EQ(Count(text, "is sound"), 2u) << text;
     EXPECT_EQ(Get("QRX.DBZ"), before);
+    EXPECT_FALSE(fs::exists(dir.Path() / "stt.bak"));
+}
+
+TEST_F(QrxutlDatabaseTest, WithoutACopyHereTheProgramsBesideTheUtilityRun) {
+    fs::remove(dir.Path() / "ISAMREPR.EXE");
+    fs::remove(dir.Path() / "isampack");
+    const auto result = Run("3\n\n4\n\n\n");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(text.find("Repair Complete . . ."), std::string::npos) << text;
+    EXPECT_EQ(Count(text, "is sound"), 2u) << text;
+    EXPECT_NE(text.find("Packing Complete . . ."), std::string::npos) << text;
     EXPECT_FALSE(fs::exists(dir.Path() / "stt.bak"));
 }
 

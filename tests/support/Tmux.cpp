@@ -178,7 +178,12 @@ int TmuxSession::ExitStatus() const {
 bool TmuxSession::WaitExit(std::chrono::milliseconds timeout) const {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     do {
-        if (Exited()) return true;
+        // tmux may mark the pane dead before it has recorded the status: wait for both, then
+        // for the screen to settle, so that ExitStatus and Screen see the program's end.
+        if (Exited() && !Query("#{pane_dead_status}").empty()) {
+            WaitQuiet(std::chrono::milliseconds(50));
+            return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
