@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/NoCase.h"
 #include "base/ProgramFolder.h"
 #include "base/SafeText.h"
 #include "lookup/FirstRunHint.h"
@@ -48,11 +49,17 @@ int RunOnTerminal(const std::string& commandLine, std::vector<std::string>& afte
 
 int main(int argc, char** argv) {
     // Words starting with "--" are options; every other word is the command line, which
-    // the DEVELOP rule reads.
+    // the DEVELOP rule reads. A word that holds DEVELOP, in any case, is the command line
+    // whatever it starts with ("--develop" too): the rule finds the word anywhere.
     std::string commandLine;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
+        if (base::UpperAscii(arg).find("DEVELOP") != std::string::npos) {
+            if (!commandLine.empty()) commandLine += ' ';
+            commandLine += arg;
+            continue;
+        }
         if (options && arg == "--") {
             options = false;
             continue;

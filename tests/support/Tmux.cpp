@@ -103,6 +103,10 @@ std::vector<std::string> TmuxSession::Screen() const {
     return rows;
 }
 
+std::string TmuxSession::ScreenWithAttributes() const {
+    return Tmux({"capture-pane", "-p", "-e", "-t", "t"});
+}
+
 std::string TmuxSession::Query(const std::string& format) const {
     std::string value = Tmux({"display-message", "-p", "-t", "t", format});
     while (!value.empty() && value.back() == '\n') value.pop_back();
@@ -139,6 +143,28 @@ void TmuxSession::WaitQuiet(std::chrono::milliseconds quiet,
             return;
         }
     }
+}
+
+std::string TmuxSession::StopAndContinue(const std::function<void()>& whileStopped) {
+    SendKeys({"C-z"});
+    if (!WaitFor("Stopped")) return "";
+    SendText(
+        "echo \"modes=$(stty -a | tr ' ' '\\n' | grep -x -e '-*echo' -e '-*icanon' | sort | "
+        "tr '\\n' ' ')\"");
+    SendKeys({"Enter"});
+    // The line the shell wrote, not the command typed.
+    std::string shown;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (shown.empty() && std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& row : Screen())
+            if (row.rfind("modes=", 0) == 0) shown = row.substr(6);
+        if (shown.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (shown.empty()) return "";
+    if (whileStopped) whileStopped();
+    SendText("fg");
+    SendKeys({"Enter"});
+    return shown;
 }
 
 bool TmuxSession::Exited() const {
