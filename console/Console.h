@@ -1,9 +1,17 @@
 #pragma once
 // The console of the two console programs: a 25-row, 80-column text screen written with
 // VT sequences, and a keyboard. On a terminal, keys are read through termios without echo
-// and the terminal is restored on every way out. When standard input is not a terminal,
-// lines are read from it: polling never finds a key waiting, waiting for a key reads one
-// line, and end of input answers a prompt with an empty answer and ends a wait at once.
+// and the terminal is restored on every way out (and while the program is stopped by
+// Ctrl+Z). When standard input is not a terminal, lines are read from it: polling never
+// finds a key waiting, waiting for a key reads one line, and end of input answers a prompt
+// with an empty answer and ends a wait at once.
+//
+// When standard output is not a terminal (a file or a pipe) there is no screen to place
+// text on: the rows become plain lines, in the order they are written, without any cursor
+// sequence. Clearing and placing the cursor on another row end the row being written; a
+// row that only blanks were written to without a line end was an erasure and is left out;
+// placing the cursor on the row being written, at or before its end, writes the row anew
+// from that column. Each line is written out as soon as it ends.
 
 #include <string>
 #include <string_view>
@@ -12,11 +20,18 @@ namespace console {
 
 class Console {
 public:
+    // What the output is: a screen (cursor sequences) or plain lines; Detect takes a screen
+    // when `outFd` is a terminal.
+    enum class Output { Detect, Screen, Lines };
+
     // Reads from `inFd`, writes to `outFd` (standard input and output by default).
-    explicit Console(int inFd = 0, int outFd = 1);
+    explicit Console(int inFd = 0, int outFd = 1, Output output = Output::Detect);
     ~Console();  // flushes output and restores the terminal
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
+
+    // True when the output is a screen, false when it gets plain lines.
+    bool IsScreen() const;
 
     void Clear();                           // clears the screen, cursor to row 1, column 1
     void Locate(int row, int column);       // rows and columns from 1
@@ -24,6 +39,8 @@ public:
     void WriteLine(std::string_view text);  // text, then a line end
     // Output is buffered; it is flushed before any read and on Flush, and at most every
     // few dozen milliseconds while writing, so a fast loop never waits on the terminal.
+    // Plain lines are written out as each one ends; Flush also writes the part of the row
+    // written so far (a prompt).
     void Flush();
     // Ends the current line unless the cursor is already at the start of one.
     void EndLine();

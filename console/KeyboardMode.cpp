@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -14,7 +15,9 @@ namespace {
 // async-signal-safe calls touch them there.
 int savedFd = -1;
 struct termios savedSettings;
-volatile sig_atomic_t keyModeActive = 0;
+struct termios keySettings;
+volatile sig_atomic_t keyModeActive = 0;  // the terminal is in key mode now
+volatile sig_atomic_t keyModeWanted = 0;  // the program is reading keys (also while stopped)
 
 void RestoreSaved() {
     if (keyModeActive != 0 && savedFd >= 0) {
@@ -30,20 +33,73 @@ void OnSignal(int signalNumber) {
     raise(signalNumber);
 }
 
+// Key mode again if keys are being read, once the program is in the foreground (setting
+// the terminal from the background would stop it).
+void ResumeKeyMode() {
+    if (keyModeWanted != 0 && keyModeActive == 0 && savedFd >= 0 &&
+        tcgetpgrp(savedFd) == getpgrp()) {
+        keyModeActive = 1;
+        tcsetattr(savedFd, TCSANOW, &keySettings);
+    }
+}
+
+void OnStop(int);
+
+void CatchStop() {
+    struct sigaction action {};
+    action.sa_handler = OnStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, &action, nullptr);
+}
+
+// Ctrl+Z: the shell gets its terminal back as the user left it, then the program stops as
+// it would have without this handler. When it goes on (or was not stopped at all, as
+// with no shell to come back to) key mode returns.
+void OnStop(int) {
+    const int savedErrno = errno;
+    RestoreSaved();
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    raise(SIGTSTP);  // pending until it is unblocked below, where the program stops
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    CatchStop();
+    ResumeKeyMode();
+    errno = savedErrno;
+}
+
+// Continued (fg, or bg and later fg).
+void OnContinue(int) {
+    const int savedErrno = errno;
+    ResumeKeyMode();
+    errno = savedErrno;
+}
+
 void InstallHandlers() {
     static bool installed = false;
     if (installed) return;
     installed = true;
     std::atexit(RestoreSaved);
-    for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+    for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP}) {
         struct sigaction previous {};
         sigaction(signalNumber, nullptr, &previous);
         if (previous.sa_handler == SIG_IGN) continue;  // e.g. SIGHUP under nohup stays ignored
+        if (signalNumber == SIGTSTP) {
+            CatchStop();
+            continue;
+        }
         struct sigaction action {};
         action.sa_handler = OnSignal;
         sigemptyset(&action.sa_mask);
         sigaction(signalNumber, &action, nullptr);
     }
+    struct sigaction action {};
+    action.sa_handler = OnContinue;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &action, nullptr);
 }
 
 }  // namespace
@@ -64,18 +120,20 @@ KeyboardMode::~KeyboardMode() {
 
 void KeyboardMode::EnterKeyMode() {
     if (!terminal_ || keyMode_) return;
-    struct termios settings = savedSettings;
-    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
-    settings.c_cc[VMIN] = 1;
-    settings.c_cc[VTIME] = 0;
+    keySettings = savedSettings;
+    keySettings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
+    keySettings.c_cc[VMIN] = 1;
+    keySettings.c_cc[VTIME] = 0;
+    keyModeWanted = 1;
     keyModeActive = 1;  // before the change, so a signal in between still restores
-    tcsetattr(fd_, TCSANOW, &settings);
+    tcsetattr(fd_, TCSANOW, &keySettings);
     keyMode_ = true;
 }
 
 void KeyboardMode::Restore() {
     if (!keyMode_) return;
     keyMode_ = false;
+    keyModeWanted = 0;
     RestoreSaved();
 }
 

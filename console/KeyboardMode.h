@@ -2,8 +2,9 @@
 // The keyboard's terminal mode. Key mode (no echo, no line buffering, signals still on) is
 // used while keys are read; the user's own settings are in force otherwise. The saved
 // settings are put back on every way out: the destructor, exit, and SIGINT, SIGQUIT,
-// SIGTERM and SIGHUP (the keys for the first two still work in key mode). A process has
-// one console, so one keyboard mode is active at a time.
+// SIGTERM and SIGHUP (the keys for the first two still work in key mode). Ctrl+Z (SIGTSTP)
+// puts them back while the program is stopped, and key mode returns when it is continued
+// in the foreground. A process has one console, so one keyboard mode is active at a time.
 
 namespace console {
 

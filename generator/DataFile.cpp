@@ -16,6 +16,19 @@ constexpr std::size_t ReadSize = 64 * 1024;
 
 std::string FileName(int fileNumber) { return "QRX" + std::to_string(fileNumber) + ".DAT"; }
 
+// The first CR or LF at or after `from`, or npos. (find_first_of looks each byte up in the
+// set of two, which cost more than all the rest of a line's decoding and splitting.)
+std::size_t FindLineEnd(const std::string& text, std::size_t from) {
+    const char* const start = text.data() + from;
+    const std::size_t length = text.size() - from;
+    const void* lf = std::memchr(start, '\n', length);
+    const std::size_t before =
+        lf == nullptr ? length : static_cast<std::size_t>(static_cast<const char*>(lf) - start);
+    const void* cr = std::memchr(start, '\r', before);  // a CR before the LF ends the line
+    if (cr != nullptr) return from + static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+    return lf == nullptr ? std::string::npos : from + before;
+}
+
 // The system's wording for a file that cannot be opened or read.
 [[noreturn]] void ThrowAccessError(const std::string& name, const std::filesystem::path& path,
                                    const base::FileError& error) {
@@ -63,7 +76,7 @@ bool DataFile::NextLine(std::string& line) {
             }
         }
         started = true;
-        const std::size_t end = buffer_.find_first_of("\r\n", at_);
+        const std::size_t end = FindLineEnd(buffer_, at_);
         const std::size_t stop = end == std::string::npos ? buffer_.size() : end;
         if (line.size() + (stop - at_) > MaxLineBytes)
             Fail("Line too long", " is longer than " + std::to_string(MaxLineBytes) + " bytes");

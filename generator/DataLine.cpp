@@ -1,6 +1,9 @@
 #include "generator/DataLine.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "base/Latin1.h"
 #include "generator/GenerationError.h"
@@ -9,46 +12,90 @@ namespace generator {
 namespace {
 
 // Characters stored as themselves: the line ends, the blank and the separator.
-bool IsKeptAsIs(unsigned char c) { return c == 13 || c == 10 || c == 32 || c == 124; }
+constexpr bool IsKeptAsIs(unsigned char c) { return c == 13 || c == 10 || c == 32 || c == 124; }
+
+// Each stored byte's decoded code; a code above 255 marks a byte that cannot be decoded.
+constexpr std::array<std::uint16_t, 256> DecodedCodes = [] {
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned code = 0; code < 256; ++code)
+        table[code] = static_cast<std::uint16_t>(
+            IsKeptAsIs(static_cast<unsigned char>(code)) ? code : code + ShiftAmount);
+    return table;
+}();
 
 bool IsPadding(char c) { return c == ' ' || c == '\t' || c == '\0'; }
 
+// A control character other than the tab (codes 0 to 31).
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 32 && c != '\t'; }
+
+// A 64-bit word with each of its eight bytes 1: times a byte value, that value in each.
+constexpr std::uint64_t EachByte = 0x0101010101010101;
+
+// Whether every byte is below 0x80, eight at a time.
+bool IsAscii(std::string_view text) {
+    std::uint64_t high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        high |= word;
+    }
+    for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
+    return (high & EachByte * 0x80) == 0;
+}
+
 }  // namespace
 
-std::string DecodeLine(std::string_view stored) {
-    std::string decoded(stored);
-    for (char& c : decoded) {
-        auto code = static_cast<unsigned char>(c);
-        if (IsKeptAsIs(code)) continue;
-        if (code + ShiftAmount > 255) throw GenerationError("Illegal function call");
-        c = static_cast<char>(code + ShiftAmount);
+void DecodeLine(std::string_view stored, std::string& decoded) {
+    // A table and no branch: a line costs a few cycles.
+    decoded.resize(stored.size());
+    char* const out = decoded.data();
+    unsigned beyond = 0;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const unsigned code = DecodedCodes[static_cast<unsigned char>(stored[i])];
+        beyond |= code;
+        out[i] = static_cast<char>(code);
     }
-    return decoded;
+    if (beyond > 255) throw GenerationError("Illegal function call");
 }
 
 std::size_t FindControlCharacter(std::string_view decoded) {
-    for (std::size_t i = 0; i < decoded.size(); ++i)
-        if (static_cast<unsigned char>(decoded[i]) < 32 && decoded[i] != '\t') return i;
+    // Eight bytes at a time: a word none of whose bytes is below 32 holds no control
+    // character. A word that may hold one (a tab, say) is looked at byte by byte.
+    const char* const p = decoded.data();
+    const std::size_t n = decoded.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (n - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if (((word - EachByte * 32) & ~word & EachByte * 0x80) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        for (const std::size_t stop = std::min(n, i + 8); i < stop; ++i)
+            if (IsControl(p[i])) return i;
+    }
     return std::string_view::npos;
 }
 
-std::string NextField(int& position, std::string_view text) {
-    if (text.empty()) return {};
-    std::size_t start = position < 1 ? 0 : static_cast<std::size_t>(position - 1);
-    if (start >= text.size()) return {};
-    std::size_t first = start;
-    while (first < text.size() && IsPadding(text[first])) ++first;
-    if (first == text.size()) {
-        position = static_cast<int>(text.size()) + 1;
+std::string_view NextField(int& position, std::string_view text) {
+    const std::size_t size = text.size();
+    const std::size_t start = position < 1 ? 0 : static_cast<std::size_t>(position - 1);
+    if (start >= size) return {};  // an empty text, or past its end: the position stays
+    // Fields are short: plain loops beat the library's searches here.
+    const char* const p = text.data();
+    std::size_t at = start;
+    while (at < size && IsPadding(p[at])) ++at;
+    if (at == size) {
+        position = static_cast<int>(size) + 1;
         return {};
     }
-    std::size_t bar = text.find('|', first);
-    if (bar == std::string_view::npos) {
-        position = static_cast<int>(text.size()) + 1;
-        return std::string(text.substr(start));
-    }
-    position = static_cast<int>(bar) + 2;  // the 1-based index of the character after it
-    return std::string(text.substr(start, bar - start));
+    while (at < size && p[at] != '|') ++at;
+    // The 1-based index of the character after the "|", or one past the end.
+    position = static_cast<int>(at) + (at < size ? 2 : 1);
+    return text.substr(start, at - start);
 }
 
 void LineFields::Split(std::string_view decoded) {
@@ -56,7 +103,7 @@ void LineFields::Split(std::string_view decoded) {
     filled_ = 0;
     while (filled_ < Capacity) {
         std::string& entry = entries_[static_cast<std::size_t>(filled_)];
-        entry = NextField(position, decoded);
+        entry.assign(NextField(position, decoded));  // the entry's storage is reused
         ++filled_;
         if (entry.empty()) break;
     }
@@ -70,10 +117,10 @@ void FillZipRecord(const LineFields& fields, zipdb::ZipRecord& record) {
             continue;
         }
         const std::string& entry = fields.Entry(k);
-        bool ascii = std::all_of(entry.begin(), entry.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        record.SetField(column,
-                        ascii ? entry : base::latin1::ToUtf8(entry));  // ASCII is UTF-8 already
+        if (IsAscii(entry))
+            record.SetField(column, entry);  // ASCII is UTF-8 already
+        else
+            record.SetField(column, base::latin1::ToUtf8(entry));
     }
 }
 

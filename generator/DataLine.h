@@ -14,9 +14,14 @@ namespace generator {
 // The amount by which the supplied data files were lowered.
 constexpr int ShiftAmount = 5;
 
-// The decoded line, of the same length. Throws GenerationError "Illegal function call"
-// when a decoded code would be above 255.
-std::string DecodeLine(std::string_view stored);
+// The decoded line, of the same length, into `decoded` (its storage is reused). Throws
+// GenerationError "Illegal function call" when a decoded code would be above 255.
+void DecodeLine(std::string_view stored, std::string& decoded);
+inline std::string DecodeLine(std::string_view stored) {
+    std::string decoded;
+    DecodeLine(stored, decoded);
+    return decoded;
+}
 
 // The first control character of a decoded line other than the tab (codes 0 to 31; the
 // line ends never occur inside a line), or npos. The data files hold none: a line with one
@@ -26,8 +31,8 @@ std::size_t FindControlCharacter(std::string_view decoded);
 // The field of `text` that starts at `position` (1-based; below 1 counts as 1), which is
 // advanced past the field's "|". Blanks, tabs and NULs before the field's first other
 // character stay in the field, but a field made only of them at the end of the text is
-// empty.
-std::string NextField(int& position, std::string_view text);
+// empty. The field is a part of `text`.
+std::string_view NextField(int& position, std::string_view text);
 
 // The field texts of the line being processed, entries 1 to Capacity. A split overwrites
 // entries 1 up to and including the first empty field; later entries keep what an earlier

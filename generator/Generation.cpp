@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <filesystem>
+#include <span>
 #include <system_error>
 #include <vector>
 
@@ -156,6 +158,7 @@ void Generation::PrepareTable() {
 bool Generation::ImportDataFiles() {
     for (int fileNumber = 1; fileNumber <= 9; ++fileNumber)
         if (!ImportFile(fileNumber)) return false;
+    InsertPending();
     return true;
 }
 
@@ -163,28 +166,45 @@ bool Generation::ImportFile(int fileNumber) {
     console_.Locate(3, 5);
     console_.WriteLine("Importing:  QRX" + std::to_string(fileNumber) + ".DAT");
     DataFile file(fileNumber);
-    std::string line;
-    while (file.NextLine(line)) {
+    // A screen shows every line's count; a file or pipe gets a line now and then.
+    const bool everyLine = console_.IsScreen();
+    while (file.NextLine(line_)) {
         ++linesProcessed_;
-        console_.Locate(5, 5);
-        console_.WriteLine("Processing:   " + std::to_string(linesProcessed_) + " ");
-        std::string decoded;
+        if (everyLine || linesProcessed_ % ProgressInterval == 0) ShowProgress();
         try {
-            decoded = DecodeLine(line);
+            DecodeLine(line_, decoded_);
         } catch (const GenerationError& error) {
             throw GenerationError(error.what() + (": " + file.Where()));
         }
-        if (std::size_t at = FindControlCharacter(decoded); at != std::string::npos)
+        if (std::size_t at = FindControlCharacter(decoded_); at != std::string::npos)
             throw GenerationError("Bad data file: " + file.Where() +
                                   " holds the control character " +
-                                  std::to_string(static_cast<unsigned char>(decoded[at])) +
+                                  std::to_string(static_cast<unsigned char>(decoded_[at])) +
                                   " (the file is damaged or not a data file)");
-        lineFields_.Split(decoded);
-        FillZipRecord(lineFields_, zipRecord_);
-        engine_.Insert(QRXInfoTable, zipRecord_);
+        lineFields_.Split(decoded_);
+        FillZipRecord(lineFields_, zipRecords_[pending_]);
+        if (++pending_ == zipRecords_.size()) InsertPending();
         if (console_.PollKey() && QuitRequested()) return false;
     }
+    if (shownCount_ != linesProcessed_) ShowProgress();  // the file's last count
     return true;
+}
+
+void Generation::InsertPending() {
+    std::array<const zipdb::Record*, zipdb::Engine::InsertGroup> rows;
+    for (std::size_t i = 0; i < pending_; ++i) rows[i] = &zipRecords_[i];
+    engine_.InsertMany(QRXInfoTable, std::span(rows.data(), pending_));
+    pending_ = 0;
+}
+
+void Generation::ShowProgress() {
+    // "Processing:  " and the count with a blank before and after it.
+    char text[48] = "Processing:   ";
+    char* end = std::to_chars(text + 14, text + sizeof text - 1, linesProcessed_).ptr;
+    *end++ = ' ';
+    console_.Locate(5, 5);
+    console_.WriteLine(std::string_view(text, static_cast<std::size_t>(end - text)));
+    shownCount_ = linesProcessed_;
 }
 
 bool Generation::QuitRequested() {

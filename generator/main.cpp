@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "base/SafeText.h"
 #include "console/Console.h"
 #include "generator/Generation.h"
 #include "zipdb/Engine.h"
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
             std::puts("qrxgen " QRX_VERSION);
             return 0;
         }
-        std::fprintf(stderr, "qrxgen: unexpected argument '%s' (try --help)\n", argv[1]);
+        std::fprintf(stderr, "qrxgen: unexpected argument '%s' (try --help)\n",
+                     base::SafeText(argv[1]).c_str());
         return 1;
     }
 

@@ -1,12 +1,16 @@
 // qrx: the zip code lookup program on the terminal.
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/NoCase.h"
+#include "base/ProgramFolder.h"
 #include "base/SafeText.h"
+#include "lookup/FirstRunHint.h"
 #include "lookup/LookupProgram.h"
 #include "lookup/screen/Application.h"
 #include "lookup/screen/TerminalView.h"
@@ -45,11 +49,17 @@ int RunOnTerminal(const std::string& commandLine, std::vector<std::string>& afte
 
 int main(int argc, char** argv) {
     // Words starting with "--" are options; every other word is the command line, which
-    // the DEVELOP rule reads.
+    // the DEVELOP rule reads. A word that holds DEVELOP, in any case, is the command line
+    // whatever it starts with ("--develop" too): the rule finds the word anywhere.
     std::string commandLine;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
+        if (base::UpperAscii(arg).find("DEVELOP") != std::string::npos) {
+            if (!commandLine.empty()) commandLine += ' ';
+            commandLine += arg;
+            continue;
+        }
         if (options && arg == "--") {
             options = false;
             continue;
@@ -77,6 +87,16 @@ int main(int argc, char** argv) {
         std::vector<std::string> afterwards;
         int status = RunOnTerminal(commandLine, afterwards);
         for (const auto& line : afterwards) std::cout << base::SafeText(line) << '\n';
+        if (status != 0 && !afterwards.empty()) {
+            // Start-up ended the program on a missing zip code database, whose path is the
+            // line shown: say how to make it, from the data installed with the programs.
+            const std::filesystem::path programs = base::ProgramFolder();
+            const std::filesystem::path data =
+                programs.empty() ? programs : (programs / QRX_DATA_FROM_BIN).lexically_normal();
+            std::cout.flush();
+            std::cerr << base::SafeText(lookup::FirstRunHint(afterwards.front(), data, programs))
+                      << '\n';
+        }
         return status;
     } catch (const std::exception& e) {
         // A message can carry text from the files (a table's column names, say).

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/DosName.h"
+#include "base/ProgramFolder.h"
 #include "console/Console.h"
 #include "maintenance/ToolRunner.h"
 #include "maintenance/UtilityError.h"
@@ -56,7 +57,7 @@ void ShowComplete(console::Console& console, std::string_view message) {
 }  // namespace
 
 void RepairDatabases(console::Console& console) {
-    const auto program = FindTool(RepairProgram);
+    const auto program = FindTool(RepairProgram, base::ProgramFolder());
     if (!program) {
         console.WriteLine(std::string(RepairProgram) +
                           " can not be located - repairs not possible.");
@@ -70,7 +71,7 @@ void RepairDatabases(console::Console& console) {
 }
 
 void PackDatabases(console::Console& console) {
-    const auto program = FindTool(PackProgram);
+    const auto program = FindTool(PackProgram, base::ProgramFolder());
     if (!program) {
         console.WriteLine(std::string(PackProgram) + " can not be located - packing not possible.");
         console.WaitForKey();

@@ -60,17 +60,24 @@ private:
 
 }  // namespace
 
-std::optional<std::filesystem::path> FindTool(std::string_view programName) {
+std::optional<std::filesystem::path> FindTool(std::string_view programName,
+                                              const std::filesystem::path& programFolder) {
     std::vector<std::string> names{std::string(programName)};
     constexpr std::string_view Ending = ".EXE";
     if (programName.size() > Ending.size() &&
         programName.substr(programName.size() - Ending.size()) == Ending) {
         names.emplace_back(programName.substr(0, programName.size() - Ending.size()));
     }
-    for (const std::string& name : names) {
-        const auto found = base::FindFile(name);
+    auto isProgram = [](const std::optional<std::filesystem::path>& found) {
         std::error_code ec;
-        if (found && !std::filesystem::is_directory(*found, ec)) return found;
+        return found && !std::filesystem::is_directory(*found, ec);
+    };
+    for (const std::string& name : names) {
+        if (auto found = base::FindFile(name); isProgram(found)) return found;
+    }
+    if (programFolder.empty()) return std::nullopt;
+    for (const std::string& name : names) {
+        if (auto found = base::FindInFolder(programFolder, name); isProgram(found)) return found;
     }
     return std::nullopt;
 }

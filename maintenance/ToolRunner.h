@@ -1,6 +1,7 @@
 #pragma once
-// The table engine's outside programs: found in the current folder only, without regard to
-// case, with or without the ".EXE" ending, and run directly (no shell), waiting for them.
+// The table engine's outside programs: found in the current folder, else in the folder the
+// utility itself was installed in (never through the PATH), without regard to case, with or
+// without the ".EXE" ending, and run directly (no shell), waiting for them.
 
 #include <filesystem>
 #include <optional>
@@ -10,9 +11,12 @@
 
 namespace maintenance {
 
-// The file of the program named `programName` ("ISAMREPR.EXE") in the current folder:
-// that name or the name without ".EXE", matched ignoring case; a folder does not count.
-std::optional<std::filesystem::path> FindTool(std::string_view programName);
+// The file of the program named `programName` ("ISAMREPR.EXE"): that name or the name
+// without ".EXE", matched ignoring case; a folder does not count. The current folder comes
+// first, so a copy put beside the database files wins; then `programFolder` (the utility's
+// own, where isamrepr and isampack are installed beside it), unless it is empty.
+std::optional<std::filesystem::path> FindTool(std::string_view programName,
+                                              const std::filesystem::path& programFolder);
 
 // The words of a command line: split at blanks, empty words dropped.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);

@@ -386,6 +386,9 @@ void Engine::Retrieve(int tableNumber, Record& buffer) { Get(tableNumber).Retrie
 void Engine::Insert(int tableNumber, const Record& buffer) {
     ForWriting(tableNumber).Insert(buffer);
 }
+void Engine::InsertMany(int tableNumber, std::span<const Record* const> buffers) {
+    ForWriting(tableNumber).InsertMany(buffers);
+}
 void Engine::Update(int tableNumber, const Record& buffer) {
     ForWriting(tableNumber).Update(buffer);
 }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/NoCase.h"
 #include "base/SafeText.h"
@@ -29,7 +30,12 @@ using base::StartsWithNoCase;
 using ff::Quote;
 
 std::string_view StripTrailingSpaces(std::string_view s) {
+    // Eight blanks at a time first: a field is mostly the blanks that fill it up.
     std::size_t n = s.size();
+    for (std::uint64_t word; n >= 8; n -= 8) {
+        std::memcpy(&word, s.data() + n - 8, 8);
+        if (word != 0x2020202020202020) break;
+    }
     while (n > 0 && s[n - 1] == ' ') --n;
     return s.substr(0, n);
 }
@@ -103,7 +109,8 @@ void Table::BindText(sqlite3_stmt* s, int position, std::string_view text) {
 void Table::ForgetStatements() {
     for (auto& index : indexes_) index->statements = {};
     insertionOrder_.statements = {};
-    for (Statement* s : {&insert_, &update_, &delete_, &count_, &any_, &maxRow_, &byRow_}) {
+    for (Statement* s :
+         {&insert_, &insertGroup_, &update_, &delete_, &count_, &any_, &maxRow_, &byRow_}) {
         s->reset();
     }
 }
@@ -447,11 +454,19 @@ sqlite3_stmt* Table::WriteStatement(Statement& slot, WriteKind kind) {
     if (slot) return slot.get();
     const std::size_t n = layout_.ColumnCount();
     std::string sql;
-    if (kind == kInsert) {
-        // The row number is the last parameter: see NextRowNumber.
+    if (kind == kInsert || kind == kInsertGroup) {
+        // The row number is the last parameter of a row: see NextRowNumber.
         sql = "INSERT INTO " + qualified_ + "(";
         for (const Column& c : layout_.Columns()) sql += Quote(c.name) + ", ";
         sql += std::string(ff::kRowColumn) + ") VALUES(" + Parameters(n + 1) + ")";
+        if (kind == kInsertGroup) {
+            for (std::size_t r = 1; r < Engine::InsertGroup; ++r) {
+                sql += ", (";
+                for (std::size_t i = 1; i <= n + 1; ++i)
+                    sql += (i > 1 ? ", ?" : "?") + std::to_string(r * (n + 1) + i);
+                sql += ")";
+            }
+        }
     } else if (kind == kUpdate) {
         sql = "UPDATE " + qualified_ + " SET ";
         for (std::size_t i = 0; i < n; ++i) {
@@ -626,6 +641,41 @@ void Table::Insert(const Record& buffer) {
         if (connection_->GetMode() == Connection::Mode::Bulk) {
             nextBulkRow_ = row + 1;
             bulkSerial_ = connection_->Serial();
+        }
+    } catch (...) {
+        AfterWriteError();
+        throw;
+    }
+    CHECK_INVARIANTS();
+}
+
+void Table::InsertMany(std::span<const Record* const> buffers) {
+    for (const Record* buffer : buffers) CheckBuffer(*buffer);
+    if (buffers.empty()) return;
+    connection_->EndRead();
+    const std::size_t n = layout_.ColumnCount();
+    try {
+        for (std::size_t done = 0; done < buffers.size();) {
+            // Outside bulk mode another program may add rows between two statements.
+            const std::int64_t row = NextRowNumber();
+            const std::size_t count =
+                buffers.size() - done >= Engine::InsertGroup ? Engine::InsertGroup : 1;
+            sqlite3_stmt* s = count == 1 ? WriteStatement(insert_, kInsert)
+                                         : WriteStatement(insertGroup_, kInsertGroup);
+            ResetOnExit reset(s);
+            int parameter = 1;
+            for (std::size_t r = 0; r < count; ++r) {
+                const Record& buffer = *buffers[done + r];
+                for (std::size_t i = 0; i < n; ++i)
+                    BindText(s, parameter++, StripTrailingSpaces(buffer.Field(i)));
+                sqlite3_bind_int64(s, parameter++, row + std::int64_t(r));
+            }
+            StepDone(s, "adding rows");
+            done += count;
+            if (connection_->GetMode() == Connection::Mode::Bulk) {
+                nextBulkRow_ = row + std::int64_t(count);
+                bulkSerial_ = connection_->Serial();
+            }
         }
     } catch (...) {
         AfterWriteError();

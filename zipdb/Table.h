@@ -45,6 +45,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +102,9 @@ public:
 
     void Retrieve(Record& buffer);
     void Insert(const Record& buffer);
+    // Insert of each record in turn, in groups of Engine::InsertGroup rows (one statement
+    // each): a group that fails adds none of its rows.
+    void InsertMany(std::span<const Record* const> buffers);
     void Update(const Record& buffer);
     void Delete();
     std::int32_t RecordCount();
@@ -130,7 +134,7 @@ private:
         std::vector<int> keys;  // key columns, positions in the layout
         std::array<Statement, kOpCount> statements{};
     };
-    enum WriteKind { kInsert, kUpdate, kDelete };
+    enum WriteKind { kInsert, kInsertGroup, kUpdate, kDelete };
 
     // --- SQLite access ---
     [[noreturn]] void Fail(int rc, std::string_view doing);
@@ -202,7 +206,7 @@ private:
     std::vector<std::string> row_;
     std::vector<std::string> scratch_;  // the row being read, swapped into row_
 
-    Statement insert_, update_, delete_, count_, any_, maxRow_, byRow_;
+    Statement insert_, insertGroup_, update_, delete_, count_, any_, maxRow_, byRow_;
     // In bulk mode: the next row number, counted in memory while the bulk transaction of
     // that serial number lasts (0: not known yet).
     std::int64_t nextBulkRow_ = 0;

@@ -92,44 +92,8 @@ private:
     int master_ = -1;
 };
 
-// A folder with a QRX.DBZ of `rows` synthetic rows and its six indexes, made once.
-std::filesystem::path LargeDatabaseFolder(int rows) {
-    const std::filesystem::path folder =
-        std::filesystem::path(QRX_BENCH_DATA) / ("synthetic-" + std::to_string(rows));
-    if (std::filesystem::exists(folder / "QRX.DBZ")) return folder;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    lookupbench::InFolder in(folder);
-    const std::filesystem::path building = ".QRX.DBZ.building";
-    std::filesystem::remove(building);
-    {
-        zipdb::Engine engine;
-        engine.OpenTable(building, "QRXInfo", 2, zipdb::QRXInfoLayout());
-        engine.BeginBulk(2);
-        zipdb::ZipRecord r;
-        for (int i = 0; i < rows; ++i) {
-            const unsigned h = static_cast<unsigned>(i) * 2654435761u;
-            char zip[16];
-            std::snprintf(zip, sizeof zip, "%05d-%04d", i / 10, i % 10);
-            r.SetZipCode(zip);
-            r.SetState(std::string(1, char('A' + h % 26)) + char('A' + (h >> 5) % 26));
-            r.SetCity("CITY " + std::to_string(h % 97003));
-            r.SetArea("PLACE " + std::to_string(h % 199999));
-            r.SetCounty("COUNTY " + std::to_string(h % 3001));
-            r.SetAreaCode(std::to_string(201 + h % 700));
-            engine.Insert(2, r);
-        }
-        for (const auto& index : zipdb::QRXInfoIndexes()) {
-            engine.CreateIndex(2, index.name, false, index.columns);
-        }
-    }
-    std::filesystem::rename(building, "QRX.DBZ");
-    return folder;
-}
-
 std::filesystem::path FolderOf(benchmark::State& state) {
-    return state.range(0) == 41490 ? lookupbench::BenchDatabaseFolder()
-                                   : LargeDatabaseFolder(int(state.range(0)));
+    return lookupbench::BenchDatabaseFolder(int(state.range(0)));
 }
 
 void BM_ExecToFirstRecordPainted(benchmark::State& state) {

@@ -520,7 +520,15 @@ void Application::Dispatch(const Event& event) {
             impl_->Mouse(event);
             return;
         case Event::Type::Key:
-            if (Form* form = impl_->Target()) impl_->Key(*form, event);
+            if (Form* form = impl_->Target()) {
+                // Ctrl+Z suspends, unless a menu item of the form has it for its shortcut.
+                if (event.keyCode == 'Z' && event.shift == CtrlMask &&
+                    FindShortcut(form->MenuBar(), 'Z', CtrlMask) == nullptr) {
+                    impl_->view.Suspend();
+                    return;
+                }
+                impl_->Key(*form, event);
+            }
             return;
     }
 }

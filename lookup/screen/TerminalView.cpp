@@ -11,12 +11,14 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 
+#include "base/SafeText.h"
 #include "base/Utf8.h"
 #include "lookup/screen/Grid.h"
 #include "lookup/screen/Renderer.h"
@@ -78,6 +80,8 @@ struct TerminalView::Impl {
     bool bell = false;                       // to ring at the next drawing
     bool pasting = false, pastedCr = false;  // inside a bracketed paste; its last was CR
 
+    bool repaint = false;  // the terminal shows something else: every cell is drawn anew
+
     bool TooSmall() const { return LINES < Grid::Rows || COLS < Grid::Columns; }
 
     // The colour pair and attributes for palette colours; pairs are made when first used.
@@ -109,9 +113,10 @@ struct TerminalView::Impl {
     }
 
     void Draw() {
-        if (LINES != lines || COLS != columns) {
+        if (LINES != lines || COLS != columns || repaint) {
             lines = LINES;
             columns = COLS;
+            repaint = false;
             clear();  // the old picture may stand elsewhere
         }
         tooSmall = TooSmall();
@@ -425,13 +430,37 @@ struct TerminalView::Impl {
     std::deque<Event> queued;  // read by Pending, not yet handed out
 };
 
+namespace {
+
+constexpr const char* SetTerm = "; set TERM to your terminal, for example xterm";
+
+// Why the terminal named by TERM cannot be set up, for the message: ncurses sets up any
+// terminal type its descriptions know, so `known` only when it cannot place the cursor.
+std::string TerminalProblem(bool known) {
+    const char* name = std::getenv("TERM");
+    if (name == nullptr || *name == '\0') return std::string("qrx: TERM is not set") + SetTerm;
+    const std::string shown = "\"" + base::SafeText(name) + "\"";
+    if (known) return "qrx: the terminal type " + shown + " cannot show a full screen" + SetTerm;
+    return "qrx: unknown terminal type " + shown + SetTerm;
+}
+
+}  // namespace
+
 TerminalView::TerminalView() : impl_(std::make_unique<Impl>()) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         throw std::runtime_error("This program needs a terminal.");
     std::setlocale(LC_ALL, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
     impl_->screen = newterm(nullptr, stdout, stdin);
-    if (impl_->screen == nullptr) throw std::runtime_error("The terminal cannot be set up.");
+    if (impl_->screen == nullptr) throw std::runtime_error(TerminalProblem(false));
+    // A terminal that cannot place the cursor (TERM=dumb) cannot show the window.
+    if (tigetstr(const_cast<char*>("cup")) == nullptr ||
+        tigetstr(const_cast<char*>("cup")) == reinterpret_cast<char*>(-1)) {
+        endwin();
+        delscreen(impl_->screen);
+        impl_->screen = nullptr;
+        throw std::runtime_error(TerminalProblem(true));
+    }
     set_term(impl_->screen);
     terminalTaken = 1;
     struct sigaction action {};
@@ -451,7 +480,9 @@ TerminalView::TerminalView() : impl_(std::make_unique<Impl>()) {
     mouseinterval(0);
     std::fputs(kPasteOn, stdout);
     std::fflush(stdout);
-    if (has_colors()) {
+    // NO_COLOR (any value but an empty one): the monochrome picture.
+    const char* noColour = std::getenv("NO_COLOR");
+    if (has_colors() && (noColour == nullptr || *noColour == '\0')) {
         start_color();
         impl_->colours = true;
         impl_->sixteen = COLORS >= 16;
@@ -472,6 +503,36 @@ void TerminalView::Restore() noexcept {
     endwin();
     for (std::size_t i = 0; i < std::size(restoringSignals); ++i)
         sigaction(restoringSignals[i], &previousActions[i], nullptr);
+}
+
+void TerminalView::Suspend() {
+    if (!terminalTaken) return;
+    // With SIGTSTP ignored there is no shell that could resume the program.
+    struct sigaction previous {};
+    sigaction(SIGTSTP, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN) return;
+    mousemask(0, nullptr);
+    std::fputs(kPasteOff, stdout);
+    std::fflush(stdout);
+    endwin();  // the shell's own settings, the normal screen
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, nullptr);
+    sigset_t tstp, old;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, &old);
+    // The whole process group, as the terminal's own Ctrl+Z would; the program stops here
+    // and goes on when it is continued.
+    kill(0, SIGTSTP);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    sigaction(SIGTSTP, &previous, nullptr);
+    // The next Render takes the terminal again (ncurses puts its modes back on refresh).
+    mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED, nullptr);
+    std::fputs(kPasteOn, stdout);
+    std::fflush(stdout);
+    impl_->repaint = true;
 }
 
 void TerminalView::Render(const Application& app) {

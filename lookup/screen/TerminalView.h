@@ -8,7 +8,9 @@
 // (bracketed paste): their characters are text, never keys, and input already waiting is
 // handed out before the screen is drawn again, so a paste is one redraw. Constructing the view
 // takes the terminal over; destroying it, Restore, or SIGTERM, SIGHUP, SIGQUIT and SIGINT
-// give it back.
+// give it back, and Suspend (Ctrl+Z) gives it back while the program is stopped. With
+// NO_COLOR set (to anything but the empty text) the screen has no colours: highlights show
+// in reverse video.
 
 #include <memory>
 
@@ -27,6 +29,7 @@ public:
 
     void Render(const Application& app) override;
     Event NextEvent() override;
+    void Suspend() override;
     bool InputPending() override;
     void Bell() override;
     // Gives the terminal back now, for example before an error message is printed; later

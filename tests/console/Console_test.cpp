@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -43,7 +45,7 @@ protected:
 
 TEST_F(PipeConsoleTest, WritesClearLocateAndLines) {
     {
-        console::Console c(in_[0], out_[1]);
+        console::Console c(in_[0], out_[1], console::Console::Output::Screen);
         c.Clear();
         c.Locate(5, 5);
         c.Write("Processing:  ");
@@ -51,6 +53,104 @@ TEST_F(PipeConsoleTest, WritesClearLocateAndLines) {
         c.Locate(30, 99);  // kept on the 25 by 80 screen
     }                      // the destructor flushes
     EXPECT_EQ(Screen(), "\x1b[H\x1b[2J\x1b[5;5HProcessing:   7 \n\x1b[25;80H");
+}
+
+// A file or pipe gets plain lines: the rows in the order they are written, no cursor
+// sequence.
+TEST_F(PipeConsoleTest, PlainLinesForAFileOrPipe) {
+    struct Case {
+        const char* name;
+        std::function<void(console::Console&)> write;
+        const char* typed;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"the column is the indentation",
+         [](console::Console& c) {
+             c.Clear();
+             c.WriteLine("Title");
+             c.WriteLine("");
+             c.Locate(3, 5);
+             c.WriteLine("Importing:  QRX1.DAT");
+         },
+         "", "Title\n\n    Importing:  QRX1.DAT\n"},
+        {"rows in the order written",
+         [](console::Console& c) {
+             c.Locate(20, 1);
+             c.WriteLine("hint");
+             c.Locate(2, 1);
+             c.WriteLine("menu");
+         },
+         "", "hint\nmenu\n"},
+        {"a row of blanks alone was an erasure",
+         [](console::Console& c) {
+             c.Locate(23, 1);
+             c.Write(std::string(30, ' '));
+             c.Locate(5, 5);
+             c.WriteLine("next");
+         },
+         "", "    next\n"},
+        {"the same row written anew",
+         [](console::Console& c) {
+             c.Locate(24, 1);
+             c.Write(std::string(60, ' '));
+             c.Locate(24, 1);
+             c.Write("Repair Complete . . .");
+             c.Locate(24, 5);
+             c.Write("ired");
+             c.Locate(24, 30);
+             c.Write("end");
+         },
+         "", "Repaired" + std::string(21, ' ') + "end\n"},
+        {"a row left without a line end is ended",
+         [](console::Console& c) {
+             c.Locate(24, 1);
+             c.Write("kept");
+             c.Clear();
+             c.Write("last");
+         },
+         "", "kept\nlast\n"},
+        {"the prompt, then the answer on its line",
+         [](console::Console& c) {
+             c.Locate(23, 1);
+             c.LineInput("Quit?  ");
+             c.Locate(23, 1);
+             c.Write(std::string(30, ' '));
+         },
+         "a,b\nn\n", "Quit?  a,b\nRedo from start\nQuit?  n\n"},
+        {"a wait and the failure report",
+         [](console::Console& c) {
+             c.Write("Processing:   3 ");
+             c.EndLine();
+             c.Locate(5, 5);
+             c.EndLine();
+             c.Write("Press any key");
+             c.WaitForKey();
+             c.WriteLine("");
+         },
+         "x\n", "Processing:   3 \nPress any key\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int in[2], out[2];
+        ASSERT_EQ(pipe(in), 0);
+        ASSERT_EQ(pipe(out), 0);
+        const std::size_t typed = std::strlen(c.typed);
+        ASSERT_EQ(write(in[1], c.typed, typed), static_cast<ssize_t>(typed));
+        close(in[1]);
+        {
+            console::Console console(in[0], out[1]);
+            EXPECT_FALSE(console.IsScreen());
+            c.write(console);
+        }
+        close(out[1]);
+        std::string lines;
+        char chunk[4096];
+        for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) lines.append(chunk, n);
+        close(in[0]);
+        close(out[0]);
+        EXPECT_EQ(lines, c.lines);
+    }
 }
 
 TEST_F(PipeConsoleTest, LineInputRedoesUntilAcceptable) {
@@ -115,7 +215,7 @@ TEST_F(PipeConsoleTest, AScreenThatIsGoneDoesNotEndTheProgram) {
 
 TEST_F(PipeConsoleTest, EndLineOnlyWhenInsideALine) {
     {
-        console::Console c(in_[0], out_[1]);
+        console::Console c(in_[0], out_[1], console::Console::Output::Screen);
         c.EndLine();
         c.Write("text");
         c.EndLine();

@@ -1,5 +1,6 @@
 // The generation run in-process, on a temporary folder, with its keyboard on a
-// pseudo-terminal (so keys can be typed ahead) and its screen in a file.
+// pseudo-terminal (so keys can be typed ahead) and its screen in a file: the VT sequences a
+// terminal would get, or the plain lines a file gets.
 #include "generator/Generation.h"
 
 #include <fcntl.h>
@@ -48,7 +49,8 @@ protected:
     }
 
     // Runs the generation with `typed` waiting on the keyboard.
-    RunResult Run(const std::string& typed) {
+    RunResult Run(const std::string& typed,
+                  console::Console::Output output = console::Console::Output::Screen) {
         int master = -1, slave = -1;
         EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
         fcntl(master, F_SETFL, O_NONBLOCK);
@@ -57,7 +59,7 @@ protected:
         int screen = open(screenFile.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
         RunResult result;
         {
-            console::Console console(slave, screen);
+            console::Console console(slave, screen, output);
             zipdb::Engine engine;
             generator::Generation generation(console, engine);
             try {
@@ -144,6 +146,46 @@ TEST_F(GenerationTest, FullRunShowsEveryStepAndBuildsTable) {
     EXPECT_NE(run.output.find("Type YES in capital letters to run this program. "),
               std::string::npos);
     EXPECT_EQ(run.output.substr(run.output.size() - 7), "\x1b[23;1H");
+}
+
+// Written to a file, the run is plain lines: the count every 10,000 lines and after each
+// file's last line (an empty file shows none), the "Quit?" prompt with its answer, and no
+// row of the blanks that clear it.
+TEST_F(GenerationTest, AFileGetsPlainLinesAndAFewCounts) {
+    WriteEmptyDataFiles();
+    std::vector<std::string> many;
+    for (int i = 0; i < 20001; ++i) many.push_back(Line1);
+    WriteDataFile("QRX1.DAT", many);
+    WriteDataFile("QRX2.DAT", {Line1, Line2, Line3});
+    RunResult run = Run("YES\nxn\n", console::Console::Output::Lines);
+    ASSERT_EQ(run.error, "");
+    std::string expected =
+        "QRX Database Generation Utility v4.0\n"
+        "\n"
+        "Only run this program to initially create the QRX zip code database.\n"
+        "\n"
+        "Type YES in capital letters to run this program. YES\n"
+        "Generating the Database - Please Wait . . .\n"
+        "    Importing:  QRX1.DAT\n"
+        "Quit?  n\n"
+        "    Processing:   10000 \n"
+        "    Processing:   20000 \n"
+        "    Processing:   20001 \n"
+        "    Importing:  QRX2.DAT\n"
+        "    Processing:   20004 \n";
+    for (int n = 3; n <= 9; ++n) expected += "    Importing:  QRX" + std::to_string(n) + ".DAT\n";
+    expected +=
+        "    Flushing buffers . . .\n"
+        "    Generating Zip Index ......... 1 of 6\n"
+        "    Generating State Index ....... 2 of 6\n"
+        "    Generating Place Name Index .. 3 of 6\n"
+        "    Generating City Index ........ 4 of 6\n"
+        "    Generating County Index ...... 5 of 6\n"
+        "    Generating Area Code Index ... 6 of 6\n"
+        "    Flushing Buffers ... Please wait . . .\n"
+        "    -- End --\n";
+    EXPECT_EQ(run.output, expected);
+    EXPECT_EQ(StoredZipCodes().size(), 20004u);
 }
 
 TEST_F(GenerationTest, StartScreen) {

@@ -3,8 +3,8 @@
 // between; and the next run cleans up after the killed one.
 //
 // The kill point is text seen on qrxgen's output. Its output goes through a small pipe that
-// the test reads slowly, so qrxgen cannot run more than a few lines ahead of what the test
-// has read when it kills it.
+// the test reads slowly; a pipe gets plain lines, a few per data file, so qrxgen cannot
+// run more than about a data file ahead of what the test has read when it kills it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -148,10 +148,10 @@ std::vector<KillPoint> KillPoints() {
     for (int n = 1; n <= 9; ++n) {
         std::string file = "QRX" + std::to_string(n) + ".DAT";
         points.push_back({"", "Importing:  " + file, KillPoint::OldKept});
-        // Half-way through each file.
-        points.push_back(
-            {"", "Processing:   " + std::to_string((n - 1) * LinesPerFile + LinesPerFile / 2) + " ",
-             KillPoint::OldKept});
+        // The count after each file's last line (the ninth is the last line of all).
+        if (n < 9)
+            points.push_back({"", "Processing:   " + std::to_string(n * LinesPerFile) + " ",
+                              KillPoint::OldKept});
     }
     points.push_back(
         {"LastLine", "Processing:   " + std::to_string(9 * LinesPerFile) + " ", KillPoint::Either});

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/generator/ScreenGrid.h"
 #include "tests/support/Process.h"
@@ -72,4 +74,33 @@ TEST(QrxgenTerminalTest, QuitKeepsTheOldDatabaseAndSaysSo) {
     EXPECT_EQ(screen[23], "The old database QRX.DBZ was kept unchanged.");
     std::ifstream in(dir.Path() / "QRX.DBZ");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+}
+
+// Ctrl+Z while the failure report waits for its key: the shell has the terminal as the
+// user had it, and after fg qrxgen still waits, for one key without Enter.
+TEST(QrxgenTerminalTest, CtrlZStopsItAndAfterFgItStillWaitsForTheKey) {
+    testsupport::TempDir dir;  // no data files: "File not found"
+    testsupport::TmuxSession tmux("env PS1='prompt$ ' sh -i", dir.Path());
+    ASSERT_TRUE(tmux.WaitFor("prompt$"));
+    tmux.SendText(QRXGEN_PATH);
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor("Type YES in capital letters to run this program."));
+    tmux.SendText("YES");
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor("Press any key to return to system"));
+    EXPECT_EQ(tmux.StopAndContinue(), "echo icanon") << tmux.ScreenText();
+    tmux.WaitQuiet();
+    auto lastRow = [&tmux] {
+        std::vector<std::string> rows = tmux.Screen();
+        while (!rows.empty() && rows.back().empty()) rows.pop_back();
+        return rows.empty() ? std::string() : rows.back();
+    };
+    EXPECT_NE(lastRow(), "prompt$") << "the wait went on";
+    tmux.SendText("x");  // the key alone ends the wait: the shell's prompt comes back
+    for (int i = 0; i < 250 && lastRow() != "prompt$"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(lastRow(), "prompt$") << tmux.ScreenText();
+    tmux.SendText("echo status=$?");
+    tmux.SendKeys({"Enter"});
+    EXPECT_TRUE(tmux.WaitFor("status=1")) << tmux.ScreenText();
 }

@@ -189,8 +189,9 @@ TEST_F(QrxgenTest, HelpAndVersion) {
     EXPECT_EQ(version.exitStatus, 0);
     EXPECT_EQ(version.out, "qrxgen " QRX_VERSION "\n");
     EXPECT_NE(help.out.find("1 when an error ended it or\non wrong arguments"), std::string::npos);
-    auto wrong = RunProcess(Qrxgen, {"extra"}, dir_.Path(), "YES\n");
+    auto wrong = RunProcess(Qrxgen, {"extra\x1b[2J"}, dir_.Path(), "YES\n");
     EXPECT_EQ(wrong.exitStatus, 1);
+    EXPECT_NE(wrong.err.find("'extra?[2J'"), std::string::npos) << wrong.err;  // no escape sent
     EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "QRX.DBZ"));
 }
 

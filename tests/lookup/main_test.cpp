@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include "base/CellWidth.h"
@@ -139,6 +140,135 @@ TEST(QrxTerminal, QuitAnsweredYesLeavesACleanShellPrompt) {
     EXPECT_EQ(rows.back(), "prompt$") << screen;
 }
 
+// A screen read with its attributes: each cell '#' in reverse video, '.' otherwise, and
+// whether any colour was set.
+struct Attributes {
+    std::vector<std::string> reverse;
+    bool colour = false;
+};
+Attributes ReadAttributes(const std::string& capture) {
+    Attributes a;
+    std::string row;
+    bool reverse = false;
+    for (std::size_t i = 0; i < capture.size(); ++i) {
+        const char c = capture[i];
+        if (c == '\x1b' && i + 1 < capture.size() && capture[i + 1] == '[') {
+            const std::size_t end = capture.find_first_not_of("0123456789;", i + 2);
+            if (end == std::string::npos) break;
+            if (capture[end] == 'm') {
+                std::stringstream parameters(capture.substr(i + 2, end - i - 2));
+                std::string p;
+                bool any = false;
+                while (std::getline(parameters, p, ';')) {
+                    any = true;
+                    const int n = p.empty() ? 0 : std::stoi(p);
+                    if (n == 0 || n == 27) reverse = false;
+                    if (n == 7) reverse = true;
+                    if ((n >= 30 && n <= 38) || (n >= 40 && n <= 48) || (n >= 90 && n <= 107))
+                        a.colour = true;
+                }
+                if (!any) reverse = false;
+            }
+            i = end;
+        } else if (c == '\n') {
+            a.reverse.push_back(row);
+            row.clear();
+        } else if ((c & 0xC0) != 0x80) {  // a character's first byte: one cell
+            row += reverse ? '#' : '.';
+        }
+    }
+    return a;
+}
+
+// NO_COLOR with any value but the empty text: no colour at all, and the index label, the
+// open menu's entry and its highlighted item stay visible in reverse video.
+TEST(QrxTerminal, NoColorDrawsWithoutColoursInReverseVideo) {
+    struct Case {
+        const char* env;
+        bool colours;
+    } const cases[] = {
+        {"env -u NO_COLOR", true}, {"env NO_COLOR=1", false}, {"env NO_COLOR=", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.env);
+        Terminal t(80, 25, std::string(c.env) + " " + kQrx.string());
+        ASSERT_TRUE(t.WaitCell(kZip, "29620")) << t.S().ScreenText();
+        t.S().SendKeys({"M-d"});
+        ASSERT_TRUE(t.S().WaitFor("Ctrl+A")) << t.S().ScreenText();
+        const Attributes a = ReadAttributes(t.S().ScreenWithAttributes());
+        EXPECT_EQ(a.colour, c.colours);
+        if (c.colours) continue;
+        ASSERT_GT(a.reverse.size(), std::size_t(kIndex.row));
+        const auto reversed = [&a](int row, int column, std::size_t length) {
+            return a.reverse[std::size_t(row)].substr(std::size_t(column), length) ==
+                   std::string(length, '#');
+        };
+        EXPECT_TRUE(reversed(kIndex.row, kIndex.column, kIndex.length));
+        // frmMain's menu bar is on screen row 2, its Data menu's first item on row 4.
+        EXPECT_TRUE(reversed(2, 9, 6)) << "the Data entry";
+        EXPECT_TRUE(reversed(4, 9, 10)) << "its first item";
+        EXPECT_EQ(a.reverse[5].substr(9, 10), std::string(10, '.')) << "the second item";
+    }
+}
+
+// A terminal type qrx cannot use is named in the message, with what to do about it; the
+// name reaches the terminal without its control characters.
+TEST(QrxTerminal, ATerminalTypeItCannotUseIsNamed) {
+    const std::string fix = "; set TERM to your terminal, for example xterm";
+    struct Case {
+        const char* term;  // as the shell sets it
+        std::string message;
+    } const cases[] = {
+        {"vt999", "qrx: unknown terminal type \"vt999\"" + fix},
+        {"''", "qrx: TERM is not set" + fix},
+        {"dumb", "qrx: the terminal type \"dumb\" cannot show a full screen" + fix},
+        {"\"$(printf 'vt\\033[2J')\"", "qrx: unknown terminal type \"vt?[2J\"" + fix},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        TempDir dir;
+        WriteFile(dir.Path() / "run.sh", "TERM=" + std::string(c.term) + " '" + kQrx.string() +
+                                             "'; echo status=$?; sleep 60\n");
+        TmuxSession tmux("sh run.sh", dir.Path(), 120, 25);
+        ASSERT_TRUE(tmux.WaitFor("status=")) << tmux.ScreenText();
+        const auto rows = tmux.Screen();
+        EXPECT_EQ(rows[0], c.message) << tmux.ScreenText();
+        EXPECT_EQ(rows[1], "status=1");
+        EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"run.sh"});
+    }
+}
+
+// Ctrl+Z gives the shell its terminal back (its settings, the normal screen, no mouse
+// reports) and stops qrx; fg takes the terminal again and redraws the whole window, which
+// goes on where it was.
+TEST(QrxTerminal, CtrlZStopsItAndFgRedrawsTheWindow) {
+    Terminal t(80, 25, "env PS1='prompt$ ' sh -i");
+    ASSERT_TRUE(t.S().WaitFor("prompt$")) << t.S().ScreenText();
+    t.S().SendText(kQrx.string());
+    t.S().SendKeys({"Enter"});
+    ASSERT_TRUE(t.WaitCell(kZip, "29620")) << t.S().ScreenText();
+    t.S().SendKeys({"PageDown"});
+    ASSERT_TRUE(t.WaitCell(kZip, "36310")) << t.S().ScreenText();
+    std::string whileStopped;
+    EXPECT_EQ(t.S().StopAndContinue(
+                  [&] { whileStopped = t.S().Query("#{alternate_on} #{mouse_any_flag}"); }),
+              "echo icanon")
+        << t.S().ScreenText();
+    EXPECT_EQ(whileStopped, "0 0");
+    EXPECT_TRUE(t.WaitCell(kZip, "36310")) << t.S().ScreenText();
+    EXPECT_EQ(t.S().ScreenText().find("modes="), std::string::npos) << t.S().ScreenText();
+    EXPECT_EQ(t.S().Query("#{alternate_on} #{mouse_any_flag}"), "1 1");
+    t.S().SendKeys({"PageDown"});
+    EXPECT_TRUE(t.WaitCell(kZip, "02127")) << t.S().ScreenText();
+    t.S().SendKeys({"M-q"});
+    ASSERT_TRUE(t.S().WaitFor("Quit?")) << t.S().ScreenText();
+    t.S().SendKeys({"y"});
+    for (int i = 0; i < 250 && t.S().Query("#{alternate_on}") != "0"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // qrx has ended
+    t.S().SendText("echo status=$?");
+    t.S().SendKeys({"Enter"});
+    EXPECT_TRUE(t.S().WaitFor("status=0")) << t.S().ScreenText();
+}
+
 TEST(QrxTerminal, ALargerTerminalShowsTheWindowCentred) {
     Terminal t(120, 35);
     ASSERT_TRUE(t.WaitCell(kCity, "ABBEVILLE")) << t.S().ScreenText();
@@ -147,8 +277,9 @@ TEST(QrxTerminal, ALargerTerminalShowsTheWindowCentred) {
     EXPECT_TRUE(t.WaitCell(kZip, "36310")) << t.S().ScreenText();
 }
 
-TEST(QrxTerminal, MissingDatabaseLeavesThePathReadableAndExitsWithOne) {
-    Terminal t(80, 25, "env PS1='prompt$ ' sh -i");
+TEST(QrxTerminal, MissingDatabaseLeavesThePathAndHowToMakeItThenExitsWithOne) {
+    // Wide enough for the hint's paths on one row.
+    Terminal t(300, 25, "env PS1='prompt$ ' sh -i");
     std::filesystem::remove(t.Dir() / "QRX.DBZ");
     ASSERT_TRUE(t.S().WaitFor("prompt$")) << t.S().ScreenText();
     t.S().SendText(kQrx.string() + " develop; echo status=$?");
@@ -156,9 +287,50 @@ TEST(QrxTerminal, MissingDatabaseLeavesThePathReadableAndExitsWithOne) {
     ASSERT_TRUE(t.S().WaitFor("status=1")) << t.S().ScreenText();
     auto rows = t.S().Screen();
     auto status = std::find(rows.begin(), rows.end(), "status=1");
-    ASSERT_NE(status, rows.begin());
-    EXPECT_EQ(*(status - 1), "QRX\\QRX.DBZ") << t.S().ScreenText();
+    ASSERT_GE(status - rows.begin(), 2) << t.S().ScreenText();
+    EXPECT_EQ(*(status - 2), "QRX\\QRX.DBZ") << t.S().ScreenText();
+    const std::string hint = *(status - 1);
+    const std::string run = "To make the zip code database in QRX, run: ";
+    ASSERT_EQ(hint.substr(0, run.size()), run) << t.S().ScreenText();
     EXPECT_EQ(FileNames(t.Dir()), std::vector<std::string>{"TAX.DBZ"});
+
+    // The commands, as a user would paste them (qrxgen asks for YES), make the database
+    // that qrx then starts on.
+    auto made = RunProcess("/bin/sh", {"-c", hint.substr(run.size())}, t.Dir(), "YES\n",
+                           std::chrono::seconds(60));
+    ASSERT_EQ(made.exitStatus, 0) << made.out << made.err;
+    t.S().SendText(kQrx.string() + " develop");
+    t.S().SendKeys({"Enter"});
+    EXPECT_TRUE(t.WaitCell(kIndex, "City")) << t.S().ScreenText();
+}
+
+// The DEVELOP rule on the real command line: the word anywhere, in any case, inside a
+// longer word, and as an option's name; with the database missing the message names the
+// file looked for, on the row after the command.
+TEST(QrxTerminal, TheDevelopRuleReadsTheWholeCommandLine) {
+    struct Case {
+        const char* arguments;
+        const char* path;
+    } const cases[] = {
+        {"develop", "QRX\\QRX.DBZ"},        {"-x DeVeLoP now", "QRX\\QRX.DBZ"},
+        {"Redevelopment", "QRX\\QRX.DBZ"},  {"--develop", "QRX\\QRX.DBZ"},
+        {"-- --DEVELOPER", "QRX\\QRX.DBZ"}, {"devel op", "QRX.DBZ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        Terminal t(300, 25, "env PS1='prompt$ ' sh -i");  // the command on one row
+        std::filesystem::remove(t.Dir() / "QRX.DBZ");
+        ASSERT_TRUE(t.S().WaitFor("prompt$")) << t.S().ScreenText();
+        const std::string command = kQrx.string() + " " + c.arguments + "; echo status=$?";
+        t.S().SendText(command);
+        t.S().SendKeys({"Enter"});
+        ASSERT_TRUE(t.S().WaitFor("status=1")) << t.S().ScreenText();
+        const auto rows = t.S().Screen();
+        const auto typed = std::find(rows.begin(), rows.end(), "prompt$ " + command);
+        ASSERT_TRUE(typed != rows.end() && typed + 1 != rows.end()) << t.S().ScreenText();
+        EXPECT_EQ(*(typed + 1), c.path) << t.S().ScreenText();
+        EXPECT_EQ(FileNames(t.Dir()), std::vector<std::string>{"TAX.DBZ"});
+    }
 }
 
 TEST(QrxTerminal, DamagedDatabaseRestoresTheTerminalThenShowsTheMessage) {

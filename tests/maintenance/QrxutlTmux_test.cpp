@@ -94,3 +94,36 @@ TEST(QrxutlTmuxTest, AFailedPackShowsWhichStepFailedAndWaitsForAKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ctrl+Z while the utility waits for a key after "Repair Complete . . ." (on row 24): the
+// shell has the terminal as the user had it (echo, line editing), and after fg the
+// utility is still waiting, for one key without echo and without Enter.
+TEST(QrxutlTmuxTest, CtrlZStopsItAndAfterFgItStillWaitsForAKey) {
+    testsupport::TempDir dir;
+    std::ofstream(dir.Path() / "ISAMREPR.EXE") << "#!/bin/sh\nexit 0\n";
+    std::filesystem::permissions(dir.Path() / "ISAMREPR.EXE", std::filesystem::perms::owner_all);
+    testsupport::TmuxSession tmux("env PS1='prompt$ ' sh -i", dir.Path(), 80, 25);
+    ASSERT_TRUE(tmux.WaitFor("prompt$"));
+    tmux.SendText(QRXUTL_PATH);
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor("Please enter your selection:"));
+    tmux.SendText("3");
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor("Repair Complete . . ."));
+    EXPECT_EQ(tmux.Screen()[23], "Repair Complete . . .");
+
+    EXPECT_EQ(tmux.StopAndContinue(), "echo icanon") << tmux.ScreenText();
+    tmux.WaitQuiet();
+    EXPECT_NE(tmux.ScreenText().find("modes="), std::string::npos) << "the wait went on";
+    tmux.SendText("x");
+    ASSERT_TRUE(tmux.WaitFor("1.  Modify User Label Name")) << tmux.ScreenText();
+    EXPECT_EQ(tmux.ScreenText().find("modes="), std::string::npos);  // the menu's clear screen
+    tmux.SendKeys({"Enter"});
+    tmux.SendText("echo status=$?");
+    tmux.SendKeys({"Enter"});
+    EXPECT_TRUE(tmux.WaitFor("status=0")) << tmux.ScreenText();
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
-// qrxutl as a user runs it, with its answers piped in.
+// qrxutl as a user runs it, with its answers piped in and its screen read from a pipe,
+// which gets plain lines (the screen's rows and columns are the terminal test's).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -16,7 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const Title = "QRX Utility Program v4.0";
-const char* const ClearScreen = "\x1b[H\x1b[2J";
 
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
@@ -27,7 +27,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
 class QrxutlTest : public ::testing::Test {
 protected:
     testsupport::ProcessResult Run(const std::string& input) {
-        auto result = testsupport::RunProcess(QRXUTL_PATH, {}, dir.Path(), input);
+        auto result = testsupport::RunProcess(program, {}, dir.Path(), input);
         EXPECT_FALSE(result.timedOut);
         text = testsupport::StripEscapes(result.out);
         return result;
@@ -47,6 +47,8 @@ protected:
         fs::permissions(dir.Path() / name, fs::perms::owner_all);
     }
     testsupport::TempDir dir;
+    // The build's qrxutl, beside the build's isamrepr and isampack.
+    fs::path program = QRXUTL_PATH;
     std::string text;  // the last run's output without escape sequences
 };
 
@@ -74,9 +76,10 @@ TEST_F(QrxutlTest, MenuAnswers) {
         EXPECT_EQ(result.exitStatus, 0);
         EXPECT_EQ(Count(text, "1.  Modify User Label Name"), c.menus);
         EXPECT_EQ(Count(text, "The user defined label is:"), c.labelEditor ? 1u : 0u);
-        // The utility ends on a cleared screen.
-        ASSERT_GE(result.out.size(), std::string(ClearScreen).size());
-        EXPECT_EQ(result.out.substr(result.out.size() - 7), ClearScreen);
+        // The utility ends with its last line ended, and a pipe gets no cursor sequence.
+        ASSERT_FALSE(result.out.empty());
+        EXPECT_EQ(result.out.back(), '\n');
+        EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
         EXPECT_TRUE(fs::is_empty(dir.Path()));
     }
 }
@@ -194,7 +197,9 @@ TEST_F(QrxutlTest, ALabelFileOfAnyBytesIsShownSafely) {
 
 TEST_F(QrxutlTest, ChangeToPromptFollowsTheEditorMenu) {
     Run("1\nC\nNew\n\n\n");
-    EXPECT_NE(text.find("Please enter your selection:  C\nChange to:  New\n"), std::string::npos);
+    // The prompt's column shows as its indentation.
+    EXPECT_NE(text.find("Please enter your selection:  C\n    Change to:  New\n"),
+              std::string::npos);
 }
 
 TEST_F(QrxutlTest, MissingOutsideProgram) {
@@ -210,7 +215,11 @@ TEST_F(QrxutlTest, MissingOutsideProgram) {
          "Please enter your selection:  4\n"
          "ISAMPACK.EXE can not be located - packing not possible.\n"},
     };
-    // A program in a subfolder is not in the current folder.
+    // A qrxutl with no program beside it; a program in a subfolder is not in the current
+    // folder.
+    testsupport::TempDir alone;
+    fs::copy_file(program, alone.Path() / "qrxutl");
+    program = alone.Path() / "qrxutl";
     fs::create_directory(dir.Path() / "bin");
     Script("bin/ISAMREPR.EXE", "exit 0");
     Script("bin/ISAMPACK.EXE", "exit 0");
@@ -245,9 +254,10 @@ TEST_F(QrxutlTest, ToolsRunWithTheirArgumentsBelowTheMenu) {
                         "ran repair TAX.DBZ tax.bak\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(
-        result.out.find("\x1b[24;1H" + std::string(60, ' ') + "\x1b[24;1HRepair Complete . . ."),
-        std::string::npos);
+    // The message on a line of its own; the 60 blanks that clear its row are no line.
+    EXPECT_NE(text.find("ran repair TAX.DBZ tax.bak\nRepair Complete . . .\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find(std::string(60, ' ')), std::string::npos);
     EXPECT_NE(text.find("Packing Complete . . ."), std::string::npos);
     EXPECT_FALSE(fs::exists(dir.Path() / "stt.bak"));
     EXPECT_FALSE(fs::exists(dir.Path() / "tax.bak"));
@@ -417,6 +427,17 @@ TEST_F(QrxutlDatabaseTest, RepairOfSoundFilesChangesNothing) {
     EXPECT_NE(text.find("Repair Complete . . ."), std::string::npos);
     EXPECT_EQ(Count(text, "is sound"), 2u) << text;
     EXPECT_EQ(Get("QRX.DBZ"), before);
+    EXPECT_FALSE(fs::exists(dir.Path() / "stt.bak"));
+}
+
+TEST_F(QrxutlDatabaseTest, WithoutACopyHereTheProgramsBesideTheUtilityRun) {
+    fs::remove(dir.Path() / "ISAMREPR.EXE");
+    fs::remove(dir.Path() / "isampack");
+    const auto result = Run("3\n\n4\n\n\n");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(text.find("Repair Complete . . ."), std::string::npos) << text;
+    EXPECT_EQ(Count(text, "is sound"), 2u) << text;
+    EXPECT_NE(text.find("Packing Complete . . ."), std::string::npos) << text;
     EXPECT_FALSE(fs::exists(dir.Path() / "stt.bak"));
 }
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "maintenance/UtilityError.h"
 #include "tests/support/Process.h"
@@ -49,7 +51,7 @@ TEST_F(ToolTest, FoundIgnoringCaseWithOrWithoutEnding) {
     };
     for (const Case& c : cases) {
         Script(c.file, "exit 0");
-        const auto found = FindTool("ISAMREPR.EXE");
+        const auto found = FindTool("ISAMREPR.EXE", {});
         EXPECT_EQ(found.has_value(), c.found) << c.file;
         if (found) {
             EXPECT_EQ(found->filename(), c.file);
@@ -58,17 +60,48 @@ TEST_F(ToolTest, FoundIgnoringCaseWithOrWithoutEnding) {
     }
 }
 
-TEST_F(ToolTest, FolderOrOtherFolderDoesNotCount) {
-    fs::create_directory(dir.Path() / "isamrepr");
-    fs::create_directory(dir.Path() / "bin");
-    Script("bin/ISAMREPR.EXE", "exit 0");
-    EXPECT_EQ(FindTool("ISAMREPR.EXE"), std::nullopt);
+TEST_F(ToolTest, TheCurrentFolderFirstThenTheProgramFolderNeverThePath) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> programs;  // files made, relative to the current folder
+        const char* found;                  // the one found, or "" for none
+    };
+    const Case cases[] = {
+        {"current folder", {"isamrepr"}, "isamrepr"},
+        {"program folder", {"installed/isamrepr"}, "installed/isamrepr"},
+        {"both: the current folder wins", {"ISAMREPR.EXE", "installed/isamrepr"}, "ISAMREPR.EXE"},
+        {"a folder of that name does not count",
+         {"isamrepr/", "installed/isamrepr"},
+         "installed/isamrepr"},
+        {"another folder", {"bin/isamrepr"}, ""},
+        {"a folder on the PATH", {"onpath/isamrepr"}, ""},
+    };
+    testsupport::ScopedEnv path("PATH", (dir.Path() / "onpath").string() + ":/usr/bin:/bin");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* folder : {"installed", "bin", "onpath"}) fs::create_directory(folder);
+        for (const std::string& program : c.programs) {
+            if (program.back() == '/') {
+                fs::create_directory(program);
+            } else {
+                Script(program, "exit 0");
+            }
+        }
+        const auto found = FindTool("ISAMREPR.EXE", dir.Path() / "installed");
+        if (*c.found == '\0') {
+            EXPECT_EQ(found, std::nullopt);
+        } else {
+            ASSERT_TRUE(found.has_value());
+            EXPECT_TRUE(fs::equivalent(*found, dir.Path() / c.found)) << *found;
+        }
+        for (const auto& entry : fs::directory_iterator(dir.Path())) fs::remove_all(entry);
+    }
 }
 
 TEST_F(ToolTest, RunsWithTheWordsAsArgumentsAndWaits) {
     // Words a shell would treat specially arrive as they are: no shell runs them.
     Script("isampack", "sleep 0.2; for a in \"$0\" \"$@\"; do echo \"$a\"; done > args.txt");
-    EXPECT_TRUE(RunTool(*FindTool("ISAMPACK.EXE"), "QRX.DBZ  a;b $HOME").Succeeded());
+    EXPECT_TRUE(RunTool(*FindTool("ISAMPACK.EXE", {}), "QRX.DBZ  a;b $HOME").Succeeded());
     EXPECT_EQ(Get("args.txt"), "./isampack\nQRX.DBZ\na;b\n$HOME\n");
 }
 

@@ -103,6 +103,10 @@ std::vector<std::string> TmuxSession::Screen() const {
     return rows;
 }
 
+std::string TmuxSession::ScreenWithAttributes() const {
+    return Tmux({"capture-pane", "-p", "-e", "-t", "t"});
+}
+
 std::string TmuxSession::Query(const std::string& format) const {
     std::string value = Tmux({"display-message", "-p", "-t", "t", format});
     while (!value.empty() && value.back() == '\n') value.pop_back();
@@ -141,6 +145,28 @@ void TmuxSession::WaitQuiet(std::chrono::milliseconds quiet,
     }
 }
 
+std::string TmuxSession::StopAndContinue(const std::function<void()>& whileStopped) {
+    SendKeys({"C-z"});
+    if (!WaitFor("Stopped")) return "";
+    SendText(
+        "echo \"modes=$(stty -a | tr ' ' '\\n' | grep -x -e '-*echo' -e '-*icanon' | sort | "
+        "tr '\\n' ' ')\"");
+    SendKeys({"Enter"});
+    // The line the shell wrote, not the command typed.
+    std::string shown;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (shown.empty() && std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& row : Screen())
+            if (row.rfind("modes=", 0) == 0) shown = row.substr(6);
+        if (shown.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (shown.empty()) return "";
+    if (whileStopped) whileStopped();
+    SendText("fg");
+    SendKeys({"Enter"});
+    return shown;
+}
+
 bool TmuxSession::Exited() const {
     return Tmux({"display-message", "-p", "-t", "t", "#{pane_dead}"}).rfind("1", 0) == 0;
 }
@@ -152,7 +178,12 @@ int TmuxSession::ExitStatus() const {
 bool TmuxSession::WaitExit(std::chrono::milliseconds timeout) const {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     do {
-        if (Exited()) return true;
+        // tmux may mark the pane dead before it has recorded the status: wait for both, then
+        // for the screen to settle, so that ExitStatus and Screen see the program's end.
+        if (Exited() && !Query("#{pane_dead_status}").empty()) {
+            WaitQuiet(std::chrono::milliseconds(50));
+            return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < deadline);
     return false;

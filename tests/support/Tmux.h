@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
     // The screen as rows of text (trailing blanks removed).
     std::vector<std::string> Screen() const;
     std::string ScreenText() const;  // rows joined with '\n'
+    // The screen with its colours and attributes as SGR escape sequences.
+    std::string ScreenWithAttributes() const;
     // Waits until the screen contains `text`; false after `timeout`.
     bool WaitFor(const std::string& text,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
@@ -45,6 +48,12 @@ public:
     bool Exited() const;
     int ExitStatus() const;
     bool WaitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
+    // For a program started from an interactive sh in the session: Ctrl+Z, then, at the
+    // shell's prompt, the terminal's settings as the shell has them while the program is
+    // stopped ("echo icanon" as stty shows them: "echo icanon" or "-echo -icanon"), and
+    // `whileStopped`, then fg. Empty when the program did not stop.
+    std::string StopAndContinue(const std::function<void()>& whileStopped = {});
 
 private:
     std::string Tmux(const std::vector<std::string>& args) const;

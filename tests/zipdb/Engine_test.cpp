@@ -96,6 +96,58 @@ TEST_F(EngineTest, BulkWorkIsCommittedAtCloseAndByTheDestructor) {
     EXPECT_EQ(engine_->RecordCount(kZip), 101);
 }
 
+// InsertMany is Insert of each record in turn, a whole group of rows per statement: the
+// rows in order after those already there (a Delete in between, too), with and without
+// bulk mode, for counts below, at and beyond a group.
+TEST_F(EngineTest, InsertManyAddsTheRowsInTurn) {
+    const std::size_t group = Engine::InsertGroup;
+    for (const std::size_t count :
+         {std::size_t(0), std::size_t(1), group - 1, group, group + 1, 2 * group + 5}) {
+        for (const bool bulk : {false, true}) {
+            SCOPED_TRACE(std::to_string(count) + (bulk ? " in bulk mode" : ""));
+            std::filesystem::remove("QRX.DBZ");
+            Reopen();
+            if (bulk) engine_->BeginBulk(kZip);
+            Add({"first", "C"});
+            Add({"deleted", "C"});
+            engine_->MoveLast(kZip);
+            engine_->Delete(kZip);
+            std::vector<ZipRecord> records;
+            std::string expected = "first";
+            for (std::size_t i = 0; i < count; ++i) {
+                records.push_back(test::MakeRecord({std::to_string(i), "C", "NJ", "Área"}));
+                expected += " " + std::to_string(i);
+            }
+            std::vector<const Record*> rows;
+            for (const ZipRecord& record : records) rows.push_back(&record);
+            engine_->InsertMany(kZip, rows);
+            Add({"last", "C"});
+            engine_->CloseTable(kZip);
+            Reopen();
+            std::string zips;
+            ZipRecord record;
+            for (engine_->MoveFirst(kZip); !engine_->AtEnd(kZip); engine_->MoveNext(kZip)) {
+                engine_->Retrieve(kZip, record);
+                const std::string zip = test::Trim(record.ZipCode());
+                zips += (zips.empty() ? "" : " ") + zip;
+                if (zip == "0") {
+                    EXPECT_EQ(record.Area(), FitText("Área", 28)) << "the other columns";
+                }
+            }
+            EXPECT_EQ(zips, expected + " last");
+        }
+    }
+}
+
+TEST_F(EngineTest, InsertManyWithARecordOfAnotherTableAddsNothing) {
+    OpenZip(false);
+    const ZipRecord zip = test::MakeRecord({"10001", "C"});
+    const ExtraRecord extra;
+    const std::vector<const Record*> rows = {&zip, &zip, &extra};
+    EXPECT_THROW(engine_->InsertMany(kZip, rows), EngineError);
+    EXPECT_EQ(engine_->RecordCount(kZip), 0);
+}
+
 // Ends the process at once, as a crash would: no destructor runs, nothing is flushed.
 [[noreturn]] void KillSelf() {
     kill(getpid(), SIGKILL);

@@ -52,6 +52,12 @@ TEST(RecordTest, BuffersAreBlankAndFieldsKeepTheirWidths) {
     EXPECT_EQ(zip.City().substr(0, 7), "Zürich");
     zip.SetCity(zip.City());  // assigning a field to itself keeps it
     EXPECT_EQ(zip.City().substr(0, 7), "Zürich");
+    zip.SetCity("Bern");  // one byte a character again after a longer text
+    EXPECT_EQ(zip.City(), "Bern" + std::string(21, ' '));
+    zip.SetArea(std::string_view(zip.Area()).substr(2));  // a part of the field itself
+    EXPECT_EQ(zip.Area(), FitText("PLACE NAME OF THIRTY CHARS", 28));
+    zip.SetArea(std::string_view());  // a text with no storage at all
+    EXPECT_EQ(zip.Area(), std::string(28, ' '));
 }
 
 }  // namespace

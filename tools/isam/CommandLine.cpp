@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/DosName.h"
+#include "base/SafeText.h"
 
 namespace isam {
 
@@ -47,7 +48,7 @@ std::optional<Files> ParseCommandLine(int argc, char** argv, std::string_view pr
             return std::nullopt;
         }
         if (word.size() > 1 && word[0] == '-') {
-            std::cerr << program << ": unknown option " << word << '\n' << usage;
+            std::cerr << program << ": unknown option " << base::SafeText(word) << '\n' << usage;
             exitStatus = 1;
             return std::nullopt;
         }

@@ -285,6 +285,43 @@ TEST_F(MainWindowTest, LoadRunsBeforeTheFormIsShownAndMayQuit) {
     EXPECT_EQ(view.Pending(), 1u);
 }
 
+// Ctrl+Z suspends the program (the view gives the terminal back) on the window, with the
+// menu bar selected and inside a dialog, and reaches nothing else; a menu item that has
+// Ctrl+Z for its shortcut is chosen instead.
+TEST(SuspendTest, CtrlZSuspendsUnlessAMenuItemHasIt) {
+    struct SuspendingView : HeadlessView {
+        int suspends = 0;
+        void Suspend() override { ++suspends; }
+    } view;
+    Application app{view};
+    FrmMain w = BuildFrmMain(app);
+    const Event ctrlZ = KeyEvent('Z', CtrlMask);
+    int answered = 0;
+    w.cmdNext.Click = [&] { answered = app.MessageBox("Sure?", MbYesNo, ""); };
+    const std::string city = w.txtCity.Text();
+    view.Push(ctrlZ);
+    view.PressKey(key::F10);
+    view.Push(ctrlZ);
+    view.PressKey(key::Escape);
+    view.PressKey('N', AltMask);  // cmdNext's access key opens the message box
+    view.Push(ctrlZ);
+    view.PressKey('Y');
+    app.Run(w.form);
+    EXPECT_EQ(view.suspends, 3);
+    EXPECT_EQ(answered, IdYes);
+    EXPECT_EQ(w.txtCity.Text(), city);
+
+    MenuItem& item = *w.form.MenuBar().front()->items.front();
+    item.shortcutKey = 'Z';
+    item.shortcutShift = CtrlMask;
+    int chosen = 0;
+    item.Click = [&] { ++chosen; };
+    view.Push(ctrlZ);
+    app.Run(w.form);
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(view.suspends, 3);
+}
+
 TEST(FormTest, ShowHideAndGotFocusOfASecondWindow) {
     HeadlessView view;
     Application app{view};

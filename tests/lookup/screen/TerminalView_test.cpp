@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "tests/support/Tmux.h"
 
@@ -95,7 +96,12 @@ TEST_F(TerminalViewTest, SigquitAndSigintRestoreTheTerminalAsSigtermDoes) {
         int demo = 0;
         ASSERT_TRUE(pid >> demo) << signal;
         kill(demo, signal);
-        // Back at the shell, which echoes what is typed again.
+        // Typed only once the program is gone (the keys would otherwise reach it), then back
+        // at the shell, which echoes what is typed again.
+        for (int i = 0; i < 250 && tmux.Query("#{alternate_on}") != "0"; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        tmux.WaitQuiet();
         tmux.SendText("echo typed-back");
         tmux.SendKeys({"Enter"});
         EXPECT_TRUE(tmux.WaitFor("typed-back")) << signal << "\n" << tmux.ScreenText();

@@ -85,6 +85,7 @@ TEST_F(IsamProgramsTest, UsageAndRefusals) {
         {ISAMPACK_PATH, {"a", "b", "c"}, 1, "", "Usage: isampack"},
         {ISAMREPR_PATH, {"--bogus"}, 1, "", "unknown option --bogus"},
         {ISAMPACK_PATH, {"-x", "memo.dbz"}, 1, "", "unknown option -x"},
+        {ISAMREPR_PATH, {"-\x1b[31mx"}, 1, "", "unknown option -?[31mx"},  // no escape sent
         {ISAMREPR_PATH, {"TAX.DBZ"}, 1, "", "TAX.DBZ: File not found"},
         {ISAMPACK_PATH, {"memo.dbz", "MEMO.DBZ"}, 1, "", "is the database file itself"},
         {ISAMREPR_PATH, {"--version"}, 0, "isamrepr " QRX_VERSION "\n", ""},
