@@ -120,7 +120,7 @@ void CheckLine(std::string_view line) {
     // NextField from any position: the field and the new position stay inside the text.
     int position = decoded.empty() ? 0 : static_cast<unsigned char>(decoded[0]) % 8 - 2;
     const int start = position;
-    const std::string field = generator::NextField(position, decoded);
+    const std::string_view field = generator::NextField(position, decoded);
     FUZZ_CHECK(field.size() <= decoded.size());
     FUZZ_CHECK(position == start || (position >= 1 && position <= int(decoded.size()) + 1));
 }
