@@ -5,7 +5,7 @@
 // and changes nothing; then qrx starts on them, and they hold every row as it stood before
 // the command or as the command left it, never a mix.
 //
-// ctest runs a few kill points of each command; QRX_KILL_POINTS=N runs N points spread over
+// ctest runs 20 kill points of each command; QRX_KILL_POINTS=N runs N points spread over
 // all its steps (tests/lookup/kill-table.sh runs every one).
 
 #include <gtest/gtest.h>
@@ -145,7 +145,7 @@ TEST_P(KilledCommand, LeavesTheThreeFilesSoundAndAllOldOrAllNew) {
     ASSERT_GE(steps, 20) << "too few steps for a kill table";
 
     std::set<std::string> seen;
-    for (const std::int64_t k : KillPoints(steps, 5)) {
+    for (const std::int64_t k : KillPoints(steps, 20)) {
         SCOPED_TRACE("killed after step " + std::to_string(k) + " of " + std::to_string(steps));
         for (const auto& e : fs::directory_iterator(".")) fs::remove(e.path());
         for (std::size_t i = 0; i < kFiles.size(); ++i) WriteFile(kFiles[i], pristine[i]);
