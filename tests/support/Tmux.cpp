@@ -1,5 +1,6 @@
 #include "tests/support/Tmux.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -176,16 +177,32 @@ int TmuxSession::ExitStatus() const {
 }
 
 bool TmuxSession::WaitExit(std::chrono::milliseconds timeout) const {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + timeout;
+    auto nudged = Clock::now();
+    bool dead = false;
     do {
         // tmux may mark the pane dead before it has recorded the status: wait for both, then
         // for the screen to settle, so that ExitStatus and Screen see the program's end.
-        if (Exited() && !Query("#{pane_dead_status}").empty()) {
-            WaitQuiet(std::chrono::milliseconds(50));
-            return true;
+        if (Exited()) {
+            if (!Query("#{pane_dead_status}").empty()) {
+                WaitQuiet(std::chrono::milliseconds(50));
+                return true;
+            }
+            // On a loaded machine tmux now and then misses the SIGCHLD of a program's end and
+            // leaves it a zombie, without a status, until another child of the server ends.
+            // A SIGCHLD sent to the server makes it collect the status.
+            if (!dead) {
+                dead = true;
+                nudged = Clock::now();
+            } else if (Clock::now() - nudged > std::chrono::milliseconds(200)) {
+                const std::string server = Query("#{pid}");
+                if (!server.empty()) kill(static_cast<pid_t>(std::stol(server)), SIGCHLD);
+                nudged = Clock::now();
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < deadline);
+    } while (Clock::now() < deadline);
     return false;
 }
 
