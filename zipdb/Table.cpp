@@ -626,30 +626,15 @@ void Table::AfterWriteError() {
 }
 
 void Table::Insert(const Record& buffer) {
-    CheckBuffer(buffer);
-    connection_->EndRead();
-    sqlite3_stmt* s = WriteStatement(insert_, kInsert);
-    ResetOnExit reset(s);
-    const std::size_t n = layout_.ColumnCount();
-    for (std::size_t i = 0; i < n; ++i) {
-        BindText(s, int(i) + 1, StripTrailingSpaces(buffer.Field(i)));
-    }
-    try {
-        const std::int64_t row = NextRowNumber();
-        sqlite3_bind_int64(s, int(n) + 1, row);
-        StepDone(s, "adding a row");
-        if (connection_->GetMode() == Connection::Mode::Bulk) {
-            nextBulkRow_ = row + 1;
-            bulkSerial_ = connection_->Serial();
-        }
-    } catch (...) {
-        AfterWriteError();
-        throw;
-    }
-    CHECK_INVARIANTS();
+    const Record* const one[] = {&buffer};
+    InsertRows(one, "adding a row");
 }
 
 void Table::InsertMany(std::span<const Record* const> buffers) {
+    InsertRows(buffers, "adding rows");
+}
+
+void Table::InsertRows(std::span<const Record* const> buffers, std::string_view doing) {
     for (const Record* buffer : buffers) CheckBuffer(*buffer);
     if (buffers.empty()) return;
     connection_->EndRead();
@@ -670,7 +655,7 @@ void Table::InsertMany(std::span<const Record* const> buffers) {
                     BindText(s, parameter++, StripTrailingSpaces(buffer.Field(i)));
                 sqlite3_bind_int64(s, parameter++, row + std::int64_t(r));
             }
-            StepDone(s, "adding rows");
+            StepDone(s, doing);
             done += count;
             if (connection_->GetMode() == Connection::Mode::Bulk) {
                 nextBulkRow_ = row + std::int64_t(count);

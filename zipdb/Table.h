@@ -167,6 +167,8 @@ private:
     void Forget();  // -> Nowhere
     bool IsEmpty();
     std::int64_t NextRowNumber();
+    // Insert and InsertMany: `doing` names the write in messages.
+    void InsertRows(std::span<const Record* const> buffers, std::string_view doing);
     void CheckBuffer(const Record& buffer) const;
     void RequireRow(std::string_view operation) const;
     Index* FindIndex(std::string_view indexName);
