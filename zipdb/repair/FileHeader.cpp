@@ -11,6 +11,7 @@
 #include "base/RegularFile.h"
 #include "zipdb/FileFormat.h"
 #include "zipdb/repair/PageReader.h"
+#include "zipdb/repair/SqliteRecord.h"
 
 namespace zipdb::repair {
 
@@ -19,11 +20,6 @@ namespace {
 constexpr std::size_t kHeaderSize = 100;
 constexpr char kMagic[] = "SQLite format 3";  // with its zero byte: 16 bytes
 
-std::uint32_t Be32(const std::string& p, std::size_t at) {
-    return (std::uint32_t(std::uint8_t(p[at])) << 24) |
-           (std::uint32_t(std::uint8_t(p[at + 1])) << 16) |
-           (std::uint32_t(std::uint8_t(p[at + 2])) << 8) | std::uint8_t(p[at + 3]);
-}
 void PutBe16(std::string& p, std::size_t at, std::uint32_t value) {
     p[at] = char(value >> 8);
     p[at + 1] = char(value);

@@ -17,13 +17,6 @@ namespace {
 constexpr std::size_t kFileHeaderSize = 100;
 constexpr std::uint32_t kMaxPayload = 1u << 30;  // SQLite's own limit on a value is 1 GB
 
-std::uint32_t Be16(std::string_view p, std::size_t at) {
-    return (std::uint32_t(std::uint8_t(p[at])) << 8) | std::uint8_t(p[at + 1]);
-}
-std::uint32_t Be32(std::string_view p, std::size_t at) {
-    return (Be16(p, at) << 16) | Be16(p, at + 2);
-}
-
 std::size_t HeaderOffset(std::uint32_t page) { return page == 1 ? kFileHeaderSize : 0; }
 
 bool ValidPageSize(std::uint32_t size) {
@@ -72,9 +65,10 @@ bool IsInterior(PageType type) {
 bool IsTableTree(PageType type) {
     return type == PageType::TableInterior || type == PageType::TableLeaf;
 }
-bool IsBtree(PageType type) {
-    return IsTableTree(type) || type == PageType::IndexInterior || type == PageType::IndexLeaf;
+bool IsIndexTree(PageType type) {
+    return type == PageType::IndexInterior || type == PageType::IndexLeaf;
 }
+bool IsBtree(PageType type) { return IsTableTree(type) || IsIndexTree(type); }
 
 std::vector<std::uint32_t> BtreePage::Children() const {
     std::vector<std::uint32_t> children;

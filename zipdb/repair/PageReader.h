@@ -44,6 +44,7 @@ enum class PageType {
 PageType BtreeType(std::uint8_t typeByte);
 bool IsInterior(PageType type);   // TableInterior, IndexInterior
 bool IsTableTree(PageType type);  // TableInterior, TableLeaf
+bool IsIndexTree(PageType type);  // IndexInterior, IndexLeaf
 bool IsBtree(PageType type);      // the four b-tree kinds
 
 struct Cell {

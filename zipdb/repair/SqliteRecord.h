@@ -1,6 +1,6 @@
 #pragma once
-// SQLite's record format, read from bytes that may be damaged: varints and the records
-// that b-tree cells carry (a header of serial types, then the values).
+// SQLite's record format, read from bytes that may be damaged: big-endian integers, varints
+// and the records that b-tree cells carry (a header of serial types, then the values).
 
 #include <cstdint>
 #include <optional>
@@ -9,6 +9,15 @@
 #include <vector>
 
 namespace zipdb::repair {
+
+// The big-endian integers of the file and page headers, at `at` (which the caller has
+// checked to lie inside `p`).
+inline std::uint32_t Be16(std::string_view p, std::size_t at) {
+    return (std::uint32_t(std::uint8_t(p[at])) << 8) | std::uint8_t(p[at + 1]);
+}
+inline std::uint32_t Be32(std::string_view p, std::size_t at) {
+    return (Be16(p, at) << 16) | Be16(p, at + 2);
+}
 
 // A varint of 1 to 9 bytes at `at`, not reading at or past `end`; advances `at`. False when
 // the bytes end first.

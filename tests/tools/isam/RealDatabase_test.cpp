@@ -13,12 +13,6 @@
 namespace zipdb::repair::test {
 namespace {
 
-std::uint32_t Be32(const std::string& p, std::size_t at) {
-    return (std::uint32_t(std::uint8_t(p[at])) << 24) |
-           (std::uint32_t(std::uint8_t(p[at + 1])) << 16) |
-           (std::uint32_t(std::uint8_t(p[at + 2])) << 8) | std::uint8_t(p[at + 3]);
-}
-
 // Every row of QRX.DBZ in insertion order, whole.
 std::vector<std::string> AllRows(const fs::path& file) {
     Engine engine;
@@ -109,8 +103,7 @@ TEST_F(RealDatabaseTest, AnIndexPointerAimedAtATablePageLosesNoRow) {
     std::string bytes = *sound;
     const std::size_t root = (roots.at("ZIP") - 1) * pages.PageSize();
     ASSERT_EQ(bytes[root], 2);
-    const std::size_t cell =
-        root + ((std::uint8_t(bytes[root + 12]) << 8) | std::uint8_t(bytes[root + 13]));
+    const std::size_t cell = root + Be16(bytes, root + 12);
     ASSERT_NE(Be32(bytes, cell), leaf);
     for (int i = 0; i < 4; ++i) bytes[cell + i] = char(leaf >> (24 - 8 * i));
     PutBytes(file, bytes);
