@@ -12,10 +12,6 @@ namespace {
 // SQLite's b-trees are at most about 20 levels deep; deeper means a pointer loop.
 constexpr int kMaxDepth = 40;
 
-bool IsIndexTree(PageType type) {
-    return type == PageType::IndexInterior || type == PageType::IndexLeaf;
-}
-
 using KeyedRow = std::pair<std::int64_t, RecordValues>;
 using Bound = std::optional<std::int64_t>;  // a key around a page; nullopt: none above it
 
@@ -116,8 +112,8 @@ public:
         }
     }
 
-    SalvageResult Finish(bool whole) {
-        if (whole) {
+    SalvageResult Finish() {
+        if (Whole()) {
             result_.rowsLost = lostCells_;
         } else {
             result_.rowsLostAtMost = lostCells_;
@@ -143,6 +139,7 @@ public:
         }
         return std::move(result_);
     }
+    // The table's tree was read whole (only WalkTable finds pages unreadable).
     bool Whole() const { return result_.pagesUnreadable == 0; }
 
 private:
@@ -184,11 +181,10 @@ SalvageResult SalvageRows(const PageReader& pages, std::uint32_t tableRoot,
                           const std::vector<std::uint32_t>& otherRoots, const AcceptRow& accept) {
     Salvage salvage(pages, accept);
     salvage.WalkTable(tableRoot);
-    const bool whole = salvage.Whole();
     salvage.MarkFreelist();
     for (std::uint32_t root : otherRoots) salvage.MarkTree(root);
-    if (!whole) salvage.CollectOrphans();
-    return salvage.Finish(whole);
+    if (!salvage.Whole()) salvage.CollectOrphans();
+    return salvage.Finish();
 }
 
 }  // namespace zipdb::repair
