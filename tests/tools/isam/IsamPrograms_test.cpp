@@ -47,10 +47,10 @@ TEST_F(IsamProgramsTest, DamagedFileIsRepairedAndKeptAsBackup) {
     std::string bytes = Bytes(dir.Path() / "memo.dbz");
     // Overwrite a page in the middle of the file: part of a memo's overflow chain or a
     // page of the table.
-    const std::size_t pageSize = (std::uint8_t(bytes[16]) << 8) | std::uint8_t(bytes[17]);
+    const std::size_t pageSize = PageSizeOf(bytes);
     const std::size_t middle = bytes.size() / pageSize / 2;
     std::fill_n(bytes.begin() + std::ptrdiff_t(middle * pageSize), pageSize, '\x55');
-    std::ofstream(dir.Path() / "memo.dbz", std::ios::binary | std::ios::trunc) << bytes;
+    PutBytes(dir.Path() / "memo.dbz", bytes);
 
     const auto result = Run(ISAMREPR_PATH, {"memo.dbz"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
@@ -107,7 +107,7 @@ TEST_F(IsamProgramsTest, UsageAndRefusals) {
 // nothing on disk changed.
 TEST_F(IsamProgramsTest, FilesThatAreRefused) {
     const std::string sound = Bytes(dir.Path() / "memo.dbz");
-    const std::size_t pageSize = (std::uint8_t(sound[16]) << 8) | std::uint8_t(sound[17]);
+    const std::size_t pageSize = PageSizeOf(sound);
     std::string damaged = sound;
     std::fill_n(damaged.begin() + std::ptrdiff_t(3 * pageSize), pageSize, '\x55');
     std::string foreign, withoutIndex;
@@ -195,7 +195,7 @@ TEST_F(IsamProgramsTest, NamesAndFindingsFromADamagedFileReachTheTerminalSafely)
         engine.CreateIndex(1, "By\x1b[2JKey", false, {"Key\x1b[1m"});
     }
     std::string bytes = Bytes(dir.Path() / "odd.dbz");
-    const std::size_t pageSize = (std::uint8_t(bytes[16]) << 8) | std::uint8_t(bytes[17]);
+    const std::size_t pageSize = PageSizeOf(bytes);
     std::fill_n(bytes.end() - std::ptrdiff_t(pageSize), pageSize, '\x55');  // the index's last page
     for (const char* program : {ISAMREPR_PATH, ISAMPACK_PATH}) {
         PutBytes(dir.Path() / "odd.dbz", bytes);
@@ -211,7 +211,7 @@ TEST_F(IsamProgramsTest, NamesAndFindingsFromADamagedFileReachTheTerminalSafely)
 
 TEST_F(IsamProgramsTest, ABackupThatCannotBeWrittenChangesNothing) {
     std::string bytes = Bytes(dir.Path() / "memo.dbz");
-    const std::size_t pageSize = (std::uint8_t(bytes[16]) << 8) | std::uint8_t(bytes[17]);
+    const std::size_t pageSize = PageSizeOf(bytes);
     std::fill_n(bytes.begin() + std::ptrdiff_t(3 * pageSize), pageSize, '\x55');
     PutBytes(dir.Path() / "memo.dbz", bytes);
     fs::create_directories(dir.Path() / "memo.bak" / "inside");  // a folder in the way

@@ -363,7 +363,7 @@ TEST(RepairOtherTableTest, ATableOfNoSystemTableKeepsItsLayoutAndIndexes) {
         engine.CreateIndex(1, "ByValue", false, {"Value", "Key"});
     }
     std::string bytes = Bytes(file);
-    const std::size_t pageSize = (std::uint8_t(bytes[16]) << 8) | std::uint8_t(bytes[17]);
+    const std::size_t pageSize = PageSizeOf(bytes);
     const std::size_t page = bytes.find("value 1999") / pageSize + 1;  // one page of rows...
     std::fill_n(bytes.begin() + std::ptrdiff_t((page - 1) * pageSize), pageSize, '\0');
     PutBytes(file, bytes);  // ...of the table or of its index

@@ -37,6 +37,11 @@ inline void PutBytes(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// The page size a database file's header gives (offset 16, big-endian).
+inline std::size_t PageSizeOf(const std::string& bytes) {
+    return (std::uint8_t(bytes[16]) << 8) | std::uint8_t(bytes[17]);
+}
+
 inline std::vector<std::string> Names(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -85,7 +90,7 @@ protected:
         }
         engine.CloseAll();
         const std::string bytes = Bytes(file);
-        pageSize = (std::uint8_t(bytes[16]) << 8) | std::uint8_t(bytes[17]);
+        pageSize = PageSizeOf(bytes);
         ASSERT_GE(pageSize, 512u);
     }
 

@@ -62,7 +62,7 @@ TEST(VerdictNamesTest, NamesAndFindingsFromTheFileAreSafeToShow) {
         sqlite3_finalize(s);
         sqlite3_close(db);
         std::string bytes = Bytes(file);
-        const std::size_t pageSize = (std::uint8_t(bytes[16]) << 8) | std::uint8_t(bytes[17]);
+        const std::size_t pageSize = PageSizeOf(bytes);
         bytes[(root - 1) * pageSize] = 10;  // an empty leaf
         bytes[(root - 1) * pageSize + 3] = 0;
         bytes[(root - 1) * pageSize + 4] = 0;
