@@ -47,10 +47,12 @@ void Grid::Unpair(int row, int column) {
 }
 
 void Grid::Put(int row, int column, char32_t ch, int back, int fore) {
-    if (row < 0 || row >= Rows || column < 0 || column >= Columns) return;
     ch = Shown(ch);
-    int cells = CharCells(ch);
-    if (cells == 0) return;
+    Place(row, column, ch, CharCells(ch), back, fore);
+}
+
+void Grid::Place(int row, int column, char32_t ch, int cells, int back, int fore) {
+    if (row < 0 || row >= Rows || column < 0 || column >= Columns || cells == 0) return;
     if (cells == 2 && column + 1 >= Columns) ch = U'?', cells = 1;
     const Cell drawn{ch, static_cast<unsigned char>(back & 15),
                      static_cast<unsigned char>(fore & 15), false};
@@ -65,8 +67,11 @@ void Grid::Put(int row, int column, char32_t ch, int back, int fore) {
 }
 
 void Grid::Fill(const Rect& rect, char32_t ch, int back, int fore) {
+    const char32_t shown = Shown(ch);
+    const int cells = CharCells(shown);
     for (int r = rect.top; r < rect.top + rect.height; ++r)
-        for (int c = rect.left; c < rect.left + rect.width; ++c) Put(r, c, ch, back, fore);
+        for (int c = rect.left; c < rect.left + rect.width; ++c)
+            Place(r, c, shown, cells, back, fore);
 }
 
 int Grid::Write(int row, int column, std::u32string_view text, int back, int fore, int maxWidth) {
@@ -77,10 +82,10 @@ int Grid::Write(int row, int column, std::u32string_view text, int back, int for
         const int cells = CharCells(shown);
         if (cells == 0) continue;
         if (n + cells > maxWidth) {
-            if (n < maxWidth) Put(row, column + n++, U'?', back, fore);  // half a wide one
+            if (n < maxWidth) Place(row, column + n++, U'?', 1, back, fore);  // half a wide one
             break;
         }
-        Put(row, column + n, shown, back, fore);
+        Place(row, column + n, shown, cells, back, fore);
         n += cells;
     }
     return n;

@@ -56,6 +56,8 @@ public:
 
 private:
     void Unpair(int row, int column);  // the cell is about to be overwritten
+    // Put of a character already as shown (see Shown) that takes `cells` cells.
+    void Place(int row, int column, char32_t ch, int cells, int back, int fore);
     std::array<Cell, Rows * Columns> cells_{};
 };
 

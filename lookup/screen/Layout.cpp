@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/Utf8.h"
+#include "base/CellWidth.h"
 #include "lookup/screen/TextLayout.h"
 
 namespace screen {
@@ -43,8 +43,7 @@ Rect MenuListRect(const Form& form, const std::vector<int>& path, std::size_t le
         std::size_t tab = caption.find('\t');
         text = std::max(text, TextCells(ParseCaption(caption.substr(0, tab)).text));
         if (tab != std::string_view::npos)
-            shortcut =
-                std::max(shortcut, TextCells(base::utf8::DecodeAll(caption.substr(tab + 1))));
+            shortcut = std::max(shortcut, base::TextCells(caption.substr(tab + 1)));
         submenu = submenu || !item->items.empty();
     }
     // Frame, a blank each side, the text, then the shortcut or the submenu mark at the right.

@@ -41,6 +41,14 @@ struct sigaction previousActions[std::size(restoringSignals)];
 constexpr char kPasteOn[] = "\x1b[?2004h", kPasteOff[] = "\x1b[?2004l";
 constexpr int PasteStart = 200, PasteEnd = 201;
 
+// The modes the program sets beyond ncurses' own, on while it has the terminal and off
+// when it gives it back: mouse reports and bracketed paste.
+void ProgramModes(bool on) {
+    mousemask(on ? BUTTON1_PRESSED | BUTTON1_CLICKED : 0, nullptr);
+    std::fputs(on ? kPasteOn : kPasteOff, stdout);
+    std::fflush(stdout);
+}
+
 void RestoreAndReraise(int signal) {
     if (terminalTaken) {
         terminalTaken = 0;
@@ -476,10 +484,8 @@ TerminalView::TerminalView() : impl_(std::make_unique<Impl>()) {
     meta(stdscr, TRUE);
     intrflush(stdscr, FALSE);
     set_escdelay(25);
-    mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED, nullptr);
+    ProgramModes(true);
     mouseinterval(0);
-    std::fputs(kPasteOn, stdout);
-    std::fflush(stdout);
     // NO_COLOR (any value but an empty one): the monochrome picture.
     const char* noColour = std::getenv("NO_COLOR");
     if (has_colors() && (noColour == nullptr || *noColour == '\0')) {
@@ -497,9 +503,7 @@ TerminalView::~TerminalView() {
 void TerminalView::Restore() noexcept {
     if (!terminalTaken) return;
     terminalTaken = 0;
-    mousemask(0, nullptr);
-    std::fputs(kPasteOff, stdout);
-    std::fflush(stdout);
+    ProgramModes(false);
     endwin();
     for (std::size_t i = 0; i < std::size(restoringSignals); ++i)
         sigaction(restoringSignals[i], &previousActions[i], nullptr);
@@ -511,9 +515,7 @@ void TerminalView::Suspend() {
     struct sigaction previous {};
     sigaction(SIGTSTP, nullptr, &previous);
     if (previous.sa_handler == SIG_IGN) return;
-    mousemask(0, nullptr);
-    std::fputs(kPasteOff, stdout);
-    std::fflush(stdout);
+    ProgramModes(false);
     endwin();  // the shell's own settings, the normal screen
     struct sigaction stop {};
     stop.sa_handler = SIG_DFL;
@@ -529,9 +531,7 @@ void TerminalView::Suspend() {
     sigprocmask(SIG_SETMASK, &old, nullptr);
     sigaction(SIGTSTP, &previous, nullptr);
     // The next Render takes the terminal again (ncurses puts its modes back on refresh).
-    mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED, nullptr);
-    std::fputs(kPasteOn, stdout);
-    std::fflush(stdout);
+    ProgramModes(true);
     impl_->repaint = true;
 }
 
