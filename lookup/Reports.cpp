@@ -51,8 +51,7 @@ void PrintSubject(LookupProgram& p, Listing& listing, OfSubject ofSubject) {
     while (!p.engine.AtEnd(QRXInfo)) {
         p.engine.Retrieve(QRXInfo, p.ZipRecord);
         if (!ofSubject(p.ZipRecord)) break;
-        LoadCompanions(p);
-        ShowRecord(p);
+        LoadCompanions(p);  // shows the record
         Shown(p);
         listing.PrintRecord(p.ZipRecord, p.ExtraRecord);
         p.engine.MoveNext(QRXInfo);
@@ -81,13 +80,11 @@ void AreaCodeTableReport(LookupProgram& p) {
         p.app.MessageBox(code + " not located", screen::MbOk, "");
         return;
     }
-    LoadCompanions(p);
-    ShowRecord(p);
+    LoadCompanions(p);  // shows the record, as it does each next one at the loop's end
     print::PrintJob job(print::PrinterDestination());
     print::AreaCodeTable table(job, code, print::Today());
     table.PrintHeader();
     while (!p.engine.AtEnd(QRXInfo)) {
-        ShowRecord(p);
         Shown(p);
         table.PrintRecord(p.ZipRecord);
         p.engine.MoveNext(QRXInfo);
