@@ -214,7 +214,8 @@ void ReadWrittenRow(LookupProgram& p) {
     LoadCompanionRows(p);
 }
 
-// ...and shown once the edit is committed, so that window, buffers and tables agree.
+// ...and shown once the edit is committed, so that window, buffers and tables agree (also
+// the row a Delete leaves the table on).
 void ShowWrittenRow(LookupProgram& p) {
     ShowRecord(p);
     RowShown(p);
@@ -280,9 +281,7 @@ void DeleteRecord(LookupProgram& p) {
             });
     ClearForm(p);
     if (following) {
-        ShowRecord(p);
-        RowShown(p);
-        p.frmMain.txtStatus.SetText("");
+        ShowWrittenRow(p);
     } else {
         p.shownRow.Forget();
         p.frmMain.txtStatus.SetText("EOF");
