@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lookup/CurrentRecord.h"
+#include "lookup/Navigation.h"
 #include "lookup/SearchText.h"
 
 namespace lookup {
@@ -44,9 +45,7 @@ std::optional<std::int64_t> LastShownAgain(LookupProgram& p) {
 // companion rows.
 void Seek(LookupProgram& p, std::string_view indexName, const std::vector<std::string>& keys,
           const std::optional<Check>& check = std::nullopt) {
-    if (!zipdb::ExactEqual(p.engine.CurrentIndex(QRXInfo), indexName)) {
-        p.engine.SetIndex(QRXInfo, indexName);
-    }
+    SelectIndexUnlessCurrent(p, indexName);
     p.engine.SeekGreaterOrEqual(QRXInfo, keys);
     std::optional<std::int64_t> row;
     if (!p.engine.AtEnd(QRXInfo)) {
