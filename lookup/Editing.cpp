@@ -189,14 +189,6 @@ bool ZipCodeInUse(LookupProgram& p, const std::string& zipCode,
     return inUse;
 }
 
-// Every row of `zipCode` in TAXinfo or MEMO: older files may hold more than one.
-void DeleteEveryRow(LookupProgram& p, int table, const std::string& zipCode) {
-    for (p.engine.SeekEqual(table, {zipCode}); !p.engine.AtEnd(table);
-         p.engine.SeekEqual(table, {zipCode})) {
-        p.engine.Delete(table);
-    }
-}
-
 // After a Delete: the row that followed the deleted one, or the first row when it was the
 // last, read into ZipRecord with its companion rows; none when the table is empty now.
 std::optional<std::int64_t> ReadFollowingRow(LookupProgram& p) {
