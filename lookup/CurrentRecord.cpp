@@ -67,6 +67,13 @@ void LoadMemoRow(LookupProgram& p, const std::string& zipCode) {
     }
 }
 
+void DeleteEveryRow(LookupProgram& p, int table, const std::string& zipCode) {
+    for (p.engine.SeekEqual(table, {zipCode}); !p.engine.AtEnd(table);
+         p.engine.SeekEqual(table, {zipCode})) {
+        p.engine.Delete(table);
+    }
+}
+
 void LoadCompanions(LookupProgram& p) {
     LoadExtra(p);
     ShowRecord(p);

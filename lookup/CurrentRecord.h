@@ -15,6 +15,9 @@ void LoadCompanions(LookupProgram& p);
 void LoadCompanionRows(LookupProgram& p);
 // The MEMO row of `zipCode` into MemoRecord, or an empty memo under that zip code.
 void LoadMemoRow(LookupProgram& p, const std::string& zipCode);
+// Deletes every row of `zipCode` in TAXinfo or MEMO (`table`): older files may hold more
+// than one.
+void DeleteEveryRow(LookupProgram& p, int table, const std::string& zipCode);
 // Puts the buffers, the user field's caption and the current index name into frmMain.
 void ShowRecord(LookupProgram& p);
 // Empties the eight data boxes; buffers, captions and txtStatus stay. The row last shown

@@ -189,14 +189,6 @@ bool ZipCodeInUse(LookupProgram& p, const std::string& zipCode,
     return inUse;
 }
 
-// Every row of `zipCode` in TAXinfo or MEMO: older files may hold more than one.
-void DeleteEveryRow(LookupProgram& p, int table, const std::string& zipCode) {
-    for (p.engine.SeekEqual(table, {zipCode}); !p.engine.AtEnd(table);
-         p.engine.SeekEqual(table, {zipCode})) {
-        p.engine.Delete(table);
-    }
-}
-
 // After a Delete: the row that followed the deleted one, or the first row when it was the
 // last, read into ZipRecord with its companion rows; none when the table is empty now.
 std::optional<std::int64_t> ReadFollowingRow(LookupProgram& p) {
@@ -214,7 +206,8 @@ void ReadWrittenRow(LookupProgram& p) {
     LoadCompanionRows(p);
 }
 
-// ...and shown once the edit is committed, so that window, buffers and tables agree.
+// ...and shown once the edit is committed, so that window, buffers and tables agree (also
+// the row a Delete leaves the table on).
 void ShowWrittenRow(LookupProgram& p) {
     ShowRecord(p);
     RowShown(p);
@@ -280,9 +273,7 @@ void DeleteRecord(LookupProgram& p) {
             });
     ClearForm(p);
     if (following) {
-        ShowRecord(p);
-        RowShown(p);
-        p.frmMain.txtStatus.SetText("");
+        ShowWrittenRow(p);
     } else {
         p.shownRow.Forget();
         p.frmMain.txtStatus.SetText("EOF");

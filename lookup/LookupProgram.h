@@ -80,8 +80,7 @@ std::function<void(int& keyCode, int& shift)> KeyCommand(LookupProgram& p,
                                                          void (*command)(LookupProgram&,
                                                                          int& keyCode, int& shift));
 
-// Binds every handled event of frmMain to its command. Menu items of commands that are not
-// built yet keep no handler, so choosing them does nothing.
+// Binds every handled event of frmMain and frmMemo to its command.
 void BindCommands(LookupProgram& p);
 
 }  // namespace lookup

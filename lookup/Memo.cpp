@@ -26,10 +26,7 @@ void StoreMemo(LookupProgram& p) {
         return;
     }
     zipdb::Transaction transaction(p.engine, {MEMO});
-    while (!p.engine.AtEnd(MEMO)) {
-        p.engine.Delete(MEMO);
-        p.engine.SeekEqual(MEMO, {zipCode});
-    }
+    DeleteEveryRow(p, MEMO, zipCode);
     transaction.Commit();
 }
 

@@ -19,12 +19,9 @@ std::string_view TrimLeadingSpaces(std::string_view text) {
     return start == std::string_view::npos ? std::string_view() : text.substr(start);
 }
 
-// One Index menu item: `fixedName` is compared exactly; `setName` is handed to the engine,
-// which matches it ignoring case.
+// One Index menu item: the index, then its name in lblIndex.
 void SelectIndex(LookupProgram& p, std::string_view fixedName, std::string_view setName) {
-    if (!zipdb::ExactEqual(p.engine.CurrentIndex(QRXInfo), fixedName)) {
-        p.engine.SetIndex(QRXInfo, setName);
-    }
+    SelectIndexUnlessCurrent(p, fixedName, setName);
     p.frmMain.lblIndex.SetCaption(p.engine.CurrentIndex(QRXInfo));
 }
 
@@ -54,6 +51,13 @@ void ShowJump(LookupProgram& p) {
 }
 
 }  // namespace
+
+void SelectIndexUnlessCurrent(LookupProgram& p, std::string_view currentName,
+                              std::string_view setName) {
+    if (!zipdb::ExactEqual(p.engine.CurrentIndex(QRXInfo), currentName)) {
+        p.engine.SetIndex(QRXInfo, setName);
+    }
+}
 
 void NextRecord(LookupProgram& p) {
     p.engine.MoveNext(QRXInfo);

@@ -22,6 +22,16 @@ void LastRecord(LookupProgram& p);
 // key passes through. The shift state is ignored.
 void NavigationKeys(LookupProgram& p, int& keyCode, int& shift);
 
+// Makes the index `setName` (the engine finds it ignoring case) the order of QRXInfo, unless
+// the current index is named exactly `currentName` (case counting): an index selected again
+// would leave the table before its first row. The Index menu, the searches and the listings
+// each choose their index so.
+void SelectIndexUnlessCurrent(LookupProgram& p, std::string_view currentName,
+                              std::string_view setName);
+inline void SelectIndexUnlessCurrent(LookupProgram& p, std::string_view name) {
+    SelectIndexUnlessCurrent(p, name, name);
+}
+
 // The Index menu: each selects its index only when the current one differs from its fixed
 // name (compared exactly, case counting), then shows the current index name in lblIndex.
 void IndexCity(LookupProgram& p);

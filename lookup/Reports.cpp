@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "lookup/CurrentRecord.h"
+#include "lookup/Navigation.h"
 #include "lookup/SearchText.h"
 #include "lookup/print/Listings.h"
 #include "lookup/print/PrintJob.h"
@@ -30,12 +31,6 @@ private:
     screen::Control& status_;
 };
 
-// The listing's index, set only when the current index's name differs from the name the
-// listing writes (exact comparison, case counting; the engine finds it ignoring case).
-void SelectIndex(LookupProgram& p, std::string_view name) {
-    if (!zipdb::ExactEqual(p.engine.CurrentIndex(QRXInfo), name)) p.engine.SetIndex(QRXInfo, name);
-}
-
 // The record in ZipRecord, which the table stands on, is in the window: it becomes the row
 // shown, and the screen is painted when a refresh is due.
 void Shown(LookupProgram& p) {
@@ -51,8 +46,7 @@ void PrintSubject(LookupProgram& p, Listing& listing, OfSubject ofSubject) {
     while (!p.engine.AtEnd(QRXInfo)) {
         p.engine.Retrieve(QRXInfo, p.ZipRecord);
         if (!ofSubject(p.ZipRecord)) break;
-        LoadCompanions(p);
-        ShowRecord(p);
+        LoadCompanions(p);  // shows the record
         Shown(p);
         listing.PrintRecord(p.ZipRecord, p.ExtraRecord);
         p.engine.MoveNext(QRXInfo);
@@ -72,7 +66,7 @@ void AreaCodeTableReport(LookupProgram& p) {
     const std::string code =
         p.app.InputBox("Table Report For Which Area Code? (ENTER Alone Aborts)", "", "");
     if (code.empty()) return;
-    SelectIndex(p, "AreaCode");
+    SelectIndexUnlessCurrent(p, "AreaCode");
     p.engine.SeekGreaterOrEqual(QRXInfo, {code});
     // Past the end no record carries the code, whatever ZipRecord still holds.
     const bool found = !p.engine.AtEnd(QRXInfo);
@@ -81,13 +75,11 @@ void AreaCodeTableReport(LookupProgram& p) {
         p.app.MessageBox(code + " not located", screen::MbOk, "");
         return;
     }
-    LoadCompanions(p);
-    ShowRecord(p);
+    LoadCompanions(p);  // shows the record, as it does each next one at the loop's end
     print::PrintJob job(print::PrinterDestination());
     print::AreaCodeTable table(job, code, print::Today());
     table.PrintHeader();
     while (!p.engine.AtEnd(QRXInfo)) {
-        ShowRecord(p);
         Shown(p);
         table.PrintRecord(p.ZipRecord);
         p.engine.MoveNext(QRXInfo);
@@ -107,7 +99,7 @@ void StateCountyTableReport(LookupProgram& p) {
     const CommaParts subject = Subject(answer);
     const std::string &county = subject.first, &state = subject.second;
     PrintingStatus printing(p);
-    SelectIndex(p, "County");
+    SelectIndexUnlessCurrent(p, "County");
     p.engine.SeekGreaterOrEqual(QRXInfo, {county, state});
     print::PrintJob job(print::PrinterDestination());
     print::StateCountyTable table(job, county, state);
@@ -125,7 +117,7 @@ void StateTableReport(LookupProgram& p) {
     if (answer.empty()) return;
     const std::string state = Normalised(answer);
     PrintingStatus printing(p);
-    SelectIndex(p, "State");
+    SelectIndexUnlessCurrent(p, "State");
     p.engine.SeekGreaterOrEqual(QRXInfo, {state});
     print::PrintJob job(print::PrinterDestination());
     print::StateTable table(job, state);
@@ -150,7 +142,7 @@ void StateCityTableReport(LookupProgram& p) {
     const CommaParts subject = Subject(answer);
     const std::string &city = subject.first, &state = subject.second;
     PrintingStatus printing(p);
-    SelectIndex(p, "State");
+    SelectIndexUnlessCurrent(p, "State");
     p.engine.SeekEqual(QRXInfo, {state, city});
     // The subject line's county is that of the city's first record; blank when the state
     // has no such city (ZipRecord then still holds an unrelated record).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lookup/CurrentRecord.h"
+#include "lookup/Navigation.h"
 #include "lookup/SearchText.h"
 
 namespace lookup {
@@ -44,9 +45,7 @@ std::optional<std::int64_t> LastShownAgain(LookupProgram& p) {
 // companion rows.
 void Seek(LookupProgram& p, std::string_view indexName, const std::vector<std::string>& keys,
           const std::optional<Check>& check = std::nullopt) {
-    if (!zipdb::ExactEqual(p.engine.CurrentIndex(QRXInfo), indexName)) {
-        p.engine.SetIndex(QRXInfo, indexName);
-    }
+    SelectIndexUnlessCurrent(p, indexName);
     p.engine.SeekGreaterOrEqual(QRXInfo, keys);
     std::optional<std::int64_t> row;
     if (!p.engine.AtEnd(QRXInfo)) {
@@ -73,11 +72,8 @@ void QuickSearch(LookupProgram& p) {
     const std::string text =
         Ask(p, "Enter your search as City, State" + p.CrLf + "For example:  Saint Joseph, MI");
     if (text.empty()) return;
-    std::string city, state = text;  // without a comma: the whole text, as typed
-    if (auto parts = SplitAtComma(text)) {
-        city = parts->first;
-        state = parts->second;
-    }
+    // Without a comma the whole text, as typed, is the state.
+    const auto [city, state] = SplitAtComma(text).value_or(CommaParts{"", text});
     Seek(p, "State", {state, city}, Check{&zipdb::ZipRecord::City, city, NotLocated(city, state)});
 }
 
@@ -110,11 +106,8 @@ void SearchStateCounty(LookupProgram& p) {
         Ask(p, "Enter your search as County, State" + p.CrLf + "For example:  Berrien, MI",
             "Search State County");
     if (text.empty()) return;
-    std::string county = text, state;  // without a comma: the whole text, as typed
-    if (auto parts = SplitAtComma(text)) {
-        county = parts->first;
-        state = parts->second;
-    }
+    // Without a comma the whole text, as typed, is the county.
+    const auto [county, state] = SplitAtComma(text).value_or(CommaParts{text, ""});
     Seek(p, "COUNTY", {county, state});
 }
 
@@ -128,11 +121,7 @@ void SearchPlaceName(LookupProgram& p) {
     const std::string text =
         Ask(p, "Enter your search as Place Name" + p.CrLf + "For example:      United" + p.CrLf);
     if (text.empty()) return;
-    std::string place = Normalised(text), state;
-    if (auto parts = SplitAtComma(text)) {
-        place = parts->first;
-        state = parts->second;
-    }
+    const auto [place, state] = SplitAtComma(text).value_or(CommaParts{Normalised(text), ""});
     Seek(p, "Place", {place, state},
          Check{&zipdb::ZipRecord::Area, place, NotLocated(place, state)});
 }

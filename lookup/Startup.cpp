@@ -24,6 +24,10 @@ void OpenCompanion(LookupProgram& p, std::string_view dosName, std::string_view 
 
 }  // namespace
 
+bool HoldsDevelop(std::string_view text) {
+    return base::UpperAscii(text).find("DEVELOP") != std::string::npos;
+}
+
 void StartUp(LookupProgram& p) {
     p.CrLf = "\r\n";
     OpenDatabases(p);
@@ -41,7 +45,7 @@ void StartUp(LookupProgram& p) {
 }
 
 void OpenDatabases(LookupProgram& p) {
-    const bool develop = base::UpperAscii(p.commandLine).find("DEVELOP") != std::string::npos;
+    const bool develop = HoldsDevelop(p.commandLine);
     std::string path = develop ? "QRX\\QRX.DBZ" : "QRX.DBZ";
     if (!base::FileExists(path)) {
         p.frmMain.form.Print(path);

@@ -2,9 +2,14 @@
 // Start-up: opening the three tables, reading the caption file, and showing the first
 // record in City order.
 
+#include <string_view>
+
 #include "lookup/LookupProgram.h"
 
 namespace lookup {
+
+// The DEVELOP rule: whether `text` holds the word DEVELOP anywhere, in any case.
+bool HoldsDevelop(std::string_view text);
 
 // Load event of frmMain: opens everything and shows the first record in City order.
 void StartUp(LookupProgram& p);

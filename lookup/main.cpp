@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "base/NoCase.h"
 #include "base/ProgramFolder.h"
 #include "base/SafeText.h"
 #include "lookup/FirstRunHint.h"
 #include "lookup/LookupProgram.h"
+#include "lookup/Startup.h"
 #include "lookup/screen/Application.h"
 #include "lookup/screen/TerminalView.h"
 
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (base::UpperAscii(arg).find("DEVELOP") != std::string::npos) {
+        if (lookup::HoldsDevelop(arg)) {
             if (!commandLine.empty()) commandLine += ' ';
             commandLine += arg;
             continue;
