@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <span>
@@ -69,21 +67,6 @@ std::vector<fs::path> DatabaseSpellings() {
     return spellings;
 }
 
-// A killed run leaves its temporary database beside QRX.DBZ, and the journal of the
-// transaction it was in; the next run removes both.
-void RemoveStaleBuilds(const fs::path& target) {
-    base::RemoveStaleTemporaries(target);
-    const std::string prefix = "." + target.filename().string() + ".tmp-";
-    const std::string suffix = "-journal";
-    std::error_code error;
-    for (fs::directory_iterator it(".", error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() == prefix.size() + 6 + suffix.size() && name.starts_with(prefix) &&
-            name.ends_with(suffix) && it->is_regular_file(error))
-            fs::remove(it->path(), error);
-    }
-}
-
 GenerationError AccessError(const base::FileError& error) {
     return GenerationError(std::string("Path/File access error: ") + error.what());
 }
@@ -143,8 +126,10 @@ void Generation::PrepareTable() {
             throw GenerationError("Path/File access error: " + spelling.string() + why);
     }
     const fs::path target = base::PathFor(DatabaseFile);
-    RemoveStaleBuilds(target);
-    if (target != DatabaseFile) RemoveStaleBuilds(DatabaseFile);
+    // A killed run leaves its temporary database beside QRX.DBZ, and the journal of the
+    // transaction it was in; this run removes both.
+    base::RemoveStaleTemporaries(target);
+    if (target != DatabaseFile) base::RemoveStaleTemporaries(DatabaseFile);
     try {
         build_.emplace(target);
     } catch (const base::FileError& error) {

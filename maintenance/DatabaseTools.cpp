@@ -1,6 +1,7 @@
 #include "maintenance/DatabaseTools.h"
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "base/DosName.h"
@@ -26,7 +27,7 @@ std::string WordOf(std::string_view toolArgument, std::size_t n) {
 // step failed and waits for a key as after the normal end: false, and the caller stops.
 bool Run(console::Console& console, std::string_view programName,
          const std::filesystem::path& program, std::string_view toolArgument,
-         const std::string& stopped) {
+         std::string_view stopped) {
     // What the program writes must come below what the menu wrote, in order.
     console.Flush();
     const ToolOutcome outcome = RunTool(program, toolArgument);
@@ -64,9 +65,8 @@ void RepairDatabases(console::Console& console) {
         console.WaitForKey();
         return;
     }
-    const std::string stopped = "repairs stopped.";
-    if (!Run(console, RepairProgram, *program, ToolArgument1, stopped)) return;
-    if (!Run(console, RepairProgram, *program, ToolArgument2, stopped)) return;
+    for (std::string_view toolArgument : {ToolArgument1, ToolArgument2})
+        if (!Run(console, RepairProgram, *program, toolArgument, "repairs stopped.")) return;
     ShowComplete(console, "Repair Complete . . .");
 }
 
@@ -78,14 +78,11 @@ void PackDatabases(console::Console& console) {
         return;
     }
     // A failed run stops the step: its backup file, and every later one, stays.
-    if (!Run(console, PackProgram, *program, ToolArgument1, WordOf(ToolArgument1, 1) + " kept.")) {
-        return;
+    for (std::string_view toolArgument : {ToolArgument1, ToolArgument2}) {
+        const std::string backup = WordOf(toolArgument, 1);
+        if (!Run(console, PackProgram, *program, toolArgument, backup + " kept.")) return;
+        DeleteBackup(backup);
     }
-    DeleteBackup("stt.bak");
-    if (!Run(console, PackProgram, *program, ToolArgument2, WordOf(ToolArgument2, 1) + " kept.")) {
-        return;
-    }
-    DeleteBackup("tax.bak");
     ShowComplete(console, "Packing Complete . . .");
 }
 

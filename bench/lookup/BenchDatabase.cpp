@@ -1,14 +1,11 @@
 #include "bench/lookup/BenchDatabase.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
-#include <system_error>
 
+#include "base/AtomicFile.h"
 #include "base/DosName.h"
 #include "zipdb/tables.h"
 
@@ -34,11 +31,10 @@ void MakeSynthetic(const std::filesystem::path& folder, int rows) {
                                                        "MA", "NY", "OH", "TX", "WA"};
     std::filesystem::create_directories(folder);
     InFolder in(folder);
-    // Built under another name: a run stopped half-way leaves no QRX.DBZ to be taken as made.
-    const std::filesystem::path building = ".QRX.DBZ.building";
-    std::filesystem::remove(building);
+    // Built in a temporary file: a run stopped half-way leaves no QRX.DBZ to be taken as made.
+    base::AtomicFile building("QRX.DBZ");
     zipdb::Engine engine;
-    engine.OpenTable(building, "QRXInfo", 2, zipdb::QRXInfoLayout());
+    engine.OpenTable(building.TemporaryPath(), "QRXInfo", 2, zipdb::QRXInfoLayout());
     engine.BeginBulk(2);
     zipdb::ZipRecord r;
     for (int i = 0; i < rows; ++i) {
@@ -57,7 +53,7 @@ void MakeSynthetic(const std::filesystem::path& folder, int rows) {
         engine.CreateIndex(2, index.name, false, index.columns);
     }
     engine.CloseAll();
-    std::filesystem::rename(building, "QRX.DBZ");
+    building.Commit();
 }
 
 }  // namespace
@@ -74,17 +70,8 @@ std::filesystem::path BenchDatabaseFolder(int rows) {
 }
 
 ScratchFolder::ScratchFolder() {
-    const std::filesystem::path source = BenchDatabaseFolder();
-    std::string pattern = (std::filesystem::temp_directory_path() / "qrxbench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    InFolder in(source);
-    std::filesystem::copy_file(*base::FindFile("QRX.DBZ"), path_ / "QRX.DBZ");
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    InFolder in(BenchDatabaseFolder());
+    std::filesystem::copy_file(*base::FindFile("QRX.DBZ"), dir_.Path() / "QRX.DBZ");
 }
 
 std::string ZipInCityOrder(const std::filesystem::path& folder, bool last) {

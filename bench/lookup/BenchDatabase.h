@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/Process.h"
+
 namespace lookupbench {
 
 constexpr int kRealRows = 41490;  // the size of the real table
@@ -24,13 +26,10 @@ std::string ZipInCityOrder(const std::filesystem::path& folder, bool last = fals
 class ScratchFolder {
 public:
     ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& Path() const { return dir_.Path(); }
 
 private:
-    std::filesystem::path path_;
+    testsupport::TempDir dir_;
 };
 
 // Makes `dir` the current directory while it lives, and goes back on every way out.

@@ -41,8 +41,7 @@ class GenerationTest : public testing::Test {
 protected:
     // Writes data file `name` holding `lines` (decoded), each ended by CR LF.
     void WriteDataFile(const std::string& name, const std::vector<std::string>& lines) {
-        std::ofstream file(dir_.Path() / name, std::ios::binary);
-        for (const std::string& line : lines) file << EncodeLine(line) << "\r\n";
+        generatortest::WriteDataFile(dir_.Path() / name, lines);
     }
     void WriteEmptyDataFiles() {
         for (int n = 1; n <= 9; ++n) WriteDataFile("QRX" + std::to_string(n) + ".DAT", {});

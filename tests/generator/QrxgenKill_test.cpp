@@ -40,14 +40,14 @@ std::string Read(const fs::path& file) {
 void WriteDataFiles(const fs::path& dir, int linesPerFile, int first) {
     int zip = first;
     for (int n = 1; n <= 9; ++n) {
-        std::ofstream file(dir / ("QRX" + std::to_string(n) + ".DAT"), std::ios::binary);
+        std::vector<std::string> lines;
         for (int k = 0; k < linesPerFile; ++k, ++zip) {
             std::string z = std::to_string(10000 + zip);
-            file << generatortest::EncodeLine(
-                        z + "|NY|Place " + z + "|City " + std::to_string(zip % 97) + "|County " +
-                        std::to_string(zip % 13) + "|" + std::to_string(200 + zip % 700))
-                 << "\r\n";
+            lines.push_back(z + "|NY|Place " + z + "|City " + std::to_string(zip % 97) +
+                            "|County " + std::to_string(zip % 13) + "|" +
+                            std::to_string(200 + zip % 700));
         }
+        generatortest::WriteDataFile(dir / ("QRX" + std::to_string(n) + ".DAT"), lines);
     }
 }
 

@@ -17,11 +17,10 @@ namespace {
 TEST(QrxgenTerminalTest, ScreenRowsFromConfirmationToEnd) {
     testsupport::TempDir dir;
     for (int n = 1; n <= 9; ++n) {
-        std::ofstream file(dir.Path() / ("QRX" + std::to_string(n) + ".DAT"), std::ios::binary);
+        std::vector<std::string> lines;
         for (int k = 0; k < 3; ++k)
-            file << generatortest::EncodeLine("1000" + std::to_string(k) +
-                                              "|NY|New York|New York|New York|212")
-                 << "\r\n";
+            lines.push_back("1000" + std::to_string(k) + "|NY|New York|New York|New York|212");
+        generatortest::WriteDataFile(dir.Path() / ("QRX" + std::to_string(n) + ".DAT"), lines);
     }
     // A shell stays after qrxgen and writes its exit status on the row the cursor was left
     // on, so the last screen is read as qrxgen left it (tmux's own end-of-pane notice
@@ -53,10 +52,9 @@ TEST(QrxgenTerminalTest, ScreenRowsFromConfirmationToEnd) {
 
 TEST(QrxgenTerminalTest, QuitKeepsTheOldDatabaseAndSaysSo) {
     testsupport::TempDir dir;
-    for (int n = 1; n <= 9; ++n) {
-        std::ofstream file(dir.Path() / ("QRX" + std::to_string(n) + ".DAT"), std::ios::binary);
-        file << generatortest::EncodeLine("1000" + std::to_string(n) + "|NY|A|B|C|212") << "\r\n";
-    }
+    for (int n = 1; n <= 9; ++n)
+        generatortest::WriteDataFile(dir.Path() / ("QRX" + std::to_string(n) + ".DAT"),
+                                     {"1000" + std::to_string(n) + "|NY|A|B|C|212"});
     std::ofstream(dir.Path() / "QRX.DBZ") << "old";
     testsupport::TmuxSession tmux(
         std::string("sh -c \"'") + QRXGEN_PATH + "'; echo status=\\$?; sleep 60\"", dir.Path());

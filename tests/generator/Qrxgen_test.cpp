@@ -24,11 +24,9 @@ class QrxgenTest : public testing::Test {
 protected:
     void WriteDataFiles(int count) {
         for (int n = 1; n <= count; ++n) {
-            std::ofstream file(dir_.Path() / ("QRX" + std::to_string(n) + ".DAT"),
-                               std::ios::binary);
-            file << generatortest::EncodeLine("0000" + std::to_string(n) +
-                                              "|NY|Place|City|County|212")
-                 << "\r\n";
+            generatortest::WriteDataFile(
+                dir_.Path() / ("QRX" + std::to_string(n) + ".DAT"),
+                {"0000" + std::to_string(n) + "|NY|Place|City|County|212"});
         }
     }
     std::string Read(const std::string& name) {

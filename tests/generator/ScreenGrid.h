@@ -1,8 +1,11 @@
 #pragma once
 // The 25 by 80 console screen as the console's output leaves it: plays the VT sequences
 // the console writes (home, clear, cursor position) and text with line ends, so tests can
-// check what stands at which row and column without a terminal.
+// check what stands at which row and column without a terminal. Also the data files the
+// tests give the generator, written as it reads them.
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +71,13 @@ inline std::string EncodeLine(std::string_view decoded) {
     for (char& c : stored)
         if (c != '\r' && c != '\n' && c != ' ' && c != '|') c = static_cast<char>(c - 5);
     return stored;
+}
+
+// Writes the data file `path` holding `lines` (decoded), each stored and ended by CR LF.
+inline void WriteDataFile(const std::filesystem::path& path,
+                          const std::vector<std::string>& lines) {
+    std::ofstream file(path, std::ios::binary);
+    for (const std::string& line : lines) file << EncodeLine(line) << "\r\n";
 }
 
 }  // namespace generatortest
