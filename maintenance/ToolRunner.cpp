@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "base/DosName.h"
+#include "base/RegularFile.h"
 #include "maintenance/UtilityError.h"
 
 namespace maintenance {
@@ -17,23 +18,6 @@ namespace {
 [[noreturn]] void ThrowStartError(int error) {
     throw UtilityError(error == ENOMEM ? "Out of memory" : "Illegal function call");
 }
-
-// A file descriptor closed on every way out.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { Reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-    void Reset() {
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
 
 // While the program runs, Ctrl+C and Ctrl+\ belong to it alone (as with system(3)): the
 // utility ignores them and gets them back when the program has ended.
@@ -112,8 +96,8 @@ ToolOutcome RunTool(const std::filesystem::path& program, std::string_view comma
     // The child reports a failed exec through this pipe; a successful exec closes it.
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) ThrowStartError(errno);
-    Fd readEnd(fds[0]);
-    Fd writeEnd(fds[1]);
+    base::UniqueFd readEnd(fds[0]);
+    base::UniqueFd writeEnd(fds[1]);
 
     IgnoreInterrupts ignore;
     const pid_t pid = fork();
@@ -127,7 +111,7 @@ ToolOutcome RunTool(const std::filesystem::path& program, std::string_view comma
         (void)ignored;
         _exit(127);
     }
-    writeEnd.Reset();
+    writeEnd = base::UniqueFd();
 
     int execError = 0;
     ssize_t n;
