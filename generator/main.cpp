@@ -1,20 +1,19 @@
 // qrxgen: builds the zip code table QRX.DBZ and its six indexes from QRX1.DAT to QRX9.DAT
 // in the current directory.
-#include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string>
 
-#include "base/SafeText.h"
+#include "base/Options.h"
 #include "console/Console.h"
 #include "generator/Generation.h"
 #include "zipdb/Engine.h"
 
 namespace {
 
-constexpr const char* Help =
-    "Usage: qrxgen [--help | --version]\n"
-    "\n"
+const base::Usage kUsage{
+    "qrxgen",
+    {},
+    {},
     "Builds the zip code database QRX.DBZ (table QRXInfo and its six indexes) from the data\n"
     "files QRX1.DAT to QRX9.DAT in the current directory; TAX.DBZ, MEMO.DBZ and QRX.LBL\n"
     "are left alone. The program asks for YES (in capital letters) before it changes\n"
@@ -23,27 +22,15 @@ constexpr const char* Help =
     "that ends early (an error, a quit, a kill) leaves the old QRX.DBZ as it was. A key\n"
     "pressed during the import asks whether to quit; an answer containing Y ends the run.\n"
     "\n"
-    "Unattended:  printf 'YES\\n' | qrxgen\n"
-    "\n"
+    "Unattended:  printf 'YES\\n' | qrxgen\n",
     "Exit status: 0 on a normal end (also when not confirmed), 1 when an error ended it or\n"
-    "on wrong arguments.\n";
+    "on wrong arguments.\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) {
-        if (std::strcmp(argv[1], "--help") == 0 && argc == 2) {
-            std::fputs(Help, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[1], "--version") == 0 && argc == 2) {
-            std::puts("qrxgen " QRX_VERSION);
-            return 0;
-        }
-        std::fprintf(stderr, "qrxgen: unexpected argument '%s' (try --help)\n",
-                     base::SafeText(argv[1]).c_str());
-        return 1;
-    }
+    int exitStatus = 0;
+    if (!base::ReadArguments(argc, argv, kUsage, exitStatus)) return exitStatus;
 
     console::Console console;
     zipdb::Engine engine;

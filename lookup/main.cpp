@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Options.h"
 #include "base/ProgramFolder.h"
 #include "base/SafeText.h"
 #include "lookup/FirstRunHint.h"
@@ -17,20 +18,25 @@
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: qrx [DEVELOP]\n"
+// Only words starting with "--" are options: any other word is the command line, which the
+// DEVELOP rule reads. A word that holds DEVELOP, in any case, is the command line whatever
+// it starts with ("--develop" too): the rule finds the word anywhere.
+bool InCommandLine(std::string_view word) {
+    return lookup::HoldsDevelop(word) || !word.starts_with("--");
+}
+
+const base::Usage kUsage{
+    "qrx",
+    {{"WORD", base::Operand::Count::AnyNumber}},
+    {},
     "The zip code lookup program. It works on QRX.DBZ (the zip code table, built by qrxgen),\n"
     "TAX.DBZ (user field and notes), MEMO.DBZ (memos) and QRX.LBL (the user field's caption)\n"
     "in the current directory; TAX.DBZ, MEMO.DBZ and QRX.LBL are created when missing.\n"
-    "With the word DEVELOP anywhere on the command line, in any case, the zip code table is\n"
-    "read from QRX/QRX.DBZ instead.\n"
-    "\n"
-    "  --help     show this text and end\n"
-    "  --version  show the program's version and end\n"
-    "  --         the words after it are the command line, even those starting with --\n"
-    "\n"
+    "The WORDs are the command line: with the word DEVELOP anywhere on it, in any case, the\n"
+    "zip code table is read from QRX/QRX.DBZ instead.\n",
     "Exit status: 0 after Quit; 1 when QRX.DBZ is missing, an error ended the program, or the\n"
-    "command line holds an option qrx does not know (a usage error).\n";
+    "command line holds an option qrx does not know (a usage error).\n",
+    InCommandLine};
 
 // Runs the program on the terminal until Quit. The terminal is restored when this returns or
 // throws; lines the program printed into its never-shown main window are handed back in
@@ -48,38 +54,12 @@ int RunOnTerminal(const std::string& commandLine, std::vector<std::string>& afte
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Words starting with "--" are options; every other word is the command line, which
-    // the DEVELOP rule reads. A word that holds DEVELOP, in any case, is the command line
-    // whatever it starts with ("--develop" too): the rule finds the word anywhere.
+    int exitStatus = 0;
+    const auto arguments = base::ReadArguments(argc, argv, kUsage, exitStatus);
+    if (!arguments) return exitStatus;
     std::string commandLine;
-    bool options = true;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (lookup::HoldsDevelop(arg)) {
-            if (!commandLine.empty()) commandLine += ' ';
-            commandLine += arg;
-            continue;
-        }
-        if (options && arg == "--") {
-            options = false;
-            continue;
-        }
-        if (options && arg == "--help") {
-            std::cout << kUsage;
-            return 0;
-        }
-        if (options && arg == "--version") {
-            std::cout << "qrx " QRX_VERSION "\n";
-            return 0;
-        }
-        if (options && arg.substr(0, 2) == "--") {
-            std::cerr << "qrx: unknown option " << base::SafeText(arg)
-                      << "\nTry 'qrx --help' for what qrx accepts.\n";
-            return 1;
-        }
-        if (!commandLine.empty()) commandLine += ' ';
-        commandLine += arg;
-    }
+    for (const std::string& word : arguments->operands)
+        commandLine += (commandLine.empty() ? "" : " ") + word;
 
     // The one place where an error ends the program: the view is gone (terminal restored)
     // before the message is written.

@@ -189,7 +189,8 @@ TEST_F(QrxgenTest, HelpAndVersion) {
     EXPECT_NE(help.out.find("1 when an error ended it or\non wrong arguments"), std::string::npos);
     auto wrong = RunProcess(Qrxgen, {"extra\x1b[2J"}, dir_.Path(), "YES\n");
     EXPECT_EQ(wrong.exitStatus, 1);
-    EXPECT_NE(wrong.err.find("'extra?[2J'"), std::string::npos) << wrong.err;  // no escape sent
+    EXPECT_EQ(wrong.err.rfind("qrxgen: unexpected argument extra?[2J\n", 0), 0u)  // no escape sent
+        << wrong.err;
     EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "QRX.DBZ"));
 }
 

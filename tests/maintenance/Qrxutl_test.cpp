@@ -332,9 +332,13 @@ TEST_F(QrxutlTest, CommandLine) {
     const Case cases[] = {
         {{"--help"}, 0, "Exit status: 0 when the user quits, 1 when an error", ""},
         {{"--version"}, 0, "qrxutl " QRX_VERSION "\n", ""},
-        {{"--bogus"}, 1, "", "qrxutl: unknown option --bogus\nUsage: qrxutl [--help | --version]"},
-        {{"QRX.DBZ"}, 1, "", "qrxutl: takes no argument: QRX.DBZ\n"},
-        {{"--help", "x\x1b[2J"}, 1, "", "qrxutl: takes no argument: x?[2J\n"},
+        {{"--bogus"},
+         1,
+         "",
+         "qrxutl: unknown option --bogus\nUsage: qrxutl\nTry 'qrxutl --help' for more.\n"},
+        {{"QRX.DBZ"}, 1, "", "qrxutl: unexpected argument QRX.DBZ\n"},
+        {{"x\x1b[2J"}, 1, "", "qrxutl: unexpected argument x?[2J\n"},
+        {{"--help", "x"}, 0, "Usage: qrxutl\n", ""},  // the help ends the reading
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());

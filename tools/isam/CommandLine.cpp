@@ -1,11 +1,10 @@
 #include "tools/isam/CommandLine.h"
 
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "base/DosName.h"
-#include "base/SafeText.h"
+#include "base/Options.h"
 
 namespace isam {
 
@@ -29,36 +28,17 @@ const char* const CommandLineHelp =
 
 std::optional<Files> ParseCommandLine(int argc, char** argv, std::string_view program,
                                       std::string_view purpose, int& exitStatus) {
-    const std::string usage = "Usage: " + std::string(program) + " DATABASE [BACKUP]\n";
-    std::vector<std::string> words;
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "--help") {
-            std::cout << usage << '\n'
-                      << purpose << "\nBACKUP defaults to DATABASE with the ending .bak "
-                      << "(QRX.DBZ -> QRX.bak).\n\n"
-                      << CommandLineHelp << "\nOptions:\n  --help     show this text\n"
-                      << "  --version  show the version\n";
-            exitStatus = 0;
-            return std::nullopt;
-        }
-        if (word == "--version") {
-            std::cout << program << ' ' << QRX_VERSION << '\n';
-            exitStatus = 0;
-            return std::nullopt;
-        }
-        if (word.size() > 1 && word[0] == '-') {
-            std::cerr << program << ": unknown option " << base::SafeText(word) << '\n' << usage;
-            exitStatus = 1;
-            return std::nullopt;
-        }
-        words.push_back(word);
-    }
-    if (words.empty() || words.size() > 2) {
-        std::cerr << usage << "Try '" << program << " --help' for more.\n";
-        exitStatus = 1;
-        return std::nullopt;
-    }
+    const std::string about = std::string(purpose) +
+                              "\nBACKUP defaults to DATABASE with the ending .bak "
+                              "(QRX.DBZ -> QRX.bak).\n";
+    const base::Usage usage{program,
+                            {{"DATABASE"}, {"BACKUP", base::Operand::Count::Optional}},
+                            {},
+                            about,
+                            CommandLineHelp};
+    const auto arguments = base::ReadArguments(argc, argv, usage, exitStatus);
+    if (!arguments) return std::nullopt;
+    const std::vector<std::string>& words = arguments->operands;
     Files files;
     std::error_code ec;
     files.database =

@@ -1,11 +1,11 @@
 // qrxprep: prepares the nine data files of qrxgen from the public postal data.
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/Options.h"
 #include "base/SafeText.h"
 #include "tools/qrxprep/AreaCodes.h"
 #include "tools/qrxprep/DataFiles.h"
@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr const char* Help =
-    "Usage: qrxprep SOURCE_DIR OUT_DIR\n"
-    "       qrxprep --help | --version\n"
-    "\n"
+const base::Usage kUsage{
+    "qrxprep",
+    {{"SOURCE_DIR"}, {"OUT_DIR"}},
+    {},
     "Builds the data files QRX1.DAT to QRX9.DAT in OUT_DIR (created when missing) from the\n"
     "public data in SOURCE_DIR (see data/README.md): the postal codes of the states and\n"
     "the territories (geonames-us-postal.txt, geonames-territories-postal.txt), the census\n"
@@ -33,10 +33,9 @@ constexpr const char* Help =
     "\n"
     "Each source is checked before anything is written: a missing, empty, cut-off or\n"
     "foreign file is an error naming it. The nine files replace those in OUT_DIR only\n"
-    "when all nine are written.\n"
-    "\n"
+    "when all nine are written.\n",
     "Exit status: 0 when the nine files were written, 1 on an error (OUT_DIR is then as\n"
-    "it was) or on wrong arguments.\n";
+    "it was) or on wrong arguments.\n"};
 
 // What was written, and where the area codes came from (counted per zip code).
 std::string Summary(const std::vector<qrxprep::ZipLine>& lines) {
@@ -57,20 +56,11 @@ std::string Summary(const std::vector<qrxprep::ZipLine>& lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(Help, stdout);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("qrxprep " QRX_VERSION);
-        return 0;
-    }
-    if (argc != 3) {
-        std::fputs("Usage: qrxprep SOURCE_DIR OUT_DIR (try --help)\n", stderr);
-        return 1;
-    }
-    const std::filesystem::path sourceDir = argv[1];
-    const std::filesystem::path outDir = argv[2];
+    int exitStatus = 0;
+    const auto arguments = base::ReadArguments(argc, argv, kUsage, exitStatus);
+    if (!arguments) return exitStatus;
+    const std::filesystem::path sourceDir = arguments->operands[0];
+    const std::filesystem::path outDir = arguments->operands[1];
     try {
         // The least each source holds: about a tenth below what the shipped files hold.
         auto postalCodes =

@@ -80,9 +80,17 @@ TEST_F(IsamProgramsTest, UsageAndRefusals) {
         const char* err;  // part of standard error
     };
     const Case cases[] = {
-        {ISAMREPR_PATH, {}, 1, "", "Usage: isamrepr DATABASE [BACKUP]"},
-        {ISAMPACK_PATH, {}, 1, "", "Usage: isampack DATABASE [BACKUP]"},
-        {ISAMPACK_PATH, {"a", "b", "c"}, 1, "", "Usage: isampack"},
+        {ISAMREPR_PATH,
+         {},
+         1,
+         "",
+         "isamrepr: missing DATABASE\nUsage: isamrepr DATABASE [BACKUP]\n"},
+        {ISAMPACK_PATH,
+         {},
+         1,
+         "",
+         "isampack: missing DATABASE\nUsage: isampack DATABASE [BACKUP]\n"},
+        {ISAMPACK_PATH, {"a", "b", "c"}, 1, "", "isampack: unexpected argument c\nUsage: isampack"},
         {ISAMREPR_PATH, {"--bogus"}, 1, "", "unknown option --bogus"},
         {ISAMPACK_PATH, {"-x", "memo.dbz"}, 1, "", "unknown option -x"},
         {ISAMREPR_PATH, {"-\x1b[31mx"}, 1, "", "unknown option -?[31mx"},  // no escape sent

@@ -220,7 +220,11 @@ TEST(QrxprepTest, WrongArgumentsHelpAndVersion) {
     auto missing = RunProcess(Qrxprep, {empty.Path().string(), "."}, empty.Path());
     EXPECT_EQ(missing.exitStatus, 1);
     EXPECT_NE(missing.err.find("geonames-us-postal.txt"), std::string::npos);
-    EXPECT_EQ(RunProcess(Qrxprep, {"only-one"}, empty.Path()).exitStatus, 1);
+    auto wrong = RunProcess(Qrxprep, {"only-one"}, empty.Path());
+    EXPECT_EQ(wrong.exitStatus, 1);
+    EXPECT_EQ(wrong.err.rfind("qrxprep: missing OUT_DIR\nUsage: qrxprep SOURCE_DIR OUT_DIR\n", 0),
+              0u)
+        << wrong.err;
     auto help = RunProcess(Qrxprep, {"--help"}, empty.Path());
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_NE(help.out.find("qrxprep ../data ."), std::string::npos);
