@@ -401,7 +401,7 @@ struct Application::Impl {
         Form* form = !dialogs.empty() ? dialogs.back().form.get() : Modal();
         for (auto it = zorder.rbegin(); form == nullptr && it != zorder.rend(); ++it)
             if (Rect{(*it)->top, (*it)->left, (*it)->height, (*it)->width}.Contains(e.row,
-                                                                                   e.column))
+                                                                                    e.column))
                 form = *it;
         if (form == nullptr) return;
         for (const auto& c : form->Controls())

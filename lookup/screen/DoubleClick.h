@@ -14,8 +14,8 @@ public:
 
     // 2 when the press at (row, column) at `at` makes a double click, else 1.
     int Clicks(int row, int column, Clock::time_point at) {
-        const bool second = pending_ && row == row_ && column == column_ && at >= at_ &&
-                            at - at_ <= Interval;
+        const bool second =
+            pending_ && row == row_ && column == column_ && at >= at_ && at - at_ <= Interval;
         pending_ = !second;
         row_ = row;
         column_ = column;

@@ -52,8 +52,8 @@ Control& Form::AddControl(std::string name, ControlKind kind, int top_, int left
 
 ListBox& Form::AddListBox(std::string name, int top_, int left_, int height_, int width_,
                           int tabIndex) {
-    auto list = std::make_unique<ListBox>(*this, std::move(name), top_, left_, height_, width_,
-                                          tabIndex);
+    auto list =
+        std::make_unique<ListBox>(*this, std::move(name), top_, left_, height_, width_, tabIndex);
     ListBox& added = *list;
     controls_.push_back(std::move(list));
     return added;

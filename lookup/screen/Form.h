@@ -1,7 +1,7 @@
 #pragma once
 // The screen-form model: forms holding labels, text boxes, command buttons and list boxes
-// (ListBox.h) at character cells, a menu bar, and the events the program handles. Nothing here draws; a View renders
-// the model (TerminalView on ncurses, HeadlessView into an 80-by-25 grid).
+// (ListBox.h) at character cells, a menu bar, and the events the program handles. Nothing here
+// draws; a View renders the model (TerminalView on ncurses, HeadlessView into an 80-by-25 grid).
 
 #include <functional>
 #include <memory>

@@ -27,9 +27,7 @@ bool ListBox::HasHead() const {
 int ListBox::InsideLeft() const { return height >= 3 ? 1 : 0; }
 int ListBox::InsideTop() const { return InsideLeft() + (HasHead() ? 2 : 0); }
 
-int ListBox::ShownRows() const {
-    return std::max(1, height - InsideTop() - InsideLeft());
-}
+int ListBox::ShownRows() const { return std::max(1, height - InsideTop() - InsideLeft()); }
 
 int ListBox::TextWidth() const {
     return std::max(1, width - 2 * InsideLeft() - (scrollBar ? 1 : 0));
@@ -111,8 +109,7 @@ void ListBox::ClickAt(int y, int x, int clicks) {
         if (!scrollBar || column > TextWidth()) return;
         // The arrows scroll a row, the track a page towards the side clicked.
         const std::size_t count = RowCount(), rowsShown = static_cast<std::size_t>(shown);
-        const int thumb =
-            ScrollThumb(top_, count > rowsShown ? count - rowsShown : 0, shown - 2);
+        const int thumb = ScrollThumb(top_, count > rowsShown ? count - rowsShown : 0, shown - 2);
         if (row == 0)
             ScrollBy(-1);
         else if (row == shown - 1)

@@ -66,8 +66,8 @@ void DrawButton(Grid& grid, const Rect& r, const Control& button) {
 // A vertical scroll bar of `rows` cells from (top, column) for `total` lines of which
 // `rows` are shown from `first`: arrows at the ends, the track between and the thumb where
 // the shown lines are.
-void DrawScrollBar(Grid& grid, int top, int column, int rows, std::size_t first,
-                   std::size_t total, int back, int fore) {
+void DrawScrollBar(Grid& grid, int top, int column, int rows, std::size_t first, std::size_t total,
+                   int back, int fore) {
     if (rows < 2) return;
     grid.Put(top, column, U'▲', back, fore);
     grid.Put(top + rows - 1, column, U'▼', back, fore);
@@ -113,8 +113,7 @@ void DrawTextBox(Grid& grid, const Rect& r, const Control& box, bool showCursor,
         cursorColumn = textLeft + TextCells(std::u32string_view(text).substr(
                                       lines[at].start, cursor - std::min(cursor, lines[at].start)));
         if (box.scrollBar)
-            DrawScrollBar(grid, textTop, textLeft + columns, rows, first, lines.size(), back,
-                          fore);
+            DrawScrollBar(grid, textTop, textLeft + columns, rows, first, lines.size(), back, fore);
     }
     // In a multi-line box the cursor after the last character of a line that fills the
     // width stands just right of the text (on the scroll bar or frame) rather than vanish.

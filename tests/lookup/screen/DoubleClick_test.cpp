@@ -37,14 +37,14 @@ TEST_P(DoubleClickTest, CountsThePressesOfADoubleClick) {
 
 INSTANTIATE_TEST_SUITE_P(
     Presses, DoubleClickTest,
-    ::testing::Values(
-        DoubleClickCase{"TwoQuickOnOneCell", {{5, 5, 1000}, {5, 5, 200}}, {1, 2}},
-        DoubleClickCase{"AtTheInterval", {{5, 5, 1000}, {5, 5, 500}}, {1, 2}},
-        DoubleClickCase{"TooSlow", {{5, 5, 1000}, {5, 5, 501}}, {1, 1}},
-        DoubleClickCase{"AnotherCell", {{5, 5, 1000}, {5, 6, 100}, {6, 6, 100}}, {1, 1, 1}},
-        DoubleClickCase{"AThirdStartsAnew",
-                        {{5, 5, 1000}, {5, 5, 100}, {5, 5, 100}, {5, 5, 100}},
-                        {1, 2, 1, 2}}),
+    ::testing::Values(DoubleClickCase{"TwoQuickOnOneCell", {{5, 5, 1000}, {5, 5, 200}}, {1, 2}},
+                      DoubleClickCase{"AtTheInterval", {{5, 5, 1000}, {5, 5, 500}}, {1, 2}},
+                      DoubleClickCase{"TooSlow", {{5, 5, 1000}, {5, 5, 501}}, {1, 1}},
+                      DoubleClickCase{
+                          "AnotherCell", {{5, 5, 1000}, {5, 6, 100}, {6, 6, 100}}, {1, 1, 1}},
+                      DoubleClickCase{"AThirdStartsAnew",
+                                      {{5, 5, 1000}, {5, 5, 100}, {5, 5, 100}, {5, 5, 100}},
+                                      {1, 2, 1, 2}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

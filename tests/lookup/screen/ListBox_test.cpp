@@ -22,8 +22,8 @@ struct CountingRows : ListRows {
         ++asked;
         std::string zip = std::to_string(row);
         return {std::string(5 - std::min<std::size_t>(5, zip.size()), '0') + zip,
-                "City " + std::to_string(row), std::to_string(row / 10) + "." +
-                                                   std::to_string(row % 10)};
+                "City " + std::to_string(row),
+                std::to_string(row / 10) + "." + std::to_string(row % 10)};
     }
 };
 
@@ -80,11 +80,12 @@ TEST_F(ListBoxTest, DrawsHeadsColumnsTheCurrentRowReversedAndTheScrollBar) {
     view.PressKey(key::Down);
     Run();
     EXPECT_EQ(view.TextAt(4, TextLeft, 33), "Zip   City                  Miles");
-    EXPECT_EQ(view.TextAt(5, 2, 40), "├" + [] {
-        std::string line;
-        for (int i = 0; i < 37; ++i) line += "─";
-        return line;
-    }() + "─┤");
+    EXPECT_EQ(
+        view.TextAt(5, 2, 40), "├" + [] {
+            std::string line;
+            for (int i = 0; i < 37; ++i) line += "─";
+            return line;
+        }() + "─┤");
     EXPECT_EQ(RowText(0).substr(0, 33), "00000 City 0                  0.0");
     EXPECT_EQ(RowText(1).substr(0, 33), "00001 City 1                  0.1");
     // The current row, and only it, in the list's colours reversed, across the row.
@@ -100,7 +101,9 @@ TEST_F(ListBoxTest, DrawsHeadsColumnsTheCurrentRowReversedAndTheScrollBar) {
 
 TEST_F(ListBoxTest, RowTextIsSafeTakesItsCellWidthAndIsCutBetweenCharacters) {
     auto fixed = std::make_shared<FixedRows>();
-    fixed->rows = {{"a\x01" "b", "a東京東京東京東京東京東", "12345678"},
+    fixed->rows = {{"a\x01"
+                    "b",
+                    "a東京東京東京東京東京東", "12345678"},
                    {"\xff", "Zürich\tZH", ""},
                    {"1"}};  // fewer cells than columns
     list.SetRows(fixed);
@@ -172,8 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"End", 100, 40, {KeyEvent(key::End)}, 99, 92},
         MoveCase{"Home", 100, 40, {KeyEvent(key::Home)}, 0, 0},
         MoveCase{"CtrlEnd", 100, 0, {KeyEvent(key::End, CtrlMask)}, 99, 92},
-        MoveCase{"AShortListNeverScrolls", 5, 0, {KeyEvent(key::End), KeyEvent(key::PageDown)},
-                 4, 0},
+        MoveCase{
+            "AShortListNeverScrolls", 5, 0, {KeyEvent(key::End), KeyEvent(key::PageDown)}, 4, 0},
         MoveCase{"AnEmptyListTakesEveryKey",
                  0,
                  0,
@@ -198,21 +201,24 @@ INSTANTIATE_TEST_SUITE_P(
                   MouseEvent(FirstRow + Shown - 1, BarColumn), MouseEvent(FirstRow, BarColumn)},
                  0,
                  1},
-        MoveCase{"TheScrollBarsTrackBelowTheThumb", 100, 0,
-                 {MouseEvent(FirstRow + Shown - 2, BarColumn)}, 0, 8}),
+        MoveCase{"TheScrollBarsTrackBelowTheThumb",
+                 100,
+                 0,
+                 {MouseEvent(FirstRow + Shown - 2, BarColumn)},
+                 0,
+                 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ListBoxTest, AClickSelectsARowAndADoubleClickOrEnterChoosesIt) {
     view.PushAction([&] { list.ScrollBy(10); });
-    view.Click(FirstRow + 2, TextLeft + 20);           // row 12
+    view.Click(FirstRow + 2, TextLeft + 20);              // row 12
     view.Push(DoubleClickEvent(FirstRow + 4, TextLeft));  // row 14
     view.PressKey(key::Down);
     view.PressKey(key::Enter);
-    view.Click(4, TextLeft);             // the heads: nothing
+    view.Click(4, TextLeft);                  // the heads: nothing
     view.Click(FirstRow + 3, BarColumn + 1);  // the frame: nothing
     Run();
-    EXPECT_EQ(events,
-              (std::vector<std::string>{"click 12", "click 14", "choose 14", "choose 15"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"click 12", "click 14", "choose 14", "choose 15"}));
     EXPECT_TRUE(list.HasFocus());
 }
 
