@@ -7,6 +7,7 @@
 #include "base/Utf8.h"
 #include "lookup/screen/Dialog.h"
 #include "lookup/screen/Layout.h"
+#include "lookup/screen/ListBox.h"
 #include "lookup/screen/TextLayout.h"
 #include "lookup/screen/View.h"
 
@@ -293,6 +294,8 @@ struct Application::Impl {
                 return;
             }
             if (control->EditKey(code, shift, ch, overwrite)) return;
+        } else if (control->Kind() == ControlKind::ListBox) {
+            if (static_cast<ListBox&>(*control).ListKey(code, shift)) return;
         } else if (control->Kind() == ControlKind::CommandButton && !ctrl) {
             if (code == key::Enter || code == key::Space) {
                 Press(*control);
@@ -314,8 +317,9 @@ struct Application::Impl {
         }
     }
 
-    // A click inside a form: the menu bar, a button or a text box.
-    void ClickForm(Form& form, int row, int column) {
+    // A click inside a form: the menu bar, a button, a text box or a list (`clicks` 2: the
+    // second of a double click).
+    void ClickForm(Form& form, int row, int column, int clicks) {
         std::vector<Rect> entries = MenuBarRects(form);
         for (std::size_t i = 0; i < entries.size(); ++i)
             if (entries[i].Contains(row, column)) {
@@ -338,6 +342,10 @@ struct Application::Impl {
         }
         form.FocusControl(hit);
         Rect r = ScreenRectOf(form, *hit);
+        if (hit->Kind() == ControlKind::ListBox) {
+            static_cast<ListBox&>(*hit).ClickAt(row - r.top, column - r.left, clicks);
+            return;
+        }
         const int frame = hit->height >= 3 ? 1 : 0;
         const int x = column - r.left - frame, y = row - r.top - frame;
         if (x < 0 || y < 0 || y >= hit->TextRows()) return;
@@ -386,14 +394,36 @@ struct Application::Impl {
         menu.clear();  // a click elsewhere closes the menu and does nothing else
     }
 
+    // The wheel scrolls the list under the pointer, in the form that takes input or, with
+    // none above the others, the topmost form there; it opens, activates and focuses nothing.
+    void Wheel(const Event& e) {
+        if (!menu.empty()) return;
+        Form* form = !dialogs.empty() ? dialogs.back().form.get() : Modal();
+        for (auto it = zorder.rbegin(); form == nullptr && it != zorder.rend(); ++it)
+            if (Rect{(*it)->top, (*it)->left, (*it)->height, (*it)->width}.Contains(e.row,
+                                                                                    e.column))
+                form = *it;
+        if (form == nullptr) return;
+        for (const auto& c : form->Controls())
+            if (c->Kind() == ControlKind::ListBox &&
+                ScreenRectOf(*form, *c).Contains(e.row, e.column)) {
+                static_cast<ListBox&>(*c).ScrollBy(e.wheel);
+                return;
+            }
+    }
+
     void Mouse(const Event& e) {
+        if (e.wheel != 0) {
+            Wheel(e);
+            return;
+        }
         // A dialog or a modal form takes every click; one outside it does nothing.
         Form* only = !dialogs.empty() ? dialogs.back().form.get() : Modal();
         if (only) {
             if (!Rect{only->top, only->left, only->height, only->width}.Contains(e.row, e.column))
                 return;
             if (dialogs.empty() && only != active) only->Show();
-            ClickForm(*only, e.row, e.column);
+            ClickForm(*only, e.row, e.column, e.clicks);
             return;
         }
         if (!menu.empty() && active) {
@@ -405,7 +435,7 @@ struct Application::Impl {
             if (!Rect{form.top, form.left, form.height, form.width}.Contains(e.row, e.column))
                 continue;
             if (&form != active) form.Show();
-            ClickForm(form, e.row, e.column);
+            ClickForm(form, e.row, e.column, e.clicks);
             return;
         }
     }

@@ -10,6 +10,10 @@ struct Event {
     int shift = 0;            // ShiftMask | CtrlMask | AltMask
     char32_t ch = 0;          // the character typed, 0 for a non-character key
     int row = 0, column = 0;  // mouse: screen cell (from 0) of a left click
+    // Mouse: 2 for the second click of a double click; the wheel's turn in rows (negative:
+    // up), a turn being no click.
+    int clicks = 1;
+    int wheel = 0;
 };
 
 // A key without a character (keyCode from key::, or a letter's code with Ctrl or Alt).
@@ -42,6 +46,20 @@ inline Event MouseEvent(int row, int column) {
     e.type = Event::Type::Mouse;
     e.row = row;
     e.column = column;
+    return e;
+}
+
+// The second click of a double click at a cell.
+inline Event DoubleClickEvent(int row, int column) {
+    Event e = MouseEvent(row, column);
+    e.clicks = 2;
+    return e;
+}
+
+// The mouse wheel turned over a cell: `rows` down (negative: up).
+inline Event WheelEvent(int row, int column, int rows) {
+    Event e = MouseEvent(row, column);
+    e.wheel = rows;
     return e;
 }
 

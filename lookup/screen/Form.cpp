@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "lookup/screen/Application.h"
+#include "lookup/screen/ListBox.h"
 
 namespace screen {
 
@@ -47,6 +48,15 @@ Control& Form::AddControl(std::string name, ControlKind kind, int top_, int left
     controls_.push_back(std::make_unique<Control>(*this, std::move(name), kind, top_, left_,
                                                   height_, width_, tabIndex));
     return *controls_.back();
+}
+
+ListBox& Form::AddListBox(std::string name, int top_, int left_, int height_, int width_,
+                          int tabIndex) {
+    auto list =
+        std::make_unique<ListBox>(*this, std::move(name), top_, left_, height_, width_, tabIndex);
+    ListBox& added = *list;
+    controls_.push_back(std::move(list));
+    return added;
 }
 
 Control& Form::operator[](std::string_view name) const {

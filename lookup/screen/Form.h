@@ -1,7 +1,7 @@
 #pragma once
-// The screen-form model: forms holding labels, text boxes and command buttons at character
-// cells, a menu bar, and the events the program handles. Nothing here draws; a View renders
-// the model (TerminalView on ncurses, HeadlessView into an 80-by-25 grid).
+// The screen-form model: forms holding labels, text boxes, command buttons and list boxes
+// (ListBox.h) at character cells, a menu bar, and the events the program handles. Nothing here
+// draws; a View renders the model (TerminalView on ncurses, HeadlessView into an 80-by-25 grid).
 
 #include <functional>
 #include <memory>
@@ -16,6 +16,7 @@ namespace screen {
 
 class Application;
 class Form;
+class ListBox;
 
 // Key codes. 33 to 40 are the codes the program's handlers test; the others name the rest
 // of the keyboard. A letter or digit key has its upper-case ASCII code; any other character
@@ -32,12 +33,13 @@ constexpr int F1 = 112, F10 = 121;  // F1 + n - 1 for Fn
 // Shift state bits of KeyDown.
 constexpr int ShiftMask = 1, CtrlMask = 2, AltMask = 4;
 
-enum class ControlKind { Label, TextBox, CommandButton };
+enum class ControlKind { Label, TextBox, CommandButton, ListBox };
 
 class Control {
 public:
     Control(Form& form, std::string name, ControlKind kind, int top, int left, int height,
             int width, int tabIndex);
+    virtual ~Control() = default;  // a ListBox is owned as a Control
 
     const std::string& Name() const { return name_; }
     ControlKind Kind() const { return kind_; }
@@ -49,7 +51,7 @@ public:
     bool tabStop = true;
     int backColor = 7, foreColor = 0;
     bool multiLine = false;  // text box: several lines, lines separated by CR LF
-    bool scrollBar = false;  // text box: a vertical scroll bar
+    bool scrollBar = false;  // text box, list box: a vertical scroll bar
     bool accessKeys = true;  // caption: "&" marks an access key (off for texts shown as given)
     // Text box: the most characters typing may make, counted as the text holds them (a line
     // break of a multi-line box is CR LF, two); 0 for no limit. A key that would go beyond
@@ -92,7 +94,7 @@ public:
 
     // Events; an empty function is an event nobody handles.
     std::function<void()> Click;
-    std::function<void()> Change;
+    std::function<void()> Change;  // text box: the text; list box: the current row
     std::function<void()> GotFocus;
     std::function<void(int& keyCode, int& shift)> KeyDown;  // keyCode 0 discards the key
 
@@ -159,6 +161,7 @@ public:
 
     Control& AddControl(std::string name, ControlKind kind, int top, int left, int height,
                         int width, int tabIndex);
+    ListBox& AddListBox(std::string name, int top, int left, int height, int width, int tabIndex);
     // Throws std::out_of_range for an unknown name.
     Control& operator[](std::string_view name) const;
     const std::vector<std::unique_ptr<Control>>& Controls() const { return controls_; }

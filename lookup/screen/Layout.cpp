@@ -28,6 +28,13 @@ std::vector<Rect> MenuBarRects(const Form& form) {
     return rects;
 }
 
+int ScrollThumb(std::size_t first, std::size_t scrollable, int track) {
+    if (track <= 1 || scrollable == 0) return 0;
+    const std::size_t cells = static_cast<std::size_t>(track - 1);
+    first = std::min(first, scrollable);
+    return static_cast<int>((first * cells + scrollable / 2) / scrollable);
+}
+
 const MenuList& MenuListAt(const Form& form, const std::vector<int>& path, std::size_t level) {
     const MenuItem* item = form.MenuBar().at(path.at(0)).get();
     for (std::size_t k = 1; k < level; ++k) item = item->items.at(path.at(k)).get();

@@ -27,6 +27,10 @@ Rect ScreenRectOf(const Form& form, const Control& control);
 // One rectangle per menu-bar entry, on the row below the title.
 std::vector<Rect> MenuBarRects(const Form& form);
 
+// The scroll bar's thumb: its cell on a track of `track` cells (from 0) when `first` of
+// `scrollable` positions is shown first (scrollable 0: all is shown, the thumb at the top).
+int ScrollThumb(std::size_t first, std::size_t scrollable, int track);
+
 using MenuList = std::vector<std::unique_ptr<MenuItem>>;
 // The list shown at `level` (1: the drop-down of bar entry path[0]; 2: the submenu of item
 // path[1] of it; ...) for an open menu `path`, and its frame on the screen.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Utf8.h"
+#include "lookup/screen/ListBox.h"
 #include "lookup/screen/TextLayout.h"
 
 namespace screen {
@@ -62,6 +63,22 @@ void DrawButton(Grid& grid, const Rect& r, const Control& button) {
     WriteCaption(grid, row, column, caption, back, fore, AccessFore, length);
 }
 
+// A vertical scroll bar of `rows` cells from (top, column) for `total` lines of which
+// `rows` are shown from `first`: arrows at the ends, the track between and the thumb where
+// the shown lines are.
+void DrawScrollBar(Grid& grid, int top, int column, int rows, std::size_t first, std::size_t total,
+                   int back, int fore) {
+    if (rows < 2) return;
+    grid.Put(top, column, U'▲', back, fore);
+    grid.Put(top + rows - 1, column, U'▼', back, fore);
+    const int track = rows - 2;
+    for (int i = 0; i < track; ++i) grid.Put(top + 1 + i, column, U'░', back, fore);
+    if (track <= 0) return;
+    const std::size_t shown = static_cast<std::size_t>(rows);
+    grid.Put(top + 1 + ScrollThumb(first, total > shown ? total - shown : 0, track), column, U'█',
+             back, fore);
+}
+
 void DrawTextBox(Grid& grid, const Rect& r, const Control& box, bool showCursor, bool overwrite) {
     const int back = box.backColor, fore = box.foreColor;
     const int frame = box.height >= 3 ? 1 : 0;
@@ -95,23 +112,8 @@ void DrawTextBox(Grid& grid, const Rect& r, const Control& box, bool showCursor,
         cursorRow = textTop + static_cast<int>(at) - static_cast<int>(first);
         cursorColumn = textLeft + TextCells(std::u32string_view(text).substr(
                                       lines[at].start, cursor - std::min(cursor, lines[at].start)));
-        if (box.scrollBar && rows >= 2) {
-            // Arrows at the ends, the track between and the thumb where the shown lines are.
-            const int barColumn = textLeft + columns;
-            grid.Put(textTop, barColumn, U'▲', back, fore);
-            grid.Put(textTop + rows - 1, barColumn, U'▼', back, fore);
-            const int track = rows - 2;
-            for (int i = 0; i < track; ++i) grid.Put(textTop + 1 + i, barColumn, U'░', back, fore);
-            if (track > 0) {
-                std::size_t scrollable =
-                    lines.size() > static_cast<std::size_t>(rows) ? lines.size() - rows : 0;
-                int thumb =
-                    scrollable == 0
-                        ? 0
-                        : static_cast<int>((first * (track - 1) + scrollable / 2) / scrollable);
-                grid.Put(textTop + 1 + std::min(thumb, track - 1), barColumn, U'█', back, fore);
-            }
-        }
+        if (box.scrollBar)
+            DrawScrollBar(grid, textTop, textLeft + columns, rows, first, lines.size(), back, fore);
     }
     // In a multi-line box the cursor after the last character of a line that fills the
     // width stands just right of the text (on the scroll bar or frame) rather than vanish.
@@ -123,6 +125,56 @@ void DrawTextBox(Grid& grid, const Rect& r, const Control& box, bool showCursor,
         grid.cursorRow = cursorRow;
         grid.cursorColumn = cursorColumn;
     }
+}
+
+// The cells of one row of a list at (row, left), `width` cells wide.
+void DrawListRow(Grid& grid, int row, int left, int width, const std::vector<std::string>& cells,
+                 const std::vector<ListColumn>& columns, int back, int fore) {
+    grid.Fill({row, left, 1, width}, U' ', back, fore);
+    if (columns.empty()) {
+        if (!cells.empty()) grid.Write(row, left, cells.front(), back, fore, width);
+        return;
+    }
+    int x = 0;
+    for (std::size_t i = 0; i < columns.size() && i < cells.size() && x < width; ++i) {
+        const int room = columns[i].width > 0 ? std::min(columns[i].width, width - x) : width - x;
+        const std::u32string text = base::utf8::DecodeAll(cells[i]);
+        const int used = TextCells(text);
+        const int shift = columns[i].rightAligned && used < room ? room - used : 0;
+        grid.Write(row, left + x + shift, text, back, fore, room - shift);
+        x += room + 1;
+    }
+}
+
+void DrawListBox(Grid& grid, const Rect& r, const ListBox& list) {
+    const int back = list.backColor, fore = list.foreColor;
+    const int frame = list.InsideLeft();
+    grid.Fill(r, U' ', back, fore);
+    if (frame) grid.Frame(r, back, fore, Grid::Line::Joined);
+    const int left = r.left + frame, width = list.TextWidth();
+    if (list.HasHead()) {
+        std::vector<std::string> heads;
+        for (const ListColumn& c : list.columns) heads.push_back(c.heading);
+        DrawListRow(grid, r.top + frame, left, width, heads, list.columns, back, fore);
+        // The line under the heads meets the frame.
+        const int line = r.top + frame + 1;
+        for (int c = left; c < r.left + r.width - frame; ++c) grid.Put(line, c, U'─', back, fore);
+        if (frame) {
+            grid.Put(line, r.left, U'├', back, fore);
+            grid.Put(line, r.left + r.width - 1, U'┤', back, fore);
+        }
+    }
+    // Only the shown rows are asked for.
+    const ListRows* rows = list.Rows();
+    const std::size_t count = list.RowCount(), first = list.TopRow();
+    const int top = r.top + list.InsideTop(), shown = list.ShownRows();
+    for (int i = 0; i < shown && first + i < count; ++i) {
+        const std::size_t at = first + static_cast<std::size_t>(i);
+        const bool current = at == list.CurrentRow();
+        DrawListRow(grid, top + i, left, width, rows->Cells(at), list.columns,
+                    current ? fore : back, current ? back : fore);
+    }
+    if (list.scrollBar) DrawScrollBar(grid, top, left + width, shown, first, count, back, fore);
 }
 
 void DrawForm(Grid& grid, const Application& app, const Form& form, bool active) {
@@ -164,6 +216,9 @@ void DrawForm(Grid& grid, const Application& app, const Form& form, bool active)
             case ControlKind::TextBox:
                 DrawTextBox(grid, r, *control, active && menu.empty() && control->HasFocus(),
                             app.Overwrite());
+                break;
+            case ControlKind::ListBox:
+                DrawListBox(grid, r, static_cast<const ListBox&>(*control));
                 break;
         }
     }

@@ -20,6 +20,7 @@
 
 #include "base/SafeText.h"
 #include "base/Utf8.h"
+#include "lookup/screen/DoubleClick.h"
 #include "lookup/screen/Grid.h"
 #include "lookup/screen/Renderer.h"
 #include "lookup/screen/TerminalView.h"
@@ -43,8 +44,13 @@ constexpr int PasteStart = 200, PasteEnd = 201;
 
 // The modes the program sets beyond ncurses' own, on while it has the terminal and off
 // when it gives it back: mouse reports and bracketed paste.
+// The wheel: a turn up or down reports a press of button 4 or 5, each scrolling this many
+// rows.
+constexpr mmask_t WheelButtons = BUTTON4_PRESSED | BUTTON5_PRESSED;
+constexpr int WheelRows = 3;
+
 void ProgramModes(bool on) {
-    mousemask(on ? BUTTON1_PRESSED | BUTTON1_CLICKED : 0, nullptr);
+    mousemask(on ? BUTTON1_PRESSED | BUTTON1_CLICKED | WheelButtons : 0, nullptr);
     std::fputs(on ? kPasteOn : kPasteOff, stdout);
     std::fflush(stdout);
 }
@@ -198,15 +204,19 @@ struct TerminalView::Impl {
         if (introducer == L'[' && body == "M") {
             // X10 mouse report: button, column and row, each plus 32.
             wint_t b = 0, x = 0, y = 0;
-            if (Follow(b) && Follow(x) && Follow(y) && ((b - 32) & 3) == 0)
-                return ToMouse(static_cast<int>(y) - 33, static_cast<int>(x) - 33);
+            if (!(Follow(b) && Follow(x) && Follow(y))) return Event{Event::Type::Resize};
+            if (((b - 32) & 64) != 0)
+                return ToWheel(static_cast<int>(y) - 33, static_cast<int>(x) - 33, b - 32);
+            if (((b - 32) & 3) == 0)
+                return ToClick(static_cast<int>(y) - 33, static_cast<int>(x) - 33);
             return Event{Event::Type::Resize};
         }
         if (introducer == L'[' && !params.empty() && params[0] == '<') {
             int button = 0, x = 0, y = 0;
-            if (std::sscanf(params.c_str() + 1, "%d;%d;%d", &button, &x, &y) == 3 && final == 'M' &&
-                (button & 3) == 0 && (button & 64) == 0)
-                return ToMouse(y - 1, x - 1);
+            if (std::sscanf(params.c_str() + 1, "%d;%d;%d", &button, &x, &y) == 3 && final == 'M') {
+                if ((button & 64) != 0) return ToWheel(y - 1, x - 1, button);
+                if ((button & 3) == 0) return ToClick(y - 1, x - 1);
+            }
             return Event{Event::Type::Resize};
         }
         switch (final) {
@@ -252,6 +262,18 @@ struct TerminalView::Impl {
     }
 
     Event ToMouse(int row, int column) { return MouseEvent(row - top, column - left); }
+    Event ToClick(int row, int column) {
+        Event e = ToMouse(row, column);
+        e.clicks = clicks.Clicks(e.row, e.column, DoubleClick::Clock::now());
+        return e;
+    }
+    // A wheel report's button: bit 0 set for a turn down (button 5), clear for up.
+    Event ToWheel(int row, int column, wint_t button) {
+        Event e = ToMouse(row, column);
+        e.wheel = (button & 1) ? WheelRows : -WheelRows;
+        return e;
+    }
+    DoubleClick clicks;
 
     // Keys ncurses decoded.
     Event FunctionKey(int code) {
@@ -370,9 +392,13 @@ struct TerminalView::Impl {
         if (pasting && r == OK && ch != 27) return Pasted(ch, e);
         if (r == KEY_CODE_YES && ch == KEY_MOUSE) {
             MEVENT m;
-            if (getmouse(&m) != OK || !(m.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)))
+            if (getmouse(&m) != OK) return false;
+            if (m.bstate & WheelButtons)
+                e = ToWheel(m.y, m.x, (m.bstate & BUTTON5_PRESSED) ? 1 : 0);
+            else if (m.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED))
+                e = ToClick(m.y, m.x);
+            else
                 return false;
-            e = ToMouse(m.y, m.x);
         } else if (r == KEY_CODE_YES) {
             e = FunctionKey(static_cast<int>(ch));
         } else {

@@ -74,19 +74,24 @@ void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
 
 void TmuxSession::SendText(const std::string& text) { Tmux({"send-keys", "-t", "t", "-l", text}); }
 
-void TmuxSession::Click(int row, int column) {
+void TmuxSession::MouseReport(int button, int row, int column) {
     // X10 mouse report: ESC [ M, then button, column and row, each plus 32 (cells from 1).
     auto hex = [](int v) {
         char buf[8];
         std::snprintf(buf, sizeof buf, "%02x", v & 0xff);
         return std::string(buf);
     };
-    std::vector<std::string> press = {
-        "send-keys", "-t", "t", "-H", "1b", "5b", "4d", hex(32), hex(33 + column), hex(33 + row)};
-    std::vector<std::string> release = {
-        "send-keys", "-t", "t", "-H", "1b", "5b", "4d", hex(35), hex(33 + column), hex(33 + row)};
-    Tmux(press);
-    Tmux(release);
+    Tmux({"send-keys", "-t", "t", "-H", "1b", "5b", "4d", hex(32 + button), hex(33 + column),
+          hex(33 + row)});
+}
+
+void TmuxSession::Click(int row, int column) {
+    MouseReport(0, row, column);  // press
+    MouseReport(3, row, column);  // release
+}
+
+void TmuxSession::Wheel(int row, int column, bool down) {
+    MouseReport(down ? 65 : 64, row, column);
 }
 
 void TmuxSession::Resize(int columns, int rows) {

@@ -29,6 +29,7 @@ public:
     // A left mouse click at a screen cell (from 0), as an SGR mouse report; the program
     // must have turned mouse reporting on.
     void Click(int row, int column);
+    void Wheel(int row, int column, bool down);  // one turn of the mouse wheel over a cell
     void Resize(int columns, int rows);
 
     // The screen as rows of text (trailing blanks removed).
@@ -57,6 +58,7 @@ public:
 
 private:
     std::string Tmux(const std::vector<std::string>& args) const;
+    void MouseReport(int button, int row, int column);
     std::string socket_;
     std::filesystem::path statusFile_;
 };

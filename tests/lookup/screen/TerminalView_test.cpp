@@ -112,6 +112,35 @@ TEST_F(TerminalViewTest, SigquitAndSigintRestoreTheTerminalAsSigtermDoes) {
     }
 }
 
+// The list window of 3,000 rows: the heads and the first rows painted, scrolled by keys and
+// the wheel, a row chosen by a click and Enter. On the screen the list's rows start at row 5.
+TEST_F(TerminalViewTest, AListIsPaintedScrolledAndChosenFrom) {
+    testsupport::TmuxSession tmux(LIST_DEMO, dir, 80, 25);
+    ASSERT_TRUE(tmux.WaitFor("City 15")) << tmux.ScreenText();
+    auto screen = tmux.Screen();
+    ASSERT_GE(screen.size(), 6u);
+    EXPECT_NE(screen[1].find("3000 rows"), std::string::npos);
+    EXPECT_NE(screen[3].find("Zip   City"), std::string::npos) << tmux.ScreenText();
+    EXPECT_NE(screen[5].find("00000 City 0 "), std::string::npos) << tmux.ScreenText();
+    EXPECT_EQ(tmux.ScreenText().find("City 16"), std::string::npos);
+
+    tmux.SendKeys({"PageDown"});
+    EXPECT_TRUE(tmux.WaitFor("City 31")) << tmux.ScreenText();
+    tmux.SendKeys({"End"});
+    EXPECT_TRUE(tmux.WaitFor("City 2999")) << tmux.ScreenText();
+    tmux.SendKeys({"Home"});
+    EXPECT_TRUE(tmux.WaitFor("00000 City 0 ")) << tmux.ScreenText();
+    tmux.Wheel(8, 10, true);
+    EXPECT_TRUE(tmux.WaitFor("City 18")) << tmux.ScreenText();
+    EXPECT_NE(tmux.Screen()[5].find("00003 City 3 "), std::string::npos) << tmux.ScreenText();
+    tmux.Click(5 + 4, 10);  // the fifth shown row: row 7
+    tmux.SendKeys({"Enter"});
+    EXPECT_TRUE(tmux.WaitFor("Chosen 00007")) << tmux.ScreenText();
+    tmux.SendKeys({"Escape"});
+    EXPECT_TRUE(tmux.WaitExit());
+    EXPECT_EQ(tmux.ExitStatus(), 0);
+}
+
 // Standard output on one pseudo-terminal, standard input on another whose other side is then
 // closed: reads give nothing, the end of input, with no hang-up signal.
 TEST(TerminalViewEnd, AStaleInterruptionDoesNotHideTheEndOfInput) {
