@@ -126,7 +126,8 @@ void FillZipRecord(const LineFields& fields, zipdb::ZipRecord& record) {
 
 std::optional<zipdb::ZipPoint> LinePoint(const LineFields& fields, const zipdb::ZipRecord& record) {
     if (fields.Filled() < 8) return std::nullopt;
-    const std::optional<zipdb::GeoPoint> point = zipdb::ParseGeoPoint(fields.Entry(7), fields.Entry(8));
+    const std::optional<zipdb::GeoPoint> point =
+        zipdb::ParseGeoPoint(fields.Entry(7), fields.Entry(8));
     const std::string& zip = record.ZipCode();
     const std::size_t end = zip.find_last_not_of(' ');
     if (!point || end == std::string::npos) return std::nullopt;

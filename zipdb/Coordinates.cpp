@@ -116,9 +116,9 @@ void WriteCoordinates(const std::filesystem::path& file, const std::vector<ZipPo
         "INSERT OR IGNORE INTO qrx_geo(zip_code, latitude, longitude, accuracy) "
         "VALUES (?1, ?2, ?3, ?4)",
         where, "writing the coordinates");
-    Statement box = connection.Prepare(
-        "INSERT INTO qrx_geo_box VALUES (last_insert_rowid(), ?1, ?1, ?2, ?2)", where,
-        "writing the coordinates");
+    Statement box =
+        connection.Prepare("INSERT INTO qrx_geo_box VALUES (last_insert_rowid(), ?1, ?1, ?2, ?2)",
+                           where, "writing the coordinates");
     for (const ZipPoint& zip : points) {
         BindText(point.get(), 1, zip.zipCode);
         sqlite3_bind_double(point.get(), 2, zip.point.latitude);
@@ -149,7 +149,8 @@ Coordinates::Coordinates(const std::filesystem::path& file)
         "reading");
     BindText(s.get(), 1, CoordinateTable);
     BindText(s.get(), 2, CoordinateBoxTable);
-    present_ = Step(*connection_, s.get(), where_, "reading") && sqlite3_column_int(s.get(), 0) == 2;
+    present_ =
+        Step(*connection_, s.get(), where_, "reading") && sqlite3_column_int(s.get(), 0) == 2;
 }
 
 Coordinates::~Coordinates() = default;
@@ -176,8 +177,7 @@ ZipLocation Coordinates::LocateRead(std::string_view zipCode) {
         return location;
     }
     Statement point = connection_->Prepare(
-        "SELECT latitude, longitude, accuracy FROM qrx_geo WHERE zip_code = ?1", where_,
-        "reading");
+        "SELECT latitude, longitude, accuracy FROM qrx_geo WHERE zip_code = ?1", where_, "reading");
     BindText(point.get(), 1, location.zip.zipCode);
     if (!Step(*connection_, point.get(), where_, "reading")) {
         location.status = GeoStatus::NoCoordinates;
@@ -236,7 +236,8 @@ ZipDistance Coordinates::Between(std::string_view from, std::string_view to) {
     ZipDistance distance;
     distance.from = LocateRead(from);
     distance.to = LocateRead(to);
-    if (distance.Found()) distance.km = GreatCircleKm(distance.from.zip.point, distance.to.zip.point);
+    if (distance.Found())
+        distance.km = GreatCircleKm(distance.from.zip.point, distance.to.zip.point);
     return distance;
 }
 

@@ -100,9 +100,7 @@ struct NearResult {
 struct ZipDistance {
     ZipLocation from, to;
     double km = 0;  // when both are Found
-    bool Found() const {
-        return from.status == GeoStatus::Found && to.status == GeoStatus::Found;
-    }
+    bool Found() const { return from.status == GeoStatus::Found && to.status == GeoStatus::Found; }
 };
 
 // The questions, on a connection of its own to a QRX.DBZ that the program has opened (and

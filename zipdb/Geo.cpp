@@ -20,8 +20,8 @@ double GreatCircleKm(GeoPoint a, GeoPoint b) {
     const double sinLatitude = std::sin((b.latitude - a.latitude) * Radians / 2);
     const double sinLongitude = std::sin((b.longitude - a.longitude) * Radians / 2);
     const double h = sinLatitude * sinLatitude + std::cos(a.latitude * Radians) *
-                                                     std::cos(b.latitude * Radians) *
-                                                     sinLongitude * sinLongitude;
+                                                     std::cos(b.latitude * Radians) * sinLongitude *
+                                                     sinLongitude;
     // Rounding can take h a hair above 1 near the antipodes.
     return 2 * EarthRadiusKm * std::asin(std::sqrt(std::clamp(h, 0.0, 1.0)));
 }

@@ -141,7 +141,8 @@ TEST_F(CoordinatesTest, NearMatchesAScanOfEveryZipCode) {
     EXPECT_NE(std::find(aroundStJoseph.begin(), aroundStJoseph.end(), "IN"), aroundStJoseph.end());
     bool eastOfTheMeridian = false;
     for (const NearZip& z : coordinates.Near("99546", 3000, DistanceUnit::Miles).zips)
-        eastOfTheMeridian = eastOfTheMeridian || coordinates.Locate(z.zipCode).zip.point.longitude > 0;
+        eastOfTheMeridian =
+            eastOfTheMeridian || coordinates.Locate(z.zipCode).zip.point.longitude > 0;
     EXPECT_TRUE(eastOfTheMeridian);
 }
 
@@ -171,8 +172,7 @@ TEST_F(CoordinatesTest, DatabaseWithoutCoordinates) {
     EXPECT_EQ(coordinates.Locate("49085").status, GeoStatus::NoCoordinateTable);
     EXPECT_EQ(coordinates.Near("49085", 25, DistanceUnit::Miles).status,
               GeoStatus::NoCoordinateTable);
-    EXPECT_EQ(coordinates.Near("00000", 25, DistanceUnit::Miles).status,
-              GeoStatus::UnknownZipCode);
+    EXPECT_EQ(coordinates.Near("00000", 25, DistanceUnit::Miles).status, GeoStatus::UnknownZipCode);
 }
 
 }  // namespace

@@ -33,8 +33,11 @@ TEST(GreatCircleKmTest, KnownDistancesAndSpecialCases) {
         {"Across the 180th meridian", {52, 179.9}, {52, -179.9}, 13.692, 0.001},
         // Adak, Alaska to Guam the short way, over the 180th meridian: as far as the same
         // pair turned half way round the Earth, where no meridian lies between them.
-        {"Adak to Guam", {51.88, -176.6581}, {13.4443, 144.7937},
-         GreatCircleKm({51.88, 3.3419}, {13.4443, -35.2063}), 1e-6},
+        {"Adak to Guam",
+         {51.88, -176.6581},
+         {13.4443, 144.7937},
+         GreatCircleKm({51.88, 3.3419}, {13.4443, -35.2063}),
+         1e-6},
         {"Poles: both at the pole", {90, 0}, {90, 123}, 0, 1e-9},
         {"Poles: over the pole", {89.9, 0}, {89.9, 180}, 22.239, 0.001},
         {"Poles: near the south pole", {-89.99, 45}, {-90, 0}, 1.112, 0.001},
@@ -73,12 +76,15 @@ TEST(BoxesAroundTest, EveryPointOfTheCircleIsInABox) {
         GeoPoint centre;
         double km;
     };
-    const std::vector<Circle> circles = {
-        {{42.1097, -86.4804}, 40.2},    {{42.1097, -86.4804}, 0},
-        {{51.88, -176.6581}, 4828},     {{7.1, 171.4}, 1609},  // crosses 180 east to west
-        {{89.5, 10}, 100},              {{-89.9, 0}, 5},       // holds a pole
-        {{60, 0}, 12000},               {{0, 0}, HalfCircumferenceKm},
-        {{-14.3, -170.7}, 2000}};
+    const std::vector<Circle> circles = {{{42.1097, -86.4804}, 40.2},
+                                         {{42.1097, -86.4804}, 0},
+                                         {{51.88, -176.6581}, 4828},
+                                         {{7.1, 171.4}, 1609},  // crosses 180 east to west
+                                         {{89.5, 10}, 100},
+                                         {{-89.9, 0}, 5},  // holds a pole
+                                         {{60, 0}, 12000},
+                                         {{0, 0}, HalfCircumferenceKm},
+                                         {{-14.3, -170.7}, 2000}};
     for (const Circle& c : circles) {
         const std::vector<zipdb::GeoBox> boxes = zipdb::BoxesAround(c.centre, c.km);
         for (const zipdb::GeoBox& box : boxes) {
@@ -91,13 +97,12 @@ TEST(BoxesAroundTest, EveryPointOfTheCircleIsInABox) {
                 const GeoPoint p = Destination(c.centre, bearing, c.km * fraction);
                 bool inside = false;
                 for (const zipdb::GeoBox& box : boxes)
-                    inside = inside || (p.latitude >= box.minLatitude &&
-                                        p.latitude <= box.maxLatitude &&
-                                        p.longitude >= box.minLongitude &&
-                                        p.longitude <= box.maxLongitude);
-                EXPECT_TRUE(inside) << c.centre.latitude << "," << c.centre.longitude << " "
-                                    << c.km << " km, bearing " << bearing << ": " << p.latitude
-                                    << "," << p.longitude;
+                    inside = inside ||
+                             (p.latitude >= box.minLatitude && p.latitude <= box.maxLatitude &&
+                              p.longitude >= box.minLongitude && p.longitude <= box.maxLongitude);
+                EXPECT_TRUE(inside)
+                    << c.centre.latitude << "," << c.centre.longitude << " " << c.km
+                    << " km, bearing " << bearing << ": " << p.latitude << "," << p.longitude;
             }
         }
     }

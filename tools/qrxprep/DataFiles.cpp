@@ -88,8 +88,8 @@ std::array<std::string, 9> BuildDataFiles(const std::vector<ZipLine>& lines) {
         const std::string latitude = DegreesText(line.latitude);
         const std::string longitude = DegreesText(line.longitude);
         const std::array<const std::string*, 9> fields = {
-            &line.zipCode, &line.state,    &line.area, &line.city,     &line.county,
-            &line.areaCode, &latitude, &longitude, &line.accuracy};
+            &line.zipCode,  &line.state, &line.area, &line.city,    &line.county,
+            &line.areaCode, &latitude,   &longitude, &line.accuracy};
         // qrxgen stops splitting a line at its first empty field, so an empty field with
         // more after it is written as one blank, which it stores as the empty column.
         std::size_t last = fields.size();

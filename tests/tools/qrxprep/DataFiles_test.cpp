@@ -56,8 +56,9 @@ INSTANTIATE_TEST_SUITE_P(Characters, EncodeFieldTest,
                          });
 
 qrxprep::ZipLine Line(const std::string& zip, const std::string& area = "Place") {
-    return {zip,          "NY", area, "City", "County", "212", 42.1097, -86.4804, "4",
-            qrxprep::AreaCodeFrom::Centroid, "postal.txt", 1};
+    return {zip,          "NY",    area,     "City", "County",
+            "212",        42.1097, -86.4804, "4",    qrxprep::AreaCodeFrom::Centroid,
+            "postal.txt", 1};
 }
 
 TEST(BuildDataFilesTest, SpreadsZipCodesEvenlyAndKeepsTheirLinesTogether) {

@@ -54,8 +54,15 @@ TEST(NearestAreaCodeTest, NearestCentroidOfTheSameState) {
 
 qrxprep::PostalCode Postal(const std::string& zip, const std::string& place,
                            const std::string& state, int line) {
-    return {zip,        place, state, state.empty() ? "" : "Some County", 40.7, -74.0 - line / 10.0,
-            line == 3 ? "" : "4", "postal.txt", line};
+    return {zip,
+            place,
+            state,
+            state.empty() ? "" : "Some County",
+            40.7,
+            -74.0 - line / 10.0,
+            line == 3 ? "" : "4",
+            "postal.txt",
+            line};
 }
 
 TEST(BuildZipLinesTest, OrderDuplicatesAndSecondPlaceNames) {
