@@ -126,7 +126,7 @@ void FillZipRecord(const LineFields& fields, zipdb::ZipRecord& record) {
 
 std::optional<zipdb::ZipPoint> LinePoint(const LineFields& fields, const zipdb::ZipRecord& record) {
     if (fields.Filled() < 8) return std::nullopt;
-    const std::optional<zipdb::GeoPoint> point =
+    const std::optional<base::GeoPoint> point =
         zipdb::ParseGeoPoint(fields.Entry(7), fields.Entry(8));
     const std::string& zip = record.ZipCode();
     const std::size_t end = zip.find_last_not_of(' ');

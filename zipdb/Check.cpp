@@ -33,12 +33,6 @@ std::string Text(sqlite3_stmt* s, int column) {
     return text ? std::string(text, std::size_t(sqlite3_column_bytes(s, column))) : std::string();
 }
 
-bool IsCoordinateEntry(std::string_view name) {
-    return std::ranges::any_of(CoordinateSchema(), [&](const CoordinateSchemaEntry& e) {
-        return base::EqualNoCase(e.name, name);
-    });
-}
-
 // Names that are never the data table: SQLite's own, the layout table, the coordinates.
 bool IsReserved(std::string_view name) {
     return base::StartsWithNoCase(name, "sqlite_") || base::EqualNoCase(name, ff::kLayoutTable) ||

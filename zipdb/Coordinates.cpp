@@ -6,12 +6,16 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/NoCase.h"
 #include "zipdb/Connection.h"
 #include "zipdb/Engine.h"
 
 namespace zipdb {
 
 namespace {
+
+using base::BoxesAround;
+using base::GeoBox;
 
 constexpr const char* TableSql =
     "CREATE TABLE qrx_geo(geo_id INTEGER PRIMARY KEY, zip_code TEXT NOT NULL UNIQUE, "
@@ -95,6 +99,12 @@ const std::vector<CoordinateSchemaEntry>& CoordinateSchema() {
         return entries;
     }();
     return schema;
+}
+
+bool IsCoordinateEntry(std::string_view name) {
+    return std::ranges::any_of(CoordinateSchema(), [&](const CoordinateSchemaEntry& e) {
+        return base::EqualNoCase(e.name, name);
+    });
 }
 
 std::optional<GeoPoint> ParseGeoPoint(std::string_view latitude, std::string_view longitude) {

@@ -32,11 +32,19 @@
 #include <string_view>
 #include <vector>
 
-#include "zipdb/Geo.h"
+#include "base/Geo.h"
 
 namespace zipdb {
 
 class Connection;
+
+// The distances of base/Geo.h, which the questions below answer in.
+using base::DistanceUnit;
+using base::FromKm;
+using base::GeoPoint;
+using base::GreatCircleKm;
+using base::TenthsText;
+using base::ToKm;
 
 inline constexpr const char* CoordinateTable = "qrx_geo";
 inline constexpr const char* CoordinateBoxTable = "qrx_geo_box";
@@ -55,6 +63,8 @@ struct CoordinateSchemaEntry {
 // Every entry the coordinate tables add to a file, with the exact SQL this SQLite writes
 // (the R*Tree's shadow tables included): what the structural check accepts beside QRXInfo.
 const std::vector<CoordinateSchemaEntry>& CoordinateSchema();
+// Whether `name` (ignoring case) is one of those entries: never a file's data table.
+bool IsCoordinateEntry(std::string_view name);
 
 // One zip code's location. accuracy 0: the source gave none.
 struct ZipPoint {

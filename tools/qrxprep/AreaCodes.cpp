@@ -1,6 +1,6 @@
 #include "tools/qrxprep/AreaCodes.h"
 
-#include "zipdb/Geo.h"
+#include "base/Geo.h"
 
 namespace qrxprep {
 
@@ -16,7 +16,7 @@ std::string NearestAreaCode::For(const std::string& stateCode, double latitude,
     const AreaCodeCentroid* best = nullptr;
     double bestKm = 0;
     for (const AreaCodeCentroid& code : state->second) {
-        double km = zipdb::GreatCircleKm({latitude, longitude}, {code.latitude, code.longitude});
+        double km = base::GreatCircleKm({latitude, longitude}, {code.latitude, code.longitude});
         if (best == nullptr || km < bestKm || (km == bestKm && code.code < best->code)) {
             best = &code;
             bestKm = km;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace zipdb {
+namespace base {
 
 inline constexpr double EarthRadiusKm = 6371.0088;  // the mean radius (IUGG)
 inline constexpr double KmPerMile = 1.609344;       // the international mile
@@ -40,4 +40,4 @@ struct GeoBox {
 // every point within `km` of `centre`; they may hold more, never less.
 std::vector<GeoBox> BoxesAround(GeoPoint centre, double km);
 
-}  // namespace zipdb
+}  // namespace base

@@ -1,4 +1,4 @@
-#include "zipdb/Geo.h"
+#include "base/Geo.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 
 namespace {
 
-using zipdb::GeoPoint;
-using zipdb::GreatCircleKm;
+using base::GeoPoint;
+using base::GreatCircleKm;
 
-constexpr double HalfCircumferenceKm = std::numbers::pi * zipdb::EarthRadiusKm;  // 20,015.1
+constexpr double HalfCircumferenceKm = std::numbers::pi * base::EarthRadiusKm;  // 20,015.1
 
 struct DistanceCase {
     const char* name;
@@ -49,17 +49,17 @@ TEST(GreatCircleKmTest, KnownDistancesAndSpecialCases) {
 }
 
 TEST(GeoTest, MilesAndTenths) {
-    EXPECT_DOUBLE_EQ(zipdb::ToKm(25, zipdb::DistanceUnit::Miles), 40.2336);
-    EXPECT_DOUBLE_EQ(zipdb::FromKm(1.609344, zipdb::DistanceUnit::Miles), 1);
-    EXPECT_EQ(zipdb::ToKm(7, zipdb::DistanceUnit::Kilometres), 7);
-    EXPECT_EQ(zipdb::TenthsText(59.84), "59.8");
-    EXPECT_EQ(zipdb::TenthsText(59.86), "59.9");
-    EXPECT_EQ(zipdb::TenthsText(0), "0.0");
+    EXPECT_DOUBLE_EQ(base::ToKm(25, base::DistanceUnit::Miles), 40.2336);
+    EXPECT_DOUBLE_EQ(base::FromKm(1.609344, base::DistanceUnit::Miles), 1);
+    EXPECT_EQ(base::ToKm(7, base::DistanceUnit::Kilometres), 7);
+    EXPECT_EQ(base::TenthsText(59.84), "59.8");
+    EXPECT_EQ(base::TenthsText(59.86), "59.9");
+    EXPECT_EQ(base::TenthsText(0), "0.0");
 }
 
 // The point `km` from `from` in the direction `bearing` (degrees from north).
 GeoPoint Destination(GeoPoint from, double bearing, double km) {
-    const double r = std::numbers::pi / 180, d = km / zipdb::EarthRadiusKm;
+    const double r = std::numbers::pi / 180, d = km / base::EarthRadiusKm;
     const double lat1 = from.latitude * r, b = bearing * r;
     const double lat2 =
         std::asin(std::sin(lat1) * std::cos(d) + std::cos(lat1) * std::sin(d) * std::cos(b));
@@ -86,8 +86,8 @@ TEST(BoxesAroundTest, EveryPointOfTheCircleIsInABox) {
                                          {{0, 0}, HalfCircumferenceKm},
                                          {{-14.3, -170.7}, 2000}};
     for (const Circle& c : circles) {
-        const std::vector<zipdb::GeoBox> boxes = zipdb::BoxesAround(c.centre, c.km);
-        for (const zipdb::GeoBox& box : boxes) {
+        const std::vector<base::GeoBox> boxes = base::BoxesAround(c.centre, c.km);
+        for (const base::GeoBox& box : boxes) {
             EXPECT_LE(box.minLongitude, box.maxLongitude);
             EXPECT_GE(box.minLongitude, -180);
             EXPECT_LE(box.maxLongitude, 180);
@@ -96,7 +96,7 @@ TEST(BoxesAroundTest, EveryPointOfTheCircleIsInABox) {
             for (int bearing = 0; bearing < 360; bearing += 5) {
                 const GeoPoint p = Destination(c.centre, bearing, c.km * fraction);
                 bool inside = false;
-                for (const zipdb::GeoBox& box : boxes)
+                for (const base::GeoBox& box : boxes)
                     inside = inside ||
                              (p.latitude >= box.minLatitude && p.latitude <= box.maxLatitude &&
                               p.longitude >= box.minLongitude && p.longitude <= box.maxLongitude);

@@ -1,11 +1,11 @@
-#include "zipdb/Geo.h"
+#include "base/Geo.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
 
-namespace zipdb {
+namespace base {
 
 namespace {
 
@@ -62,4 +62,4 @@ std::vector<GeoBox> BoxesAround(GeoPoint centre, double km) {
     return {{minLatitude, maxLatitude, west, east}};
 }
 
-}  // namespace zipdb
+}  // namespace base
