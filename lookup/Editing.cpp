@@ -310,10 +310,9 @@ void UpdateRecord(LookupProgram& p) {
         });
         ShowWrittenRow(p);
         if (keptTheirs) {
-            p.app.MessageBox(
-                std::string(print::TrimSpaces(p.ZipRecord.ZipCode())) +
-                    " already has its own user field and notes; they were kept.",
-                screen::MbOk, "");
+            p.app.MessageBox(std::string(print::TrimSpaces(p.ZipRecord.ZipCode())) +
+                                 " already has its own user field and notes; they were kept.",
+                             screen::MbOk, "");
         }
     });
 }

@@ -16,9 +16,9 @@
 // Files that change under an open table: a file another program replaced (a new database,
 // a repair, a pack) is noticed at the next read transaction and the next write, which
 // fail with ErrorKind::Replaced; a file whose schema another program changed (a trigger,
-// an index) is checked again before the next write, which fails as the opening would. Every failure is an EngineError with a message for the
-// user. The file format, and how one transaction spans several files, are described in
-// zipdb/FileFormat.h.
+// an index) is checked again before the next write, which fails as the opening would. Every failure
+// is an EngineError with a message for the user. The file format, and how one transaction spans
+// several files, are described in zipdb/FileFormat.h.
 
 #include <cstdint>
 #include <filesystem>

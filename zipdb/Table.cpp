@@ -110,9 +110,8 @@ void Table::BindText(sqlite3_stmt* s, int position, std::string_view text) {
 void Table::ForgetStatements() {
     for (auto& index : indexes_) index->statements = {};
     insertionOrder_.statements = {};
-    for (Statement* s :
-         {&insert_, &insertGroup_, &update_, &delete_, &count_, &any_, &maxRow_, &byRow_, &lowest_,
-          &schemaVersion_}) {
+    for (Statement* s : {&insert_, &insertGroup_, &update_, &delete_, &count_, &any_, &maxRow_,
+                         &byRow_, &lowest_, &schemaVersion_}) {
         s->reset();
     }
 }
@@ -279,7 +278,8 @@ void Table::RolledBack() noexcept {
             LoadIndexes();
         } catch (const std::exception& e) {
             indexes_.clear();
-            failure_ = where_ + ": the indexes could not be read again after a change was undone (" +
+            failure_ = where_ +
+                       ": the indexes could not be read again after a change was undone (" +
                        e.what() + "); quit and start the program again";
         }
         schemaChanged_ = false;
@@ -749,10 +749,10 @@ std::int64_t Table::NextRowNumber() {
         return nextBulkRow_;
     }
     // Past every row there is and past every row deleted (the layout record's rowid).
-    sqlite3_stmt* s = Cached(maxRow_, std::string("SELECT max(ifnull(max(") + ff::kRowColumn +
-                                          "), 0) + 1, (SELECT ifnull(max(rowid), 1) FROM " +
-                                          Quote(schema_) + "." + ff::kLayoutTable + ")) FROM " +
-                                          qualified_);
+    sqlite3_stmt* s =
+        Cached(maxRow_, std::string("SELECT max(ifnull(max(") + ff::kRowColumn +
+                            "), 0) + 1, (SELECT ifnull(max(rowid), 1) FROM " + Quote(schema_) +
+                            "." + ff::kLayoutTable + ")) FROM " + qualified_);
     ResetOnExit reset(s);
     if (!StepRow(s, "adding a row")) Fail(SQLITE_CORRUPT, "adding a row");
     const std::int64_t next = sqlite3_column_int64(s, 0);
