@@ -29,36 +29,34 @@ FrmMain::FrmMain(screen::Application& app) : form(AddForm(app)) {
     lblSalesTax.accessKeys = false;
 }
 
-Control& FrmMain::Add(const char* name, ControlKind kind, int top, int left, int height, int width,
-                      int tabIndex) {
+Control& FrmMain::Add(const char* name, ControlKind kind, const char* text, int top, int left,
+                      int height, int width, int tabIndex) {
     for (const auto& c : form.Controls())
         if (c->Name() == name) throw std::logic_error(std::string("frmMain: two controls ") + name);
     Control& c = form.AddControl(name, kind, top, left, height, width, tabIndex);
     c.backColor = 7;
     c.foreColor = 0;
     c.tabStop = kind != ControlKind::Label;
+    if (kind == ControlKind::TextBox)
+        c.SetText(text);
+    else
+        c.SetCaption(text);
     return c;
 }
 
 Control& FrmMain::TextBox(const char* name, const char* text, int top, int left, int height,
                           int width, int tabIndex) {
-    Control& c = Add(name, ControlKind::TextBox, top, left, height, width, tabIndex);
-    c.SetText(text);
-    return c;
+    return Add(name, ControlKind::TextBox, text, top, left, height, width, tabIndex);
 }
 
 Control& FrmMain::Button(const char* name, const char* caption, int top, int left, int height,
                          int width, int tabIndex) {
-    Control& c = Add(name, ControlKind::CommandButton, top, left, height, width, tabIndex);
-    c.SetCaption(caption);
-    return c;
+    return Add(name, ControlKind::CommandButton, caption, top, left, height, width, tabIndex);
 }
 
 Control& FrmMain::Label(const char* name, const char* caption, int top, int left, int height,
                         int width, int tabIndex) {
-    Control& c = Add(name, ControlKind::Label, top, left, height, width, tabIndex);
-    c.SetCaption(caption);
-    return c;
+    return Add(name, ControlKind::Label, caption, top, left, height, width, tabIndex);
 }
 
 MenuItem& FrmMain::Menu(const char* name, const char* caption) {

@@ -103,8 +103,8 @@ private:
                     int tabIndex);
     Control& Label(const char* name, const char* caption, int top, int left, int height, int width,
                    int tabIndex);
-    Control& Add(const char* name, screen::ControlKind kind, int top, int left, int height,
-                 int width, int tabIndex);
+    Control& Add(const char* name, screen::ControlKind kind, const char* text, int top, int left,
+                 int height, int width, int tabIndex);
     MenuItem& Menu(const char* name, const char* caption);
     // The caption shows the shortcut's name after a tab ("&Add\tCtrl+A"), which makes it the
     // item's shortcut key.
