@@ -350,11 +350,4 @@ void DeleteRecord(LookupProgram& p) {
     });
 }
 
-void BindEditing(LookupProgram& p) {
-    auto& f = p.frmMain;
-    f.mnuAdd.Click = Command(p, AddRecord);
-    f.mnuEdit.Click = Command(p, UpdateRecord);
-    f.mnuConfirmDelete.Click = Command(p, DeleteRecord);
-}
-
 }  // namespace lookup

@@ -32,7 +32,4 @@ void UpdateRecord(LookupProgram& p);
 // row shown it changes nothing and says so.
 void DeleteRecord(LookupProgram& p);
 
-// Data, Add / Update / Delete, Confirm Deletion.
-void BindEditing(LookupProgram& p);
-
 }  // namespace lookup

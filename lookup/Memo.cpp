@@ -72,12 +72,4 @@ void MemoGotFocus(LookupProgram& p) {
 
 void MemoChange(LookupProgram& p) { p.MemoChanged = true; }
 
-void BindMemo(LookupProgram& p) {
-    p.frmMain.cmdMemo.Click = Command(p, OpenMemoWindow);
-    p.frmMemo.cmdReturn.Click = Command(p, CloseMemoWindow);
-    p.frmMemo.form.Load = Command(p, MemoLoad);
-    p.frmMemo.form.GotFocus = Command(p, MemoGotFocus);
-    p.frmMemo.txtMemo.Change = Command(p, MemoChange);
-}
-
 }  // namespace lookup

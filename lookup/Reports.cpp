@@ -232,14 +232,4 @@ void PrintRegistrationForm(LookupProgram& p) {
     PrintReport(p, [&](ReportJob& job) { print::PrintRegistrationForm(job.Printer(), *file); });
 }
 
-void BindReports(LookupProgram& p) {
-    auto& f = p.frmMain;
-    f.mnuSingleRpt.Click = Command(p, SingleEntryReport);
-    f.mnuTableRpt.Click = Command(p, StateCityTableReport);
-    f.mnuReportsStateCounty.Click = Command(p, StateCountyTableReport);
-    f.mnuStateTableRpt.Click = Command(p, StateTableReport);
-    f.mnuReportsAreaCodeTable.Click = Command(p, AreaCodeTableReport);
-    f.mnuInfoPrintRegistration.Click = Command(p, PrintRegistrationForm);
-}
-
 }  // namespace lookup

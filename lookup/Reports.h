@@ -41,7 +41,4 @@ void SingleEntryReport(LookupProgram& p);
 // missing. An empty file prints nothing.
 void PrintRegistrationForm(LookupProgram& p);
 
-// The five items of the Reports menu and Info, Print Registration Form.
-void BindReports(LookupProgram& p);
-
 }  // namespace lookup

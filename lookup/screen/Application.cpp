@@ -561,6 +561,8 @@ void Application::Dispatch(const Event& event) {
             return;
         case Event::Type::Resize:
             return;  // the next Render draws for the new size
+        case Event::Type::None:
+            return;
         case Event::Type::Mouse:
             impl_->Mouse(event);
             return;
