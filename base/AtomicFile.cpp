@@ -102,6 +102,10 @@ AtomicFile::AtomicFile(fs::path target, Writers writers) : target_(std::move(tar
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::string name = (FolderOf(target_) / (Prefix(target_) + "XXXXXX")).string();
         const int fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+            Throw(target_, errno,
+                  "cannot create a temporary file beside it (the folder cannot be written)");
+        }
         if (fd < 0) Throw(target_, errno, "cannot create a temporary file beside it");
         while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
         }
