@@ -25,9 +25,12 @@ constexpr int kRuns = 3;           // runs of the program while the writer write
 // A process that sets the Notes of row i to "w<i>", one commit each, through a new
 // connection each time (as one sqlite3 shell run after another), until it is told to
 // stop. It reports each i whose commit succeeded on `report`.
-pid_t StartWriter(const fs::path& file, int report, int stop) {
+pid_t StartWriter(const fs::path& file, const int (&reportPipe)[2], const int (&stopPipe)[2]) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
+    const int report = reportPipe[1], stop = stopPipe[0];
+    close(reportPipe[0]);
+    close(stopPipe[1]);  // told to stop when the test closes its end
     for (int i = 0; i < kMaxWrites && i < kRowCount; ++i) {
         pollfd told{stop, POLLIN, 0};
         if (poll(&told, 1, 0) != 0) break;
@@ -78,7 +81,7 @@ TEST_P(TwoProgramsTest, NoCommittedWriteIsLostAndBusyIsBusy) {
     int report[2], stop[2];
     ASSERT_EQ(pipe(report), 0);
     ASSERT_EQ(pipe(stop), 0);
-    const pid_t writer = StartWriter(file, report[1], stop[0]);
+    const pid_t writer = StartWriter(file, report, stop);
     ASSERT_GT(writer, 0);
     close(report[1]);
     close(stop[0]);
@@ -113,6 +116,49 @@ TEST_P(TwoProgramsTest, NoCommittedWriteIsLostAndBusyIsBusy) {
         EXPECT_EQ(notes.at(std::to_string(10000 + i)), "w" + std::to_string(i)) << "write " << i;
     }
     EXPECT_TRUE(zipdb::repair::CheckDatabase(file).Sound());
+}
+
+// A program that holds the file in a write transaction all along: the tool says the file is
+// in use and leaves it, and the write it then commits is there.
+TEST_P(TwoProgramsTest, AFileHeldByAWriterIsBusyNotDamaged) {
+    const Case& c = GetParam();
+    int held[2], go[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        close(go[1]);  // the end of the test's word is its closing go[1]
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        zipdb::fileformat::RegisterTextCollation(db);
+        char byte = 0;
+        const bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE TAXinfo SET Notes = 'held'",
+                                     nullptr, nullptr, nullptr) == SQLITE_OK &&
+                        write(held[1], "h", 1) == 1 && read(go[0], &byte, 1) >= 0 &&
+                        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        _exit(ok ? 0 : 1);
+    }
+    close(held[1]);
+    close(go[0]);
+    char byte = 0;
+    ASSERT_EQ(read(held[0], &byte, 1), 1);
+    close(held[0]);
+    const std::string before = Bytes(file);
+
+    const auto result = testsupport::RunProcess(c.program, {"TAX.DBZ", "tax.bak"}, dir.Path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out.find("damaged"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("TAX.DBZ: the file is in use by another program"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(Bytes(file), before);
+    EXPECT_FALSE(fs::exists(backup));
+
+    close(go[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(NotesByZip(file).at("10000"), "held");
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, TwoProgramsTest,
