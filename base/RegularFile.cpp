@@ -23,9 +23,14 @@ UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
     return *this;
 }
 
-UniqueFd OpenRegularFile(const std::filesystem::path& path) {
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+UniqueFd OpenRegularFile(const std::filesystem::path& path, Links links) {
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer. O_NOFOLLOW:
+    // a link planted in a folder others can write would lead anywhere.
+    const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | noFollow | O_CLOEXEC));
+    if (!fd && errno == ELOOP && noFollow != 0) {
+        throw FileError(path, 0, path.string() + ": not a regular file (a symbolic link)");
+    }
     if (!fd) {
         const int error = errno;
         throw FileError(path, error, path.string() + ": " + std::strerror(error));
@@ -63,8 +68,8 @@ std::string ReadUpTo(int fd, std::size_t limit, const std::filesystem::path& pat
     return data;
 }
 
-std::string ReadWholeFile(const std::filesystem::path& path, std::size_t limit) {
-    UniqueFd fd = OpenRegularFile(path);
+std::string ReadWholeFile(const std::filesystem::path& path, std::size_t limit, Links links) {
+    UniqueFd fd = OpenRegularFile(path, links);
     std::string data = ReadUpTo(fd.Get(), limit + 1, path);
     if (data.size() > limit) {
         throw FileError(path, 0,

@@ -1,6 +1,7 @@
 #pragma once
 // Reading a file that may be anything: only a regular file is ever read, so a FIFO never
-// blocks and a device such as /dev/zero never floods a program.
+// blocks, a device such as /dev/zero never floods a program and a link another user
+// planted never leads to a file elsewhere.
 
 #include <filesystem>
 #include <string>
@@ -29,10 +30,14 @@ private:
     int fd_ = -1;
 };
 
-// Opens `path` for reading, refusing anything but a regular file (a folder, FIFO, device
-// or socket) without ever blocking on it. Throws FileError (errno, or 0 with "not a
-// regular file").
-UniqueFd OpenRegularFile(const std::filesystem::path& path);
+// Whether a symbolic link at the path is refused (every file beside the databases, in a
+// folder other users may write) or followed (a file the user names).
+enum class Links { Refuse, Follow };
+
+// Opens `path` for reading, refusing anything but a regular file (a folder, FIFO, device,
+// socket or, unless followed, a symbolic link) without ever blocking on it. Throws
+// FileError (errno, or 0 with "not a regular file").
+UniqueFd OpenRegularFile(const std::filesystem::path& path, Links links = Links::Refuse);
 
 // Reads up to `limit` bytes from the start of an open file; EINTR is retried. Throws
 // FileError on a read error.
@@ -40,6 +45,7 @@ std::string ReadUpTo(int fd, std::size_t limit, const std::filesystem::path& pat
 
 // The whole of a regular file of at most `limit` bytes. Throws FileError when it is not a
 // regular file, cannot be read, or is larger than `limit` ("larger than N bytes").
-std::string ReadWholeFile(const std::filesystem::path& path, std::size_t limit);
+std::string ReadWholeFile(const std::filesystem::path& path, std::size_t limit,
+                          Links links = Links::Refuse);
 
 }  // namespace base

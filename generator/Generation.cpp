@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <span>
@@ -97,7 +98,8 @@ void Generation::Run() {
 }
 
 std::string Generation::KeptLine() const {
-    if (replaced_) return {};
+    // What becomes of QRX.DBZ is the other run's; this one changed nothing.
+    if (replaced_ || otherRunning_) return {};
     return base::FileExists(DatabaseFile) ? "The old database QRX.DBZ was kept unchanged."
                                           : "No database was made: QRX.DBZ does not exist.";
 }
@@ -127,13 +129,17 @@ void Generation::PrepareTable() {
     }
     const fs::path target = base::PathFor(DatabaseFile);
     // A killed run leaves its temporary database beside QRX.DBZ, and the journal of the
-    // transaction it was in; this run removes both.
+    // transaction it was in; this run removes both. The temporary database of a run that
+    // is still going is its own: then this run is the second one and stops.
     base::RemoveStaleTemporaries(target);
     if (target != DatabaseFile) base::RemoveStaleTemporaries(DatabaseFile);
     try {
-        build_.emplace(target);
+        build_.emplace(target, base::AtomicFile::Writers::One);
     } catch (const base::FileError& error) {
-        throw AccessError(error);
+        if (error.Error() != EBUSY) throw AccessError(error);
+        otherRunning_ = true;
+        throw GenerationError(
+            "Another qrxgen is generating QRX.DBZ in this folder; this one changed nothing.");
     }
     engine_.OpenTable(build_->TemporaryPath(), TableName, QRXInfoTable, zipdb::QRXInfoLayout());
     // One transaction for the whole load; CloseTable commits it.

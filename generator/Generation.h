@@ -39,7 +39,8 @@ public:
     void Run();
 
     // What became of the old database, for a run that did not finish: a line for the
-    // screen. Empty once the new database has replaced it.
+    // screen. Empty once the new database has replaced it, and when another run is
+    // generating it.
     std::string KeptLine() const;
 
     std::int32_t LinesProcessed() const { return linesProcessed_; }
@@ -77,6 +78,7 @@ private:
     std::string answer_;                     // the confirmation answer, later each "Quit?" answer
     std::optional<base::AtomicFile> build_;  // the new database until it replaces QRX.DBZ
     bool replaced_ = false;
+    bool otherRunning_ = false;  // another qrxgen is building QRX.DBZ in this folder
 };
 
 }  // namespace generator

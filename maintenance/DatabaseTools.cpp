@@ -1,6 +1,7 @@
 #include "maintenance/DatabaseTools.h"
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -26,15 +27,16 @@ std::string WordOf(std::string_view toolArgument, std::size_t n) {
 
 // Runs one step. When the program fails (a non-zero exit status or a signal), says which
 // step failed and waits for a key as after the normal end: false, and the caller stops.
+// `stopped` says, after the run, what became of the files.
 bool Run(console::Console& console, std::string_view programName,
          const std::filesystem::path& program, std::string_view toolArgument,
-         std::string_view stopped) {
+         const std::function<std::string()>& stopped) {
     // What the program writes must come below what the menu wrote, in order.
     console.Flush();
     const ToolOutcome outcome = RunTool(program, toolArgument);
     if (outcome.Succeeded()) return true;
     console.WriteLine(std::string(programName) + " failed on " + WordOf(toolArgument, 0) + " (" +
-                      outcome.Describe() + ") - " + std::string(stopped));
+                      outcome.Describe() + ") - " + stopped());
     console.WaitForKey();
     return false;
 }
@@ -67,7 +69,10 @@ void RepairDatabases(console::Console& console) {
         return;
     }
     for (std::string_view toolArgument : {ToolArgument1, ToolArgument2})
-        if (!Run(console, RepairProgram, *program, toolArgument, "repairs stopped.")) return;
+        if (!Run(console, RepairProgram, *program, toolArgument,
+                 [] { return std::string("repairs stopped."); })) {
+            return;
+        }
     ShowComplete(console, "Repair Complete . . .");
 }
 
@@ -78,10 +83,20 @@ void PackDatabases(console::Console& console) {
         console.WaitForKey();
         return;
     }
-    // A failed run stops the step: its backup file, and every later one, stays.
+    // A failed run stops the step: its backup file, if it made one, stays. A database
+    // file that is not there is nothing to pack.
     for (std::string_view toolArgument : {ToolArgument1, ToolArgument2}) {
+        const std::string database = WordOf(toolArgument, 0);
+        if (!base::FindFile(database)) {
+            console.WriteLine(database + " not found - nothing to pack.");
+            continue;
+        }
         const std::string backup = WordOf(toolArgument, 1);
-        if (!Run(console, PackProgram, *program, toolArgument, backup + " kept.")) return;
+        if (!Run(console, PackProgram, *program, toolArgument, [&backup] {
+                return base::FindFile(backup) ? backup + " kept." : std::string("packing stopped.");
+            })) {
+            return;
+        }
         DeleteBackup(backup);
     }
     ShowComplete(console, "Packing Complete . . .");

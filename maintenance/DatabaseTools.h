@@ -24,7 +24,9 @@ void RepairDatabases(console::Console& console);
 // Runs ISAMPACK.EXE with ToolArgument1, deletes "stt.bak", runs it with ToolArgument2,
 // deletes "tax.bak", then waits for a key. A missing backup ends the utility with
 // "File not found" (UtilityError). A run that fails is reported like a failed repair,
-// and the step stops before it deletes anything more.
+// and the step stops before it deletes anything more (it names the backup as kept only
+// when there is one). A database file that is not there is nothing to pack: one line says
+// so, and the step goes on.
 void PackDatabases(console::Console& console);
 
 }  // namespace maintenance

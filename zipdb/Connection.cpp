@@ -178,7 +178,10 @@ void Connection::Fail(int rc, std::string_view where, std::string_view doing) {
             kind = ErrorKind::CannotWrite;
             break;
         case SQLITE_READONLY:
-            what = "the file cannot be written (read-only)";
+            // The journal cannot be created beside a file that could be written.
+            what = rc == SQLITE_READONLY_DIRECTORY
+                       ? "the folder of the file cannot be written (read-only folder)"
+                       : "the file cannot be written (read-only)";
             kind = ErrorKind::CannotWrite;
             break;
         case SQLITE_CANTOPEN:

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
+#include <optional>
 
 #include "base/AtomicFile.h"
 #include "base/FileError.h"
@@ -102,6 +104,36 @@ TEST_F(BaseFiles, StaleTemporariesOfTheTargetAreRemovedAndNothingElse) {
     EXPECT_EQ(Names(),
               (std::vector<std::string>{".QRX.LBL.tmp-abc123-journalx", ".QRX.LBL.tmp-abc125",
                                         ".QRX.LBL.tmp-keep", ".TAX.DBZ.tmp-abc123", "QRX.LBL"}));
+}
+
+TEST_F(BaseFiles, ATemporaryFileALiveProgramHoldsIsNeverStale) {
+    std::optional<base::AtomicFile> live;
+    live.emplace("QRX.DBZ");
+    const std::string name = live->TemporaryPath().filename().string();
+    Write(name + "-journal", "the journal SQLite writes beside it");
+    Write(".QRX.DBZ.tmp-abc123-journal", "the journal of a temporary file that is gone");
+    fs::create_symlink("/etc/hostname", ".QRX.DBZ.tmp-abc124");  // a link is no temporary file
+    base::RemoveStaleTemporaries("QRX.DBZ");
+    std::vector<std::string> kept = {name, name + "-journal", ".QRX.DBZ.tmp-abc124"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Names(), kept);
+
+    // Another program that must be the only writer refuses, and creates nothing.
+    try {
+        base::AtomicFile second("QRX.DBZ", base::AtomicFile::Writers::One);
+        ADD_FAILURE() << "a second writer was let in";
+    } catch (const base::FileError& e) {
+        EXPECT_EQ(e.Error(), EBUSY);
+    }
+    EXPECT_EQ(Names().size(), 3u);
+
+    // Once its program is gone (killed: the file stays, unheld), the file is stale.
+    fs::create_hard_link(live->TemporaryPath(), "left");
+    live.reset();
+    fs::rename("left", name);
+    base::RemoveStaleTemporaries("QRX.DBZ");
+    EXPECT_EQ(Names(), std::vector<std::string>{".QRX.DBZ.tmp-abc124"});
+    base::AtomicFile only("QRX.DBZ", base::AtomicFile::Writers::One);
 }
 
 TEST_F(BaseFiles, AFailedWriteLeavesWhatWasThereAndNoTemporaryFile) {

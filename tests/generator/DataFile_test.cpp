@@ -80,7 +80,7 @@ TEST(DataFileTest, OnlyAReadableRegularFileIsOpened) {
             "Path/File access error: QRX1.DAT is a folder",
             "Path/File access error: QRX2.DAT is not a regular file",
             "Path/File access error: QRX3.DAT is not a regular file",
-            "File not found: QRX4.DAT",
+            "Path/File access error: QRX4.DAT is not a regular file",
             "File not found: QRX5.DAT",
         };
         for (int n = 1; n <= 5; ++n) {

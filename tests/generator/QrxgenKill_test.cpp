@@ -51,11 +51,17 @@ void WriteDataFiles(const fs::path& dir, int linesPerFile, int first) {
     }
 }
 
-// Runs qrxgen in `dir` with YES on its input and kills it once `marker` has been read from
-// its output. False when qrxgen ended before showing it.
-bool KillAt(const fs::path& dir, const std::string& marker) {
+// qrxgen running in `dir` with YES on its input, its output read up to `marker`: it runs
+// on only as far as the small pipe lets it until the rest is read.
+struct Paused {
+    pid_t pid = -1;
+    int out = -1;
+    bool found = false;  // false when qrxgen ended before showing the marker
+};
+
+Paused StartUntil(const fs::path& dir, const std::string& marker) {
     int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return false;
+    if (pipe(in) != 0 || pipe(out) != 0) return {};
     fcntl(out[0], F_SETPIPE_SZ, 4096);
     pid_t pid = fork();
     if (pid == 0) {
@@ -72,21 +78,29 @@ bool KillAt(const fs::path& dir, const std::string& marker) {
     close(out[1]);
     [[maybe_unused]] ssize_t written = write(in[1], "YES\n", 4);
     close(in[1]);
+    Paused paused{pid, out[0], false};
     std::string seen;
-    bool found = false;
     char chunk[256];
-    while (!found) {
+    while (!paused.found) {
         ssize_t n = read(out[0], chunk, sizeof chunk);
         if (n <= 0) break;
         seen.append(chunk, static_cast<std::size_t>(n));
-        found = seen.find(marker) != std::string::npos;
+        paused.found = seen.find(marker) != std::string::npos;
         if (seen.size() > 4096) seen.erase(0, seen.size() - 1024);  // keep a tail for markers
     }
-    kill(pid, SIGKILL);
-    close(out[0]);
+    return paused;
+}
+
+// Runs qrxgen in `dir` with YES on its input and kills it once `marker` has been read from
+// its output. False when qrxgen ended before showing it.
+bool KillAt(const fs::path& dir, const std::string& marker) {
+    const Paused paused = StartUntil(dir, marker);
+    if (paused.pid < 0) return false;
+    kill(paused.pid, SIGKILL);
+    close(paused.out);
     int status = 0;
-    waitpid(pid, &status, 0);
-    return found;
+    waitpid(paused.pid, &status, 0);
+    return paused.found;
 }
 
 // The number of rows, or -1 when the file is not the complete database (a table with its
@@ -140,6 +154,39 @@ TEST_P(QrxgenKillTest, OldDatabaseOrCompleteNewOneNeverBetween) {
     for (const auto& entry : fs::directory_iterator(dir.Path()))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names.size(), 10u) << testing::PrintToString(names);
+}
+
+// A second qrxgen while one is importing: it says so and changes nothing, and the first
+// one's run is not disturbed.
+TEST(QrxgenTwoRunsTest, TheSecondSaysAnotherIsRunningAndChangesNothing) {
+    testsupport::TempDir dir;
+    WriteDataFiles(dir.Path(), 3, 0);
+    ASSERT_EQ(testsupport::RunProcess(Qrxgen, {}, dir.Path(), "YES\n").exitStatus, 0);
+    const std::string old = Read(dir.Path() / "QRX.DBZ");
+    WriteDataFiles(dir.Path(), LinesPerFile, 100);
+
+    const Paused first = StartUntil(dir.Path(), "Importing:  QRX2.DAT");
+    ASSERT_TRUE(first.found);
+    const auto second = testsupport::RunProcess(Qrxgen, {}, dir.Path(), "YES\n");
+    const std::string screen = testsupport::StripEscapes(second.out);
+    EXPECT_NE(screen.find("Another qrxgen is generating QRX.DBZ in this folder; this one "
+                          "changed nothing."),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("kept unchanged"), std::string::npos) << screen;
+    EXPECT_EQ(Read(dir.Path() / "QRX.DBZ"), old);
+
+    char chunk[4096];
+    while (read(first.out, chunk, sizeof chunk) > 0) {
+    }
+    close(first.out);
+    int status = 0;
+    ASSERT_EQ(waitpid(first.pid, &status, 0), first.pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(CompleteRows(dir.Path()), 9 * LinesPerFile);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.Path())) ++files;
+    EXPECT_EQ(files, 10u);  // the data files and QRX.DBZ: no temporary file left
 }
 
 std::vector<KillPoint> KillPoints() {

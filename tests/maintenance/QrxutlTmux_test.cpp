@@ -72,6 +72,7 @@ TEST(QrxutlTmuxTest, AFailedPackShowsWhichStepFailedAndWaitsForAKey) {
     }
     std::filesystem::permissions(dir.Path() / "ISAMPACK.EXE", std::filesystem::perms::owner_all);
     std::ofstream(dir.Path() / "stt.bak") << "earlier";
+    std::ofstream(dir.Path() / "QRX.DBZ") << "";
     testsupport::TmuxSession tmux(QRXUTL_PATH, dir.Path(), 80, 25);
     ASSERT_TRUE(tmux.WaitFor("Please enter your selection:"));
     tmux.SendText("4");

@@ -245,6 +245,8 @@ TEST_F(QrxutlTest, ToolsRunWithTheirArgumentsBelowTheMenu) {
     // Stand-ins that log their command line and leave the backup a compaction leaves.
     Script("ISAMREPR.EXE", "echo \"repair $*\" >> log.txt; echo \"ran repair $*\"");
     Script("isampack", "echo \"pack $*\" >> log.txt; : > \"$2\"");
+    Put("QRX.DBZ", "");
+    Put("TAX.DBZ", "");
     auto result = Run("3\n\n4\n\n\n");
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(Get("log.txt"),
@@ -297,6 +299,8 @@ TEST_F(QrxutlTest, AFailedProgramStopsTheStepAndKeepsEveryBackup) {
         for (const auto& entry : fs::directory_iterator(dir.Path())) fs::remove(entry.path());
         Put("stt.bak", "earlier");
         Put("tax.bak", "earlier");
+        Put("QRX.DBZ", "");
+        Put("TAX.DBZ", "");
         Script(c.program, std::string("echo \"$*\" >> log.txt; ") + c.body);
         const auto result = Run(c.input);
         EXPECT_EQ(result.exitStatus, 0);
@@ -368,6 +372,8 @@ TEST_F(QrxutlTest, MissingBackupAfterCompaction) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(dir.Path() / "log.txt");
+        Put("QRX.DBZ", "");
+        Put("TAX.DBZ", "");
         Script("ISAMPACK.EXE", std::string("echo \"$*\" >> log.txt; ") + c.leaves + "; exit 0");
         const auto result = Run("4\n\n");
         EXPECT_EQ(result.exitStatus, 1);
@@ -375,6 +381,33 @@ TEST_F(QrxutlTest, MissingBackupAfterCompaction) {
             << text;
         EXPECT_EQ(Get("log.txt"), c.log);
         EXPECT_FALSE(fs::exists(dir.Path() / "STT.BAK"));  // deleted, whatever its case
+    }
+}
+
+TEST_F(QrxutlTest, AMissingDatabaseIsNothingToPackAndNoMissingBackupIsKept) {
+    struct Case {
+        const char* name;
+        const char* body;  // the stand-in, after logging its arguments
+        const char* message;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"no TAX.DBZ", ": > \"$2\"", "TAX.DBZ not found - nothing to pack.\nPacking Complete . . .",
+         "QRX.DBZ stt.bak\n"},
+        {"failed before its backup", "exit 3",
+         "ISAMPACK.EXE failed on QRX.DBZ (exit status 3) - packing stopped.\n",
+         "QRX.DBZ stt.bak\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(dir.Path())) fs::remove(entry.path());
+        Put("QRX.DBZ", "");
+        Script("ISAMPACK.EXE", std::string("echo \"$*\" >> log.txt; ") + c.body);
+        EXPECT_EQ(Run("4\nk\n\n").exitStatus, 0);
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_EQ(text.find("tax.bak"), std::string::npos) << text;
+        EXPECT_EQ(Get("log.txt"), c.log);
+        EXPECT_FALSE(fs::exists(dir.Path() / "stt.bak"));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "tools/isam/CommandLine.h"
 #include "zipdb/repair/Repair.h"
 #include "zipdb/repair/Verdict.h"
+#include "zipdb/repair/WriterLock.h"
 
 int main(int argc, char** argv) {
     int exitStatus = 0;
@@ -22,7 +23,9 @@ int main(int argc, char** argv) {
     // only through SafeText.
     const std::string name = base::SafeText(files->database.string());
     try {
-        const zipdb::repair::CheckReport check = zipdb::repair::CheckDatabase(files->database);
+        // Locked against other writers from the check to the rename.
+        zipdb::repair::WriterLock lock(files->database);
+        const zipdb::repair::CheckReport check = zipdb::repair::CheckDatabase(lock);
         if (check.Sound()) {
             std::cout << name << " is sound (table " << check.tableName
                       << "); nothing to repair.\n";
@@ -32,7 +35,7 @@ int main(int argc, char** argv) {
         for (const std::string& problem : check.problems) std::cout << "  " << problem << '\n';
         std::cout.flush();
         const zipdb::repair::RepairReport repair =
-            zipdb::repair::RepairDatabase(files->database, files->backup);
+            zipdb::repair::RepairDatabase(lock, files->backup);
         std::cout << "Repaired " << name << " (table " << repair.tableName
                   << "): " << repair.rowsSaved << " rows saved, ";
         const std::string pages = std::to_string(repair.pagesUnreadable) +

@@ -112,7 +112,7 @@ std::string WithCommas(std::size_t n) {
 std::string ReadSourceFile(const std::filesystem::path& file) {
     std::string content;
     try {
-        content = base::ReadWholeFile(file, MaxSourceBytes);
+        content = base::ReadWholeFile(file, MaxSourceBytes, base::Links::Follow);
     } catch (const base::FileError& error) {
         throw PrepError(error.what());
     }

@@ -11,13 +11,16 @@
 #include "zipdb/repair/Sqlite.h"
 #include "zipdb/repair/Verdict.h"
 #include "zipdb/repair/WorkingCopy.h"
+#include "zipdb/repair/WriterLock.h"
 
 namespace zipdb::repair {
 
 namespace fs = std::filesystem;
 
 PackReport PackDatabase(const fs::path& file, const fs::path& backup) {
-    const CheckReport check = CheckDatabase(file);
+    // Held from the check to the rename: a write committed meanwhile would be lost.
+    WriterLock lock(file);
+    const CheckReport check = CheckDatabase(lock);
     if (!check.Sound()) {
         throw EngineError(file.string() + " is damaged (" + check.problems.front() +
                               "); repair it with isamrepr first",
@@ -27,10 +30,10 @@ PackReport PackDatabase(const fs::path& file, const fs::path& backup) {
     try {
         RemoveStaleWorkFiles(backup);
         PackReport report;
-        report.sizeBefore = fs::file_size(file);
-        // A journal beside the file is rolled back on a copy, which is then compacted.
+        report.sizeBefore = lock.Size();
+        // A hot journal beside the file is rolled back on a copy, which is then compacted.
         std::optional<WorkingCopy> copy;
-        if (HasJournal(file)) copy.emplace(file, false);
+        if (lock.HotJournal()) copy.emplace(lock, false);
         base::AtomicFile packed(file);
         {
             Db db = OpenDb(copy ? copy->Path() : file, true);
@@ -40,8 +43,8 @@ PackReport PackDatabase(const fs::path& file, const fs::path& backup) {
             while (Step(db.get(), vacuum.get())) {
             }
         }
-        ReplaceKeepingBackup(file, backup, packed);
-        report.sizeAfter = fs::file_size(file);
+        report.sizeAfter = fs::file_size(packed.TemporaryPath());
+        ReplaceKeepingBackup(lock, backup, packed);
         return report;
     } catch (const base::FileError& e) {
         throw EngineError(e.what());

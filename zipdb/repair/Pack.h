@@ -16,6 +16,7 @@ struct PackReport {
 // alone, as is a file that is not an engine database (NotEngineDatabase). Otherwise the
 // compacted file is written beside it as a hidden temporary file, the file as it was is
 // kept as `backup` (with its journal), and the compacted one is renamed into its place.
+// The file is locked against other writers from the check to the rename (WriterLock).
 PackReport PackDatabase(const std::filesystem::path& file, const std::filesystem::path& backup);
 
 }  // namespace zipdb::repair

@@ -14,6 +14,7 @@
 #include "zipdb/repair/TableDescription.h"
 #include "zipdb/repair/Verdict.h"
 #include "zipdb/repair/WorkingCopy.h"
+#include "zipdb/repair/WriterLock.h"
 
 namespace zipdb::repair {
 
@@ -61,12 +62,17 @@ void Rebuild(const fs::path& path, const TableDescription& table,
 }  // namespace
 
 RepairReport RepairDatabase(const fs::path& file, const fs::path& backup) {
-    RequireEngineFile(file);
+    WriterLock lock(file);
+    return RepairDatabase(lock, backup);
+}
+
+RepairReport RepairDatabase(WriterLock& lock, const fs::path& backup) {
+    const fs::path& file = lock.File();
     RequireDistinct(file, backup);
     try {
         RemoveStaleWorkFiles(file);
         RemoveStaleWorkFiles(backup);
-        const WorkingCopy copy(file, true);
+        const WorkingCopy copy(lock, true);
         try {
             RequireEngineDatabase(OpenDb(copy.Path(), true).get(), file);
         } catch (const SqlError&) {
@@ -84,7 +90,7 @@ RepairReport RepairDatabase(const fs::path& file, const fs::path& backup) {
             throw EngineError(file.string() + ": the rebuilt file failed its check (" +
                               check.problems.front() + "); nothing was changed");
         }
-        ReplaceKeepingBackup(file, backup, rebuilt);
+        ReplaceKeepingBackup(lock, backup, rebuilt);
 
         RepairReport report;
         report.tableName = base::SafeText(table.name);

@@ -11,6 +11,8 @@
 
 namespace zipdb::repair {
 
+class WriterLock;
+
 struct RepairReport {
     std::string tableName;                 // safe to show
     std::int64_t rowsSaved = 0;            // counted on the table's own pages
@@ -28,6 +30,10 @@ struct RepairReport {
 // journal) and puts the rebuilt file in its place. Hidden work files a killed run left
 // beside the file or the backup are removed first. Throws NotEngineDatabase, or
 // EngineError when no repair is possible; the file is left alone then.
+// The file stays locked against other writers throughout (WriterLock), from the check
+// that found it damaged on.
+RepairReport RepairDatabase(WriterLock& lock, const std::filesystem::path& backup);
+// The same for a file locked for the repair alone.
 RepairReport RepairDatabase(const std::filesystem::path& file, const std::filesystem::path& backup);
 
 }  // namespace zipdb::repair

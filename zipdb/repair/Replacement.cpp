@@ -5,31 +5,11 @@
 #include "base/FileError.h"
 #include "zipdb/Engine.h"
 #include "zipdb/repair/WorkingCopy.h"
+#include "zipdb/repair/WriterLock.h"
 
 namespace zipdb::repair {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// A copy of `from` written through a temporary file beside `to`, with the permissions of
-// `modeOf` (the backup of a private file stays private).
-void CopyThroughTemporary(const fs::path& from, const fs::path& to, const fs::path& modeOf) {
-    base::AtomicFile copy(to);
-    CopyFileInto(from, copy.Fd(), copy.TemporaryPath());
-    copy.Commit();
-    struct stat st {};
-    if (stat(modeOf.c_str(), &st) == 0) chmod(to.c_str(), st.st_mode & 0777);
-}
-
-void Remove(const fs::path& path) {
-    std::error_code ec;
-    if (fs::is_regular_file(fs::symlink_status(path, ec)) && !fs::remove(path, ec)) {
-        throw EngineError(path.string() + ": " + ec.message());
-    }
-}
-
-}  // namespace
 
 void RequireDistinct(const fs::path& file, const fs::path& backup) {
     std::error_code ec;
@@ -38,15 +18,27 @@ void RequireDistinct(const fs::path& file, const fs::path& backup) {
     }
 }
 
-void ReplaceKeepingBackup(const fs::path& file, const fs::path& backup,
-                          base::AtomicFile& replacement) {
+void ReplaceKeepingBackup(WriterLock& lock, const fs::path& backup, base::AtomicFile& replacement) {
+    const fs::path& file = lock.File();
+    const mode_t mode = lock.Mode();
     try {
-        const bool journal = HasJournal(file);
-        Remove(JournalOf(backup));
-        CopyThroughTemporary(file, backup, file);
-        if (journal) CopyThroughTemporary(JournalOf(file), JournalOf(backup), file);
-        if (journal) RollBackJournal(file);
-        Remove(JournalOf(file));
+        const bool journal = lock.HotJournal();
+        RemoveEntry(JournalOf(backup));
+        {
+            base::AtomicFile copy(backup);
+            copy.SetMode(mode);  // the backup of a private file stays private
+            lock.CopyInto(copy.Fd(), copy.TemporaryPath());
+            copy.Commit();
+        }
+        if (journal) {
+            base::AtomicFile copy(JournalOf(backup));
+            copy.SetMode(mode);
+            CopyFileInto(JournalOf(file), copy.Fd(), copy.TemporaryPath());
+            copy.Commit();
+            lock.RollBackJournal();
+        }
+        RemoveEntry(JournalOf(file));
+        replacement.SetMode(mode);
         replacement.Commit();
     } catch (const base::FileError& e) {
         throw EngineError(e.what());

@@ -41,7 +41,7 @@ std::string SqlitePath(const std::filesystem::path& file) {
 Db OpenDb(const std::filesystem::path& file, bool readOnly) {
     sqlite3* raw = nullptr;
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOFOLLOW;
     const int rc = sqlite3_open_v2(SqlitePath(file).c_str(), &raw, flags, nullptr);
     Db db(raw);
     if (rc != SQLITE_OK) throw SqlError(db.get(), rc);

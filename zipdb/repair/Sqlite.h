@@ -33,9 +33,9 @@ using Db = std::unique_ptr<sqlite3, CloseDb>;
 // so a relative one gets "./" in front and always names the file itself.
 std::string SqlitePath(const std::filesystem::path& file);
 
-// Opens a database file, read-only or for reading and writing (never creating it), with
-// the text comparison registered. A tampered file runs none of its own SQL (defensive
-// mode, untrusted schema). Throws SqlError.
+// Opens a database file, read-only or for reading and writing (never creating it, never
+// through a symbolic link), with the text comparison registered. A tampered file runs none of its
+// own SQL (defensive mode, untrusted schema). Throws SqlError.
 Db OpenDb(const std::filesystem::path& file, bool readOnly);
 
 Statement Prepare(sqlite3* db, const std::string& sql);  // throws SqlError

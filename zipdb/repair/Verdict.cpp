@@ -8,6 +8,7 @@
 #include "zipdb/repair/FileHeader.h"
 #include "zipdb/repair/Sqlite.h"
 #include "zipdb/repair/WorkingCopy.h"
+#include "zipdb/repair/WriterLock.h"
 
 namespace zipdb::repair {
 
@@ -41,23 +42,25 @@ void IntegrityProblems(sqlite3* db, CheckDepth depth, std::vector<std::string>& 
         }
         if (!ok && problems.empty()) AddProblem(problems, "integrity check failed");
     } catch (const SqlError& e) {
+        if (e.Kind() == ErrorKind::Busy) throw;
         AddProblem(problems, e.what());
     }
 }
 
 }  // namespace
 
-CheckReport CheckDatabase(const std::filesystem::path& file, CheckDepth depth) {
-    RequireEngineFile(file);
+CheckReport CheckDatabase(const WriterLock& lock, CheckDepth depth) {
+    const std::filesystem::path& file = lock.File();
     CheckReport report;
     try {
         RemoveStaleWorkFiles(file);
         std::optional<WorkingCopy> copy;
-        if (HasJournal(file)) copy.emplace(file, false);
+        if (lock.HotJournal()) copy.emplace(lock, false);
         Db db;
         try {
             db = OpenDb(copy ? copy->Path() : file, true);
         } catch (const SqlError& e) {
+            if (e.Kind() == ErrorKind::Busy) throw;
             AddProblem(report.problems, e.what());
             return report;
         }
@@ -68,8 +71,16 @@ CheckReport CheckDatabase(const std::filesystem::path& file, CheckDepth depth) {
         IntegrityProblems(db.get(), depth, report.problems);
     } catch (const base::FileError& e) {
         throw EngineError(e.what());
+    } catch (const SqlError& e) {
+        if (e.Kind() != ErrorKind::Busy) throw;
+        throw EngineError(file.string() + ": the file is in use by another program", e.Kind());
     }
     return report;
+}
+
+CheckReport CheckDatabase(const std::filesystem::path& file, CheckDepth depth) {
+    const WriterLock lock(file);
+    return CheckDatabase(lock, depth);
 }
 
 StructureReport RequireEngineDatabase(sqlite3* db, const std::filesystem::path& file) {

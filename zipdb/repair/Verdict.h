@@ -12,6 +12,8 @@
 
 namespace zipdb::repair {
 
+class WriterLock;
+
 struct CheckReport {
     std::string tableName;              // safe to show; empty when it cannot be read
     std::vector<std::string> problems;  // safe to show; empty when the file is sound
@@ -27,10 +29,13 @@ enum class CheckDepth { EveryIndexEntry, EveryPage };
 // `file`, when the file is no database of the engine (an empty or foreign SQLite file).
 StructureReport RequireEngineDatabase(sqlite3* db, const std::filesystem::path& file);
 
-// Checks the file, and removes the hidden work files a killed run of the tools left
-// beside it. A journal beside the file is rolled back on a copy, and the copy is checked:
-// the file and its journal are never changed. Throws NotEngineDatabase for a file that is
-// not an engine database and EngineError when the file cannot be read at all.
+// Checks the locked file, and removes the hidden work files a killed run of the tools left
+// beside it. A hot journal beside the file is rolled back on a copy, and the copy is
+// checked: the file and its journal are never changed. A file that is busy is never taken
+// for damaged: EngineError (Busy). Throws NotEngineDatabase for a file that is not an
+// engine database and EngineError when the file cannot be read at all.
+CheckReport CheckDatabase(const WriterLock& lock, CheckDepth depth = CheckDepth::EveryIndexEntry);
+// The same for a file that is locked for the check alone.
 CheckReport CheckDatabase(const std::filesystem::path& file,
                           CheckDepth depth = CheckDepth::EveryIndexEntry);
 

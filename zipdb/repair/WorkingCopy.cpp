@@ -11,6 +11,7 @@
 #include "zipdb/Engine.h"
 #include "zipdb/repair/FileHeader.h"
 #include "zipdb/repair/Sqlite.h"
+#include "zipdb/repair/WriterLock.h"
 
 namespace zipdb::repair {
 
@@ -21,16 +22,15 @@ fs::path JournalOf(const fs::path& file) { return fs::path(file.string() + "-jou
 bool HasJournal(const fs::path& file) {
     std::error_code ec;
     const fs::path journal = JournalOf(file);
-    return fs::is_regular_file(journal, ec) && fs::file_size(journal, ec) > 0 && !ec;
+    return fs::is_regular_file(fs::symlink_status(journal, ec)) && fs::file_size(journal, ec) > 0 &&
+           !ec;
 }
 
-bool RollBackJournal(const fs::path& file) {
-    try {
-        Db db = OpenDb(file, false);
-        Exec(db.get(), "BEGIN IMMEDIATE; ROLLBACK");  // SQLite rolls back as it locks
-        return true;
-    } catch (const SqlError&) {
-        return false;
+void RemoveEntry(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if ((fs::is_regular_file(status) || fs::is_symlink(status)) && !fs::remove(path, ec)) {
+        throw EngineError(path.string() + ": " + ec.message());
     }
 }
 
@@ -75,14 +75,20 @@ void CopyJournal(const fs::path& journal, const fs::path& copyJournal) {
 
 }  // namespace
 
-WorkingCopy::WorkingCopy(const fs::path& file, bool repairHeader) : copy_(file) {
+WorkingCopy::WorkingCopy(const WriterLock& lock, bool repairHeader) : copy_(lock.File()) {
     try {
-        CopyFileInto(file, copy_.Fd(), copy_.TemporaryPath());
+        lock.CopyInto(copy_.Fd(), copy_.TemporaryPath());
         if (repairHeader) RepairHeader(Path());
-        if (HasJournal(file)) {
+        if (lock.HotJournal()) {
             hadJournal_ = true;
-            CopyJournal(JournalOf(file), JournalOf(Path()));
-            RollBackJournal(Path());  // a damaged journal leaves the copy as it is
+            CopyJournal(JournalOf(lock.File()), JournalOf(Path()));
+            // SQLite rolls the copy's journal back as it locks; a damaged journal leaves
+            // the copy as it is.
+            try {
+                Db db = OpenDb(Path(), false);
+                Exec(db.get(), "BEGIN IMMEDIATE; ROLLBACK");
+            } catch (const SqlError&) {
+            }
         }
     } catch (const base::FileError& e) {
         std::error_code ec;

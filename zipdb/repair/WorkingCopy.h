@@ -14,29 +14,31 @@
 
 namespace zipdb::repair {
 
+class WriterLock;
+
 // SQLite's rollback journal of a database file: its name with "-journal".
 std::filesystem::path JournalOf(const std::filesystem::path& file);
-bool HasJournal(const std::filesystem::path& file);
+bool HasJournal(const std::filesystem::path& file);  // a regular file, not empty
 
-// SQLite rolls the hot journal beside `file` back into it and then removes the journal.
-// False when it cannot (a damaged file or journal); nothing is rolled back then.
-bool RollBackJournal(const std::filesystem::path& file);
+// Removes the entry `path` of the folder when it is a regular file or a symbolic link
+// (never what a link points to). Throws EngineError.
+void RemoveEntry(const std::filesystem::path& path);
 
 // Removes the hidden temporary files (and their journals) that a killed run of the tools
 // left beside `file`, for the file and for its journal: only files of that pattern, only
 // regular files.
 void RemoveStaleWorkFiles(const std::filesystem::path& file);
 
-// Writes the content of the regular file `from` into the open file `fd` from its start.
-// Throws EngineError naming `from` or `to`.
+// Writes the content of the regular file `from` (never through a link) into the open file
+// `fd` from its start. Throws EngineError naming `from` or `to`.
 void CopyFileInto(const std::filesystem::path& from, int fd, const std::filesystem::path& to);
 
 class WorkingCopy {
 public:
-    // Copies `file` and its journal. With `repairHeader` the copy's header is made
-    // readable first (RepairHeader), so that even a damaged header lets the journal be
-    // rolled back. Throws EngineError; nothing is left behind then.
-    WorkingCopy(const std::filesystem::path& file, bool repairHeader);
+    // Copies the locked file and its hot journal. With `repairHeader` the copy's header is
+    // made readable first (RepairHeader), so that even a damaged header lets the journal
+    // be rolled back. Throws EngineError; nothing is left behind then.
+    WorkingCopy(const WriterLock& lock, bool repairHeader);
     ~WorkingCopy();  // removes the copy and what is left of its journal
     WorkingCopy(const WorkingCopy&) = delete;
     WorkingCopy& operator=(const WorkingCopy&) = delete;
