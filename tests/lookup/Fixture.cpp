@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "base/DosName.h"
+#include "base/Trim.h"
 #include "zipdb/tables.h"
 
 namespace lookuptest {
@@ -106,9 +107,7 @@ NoFileGrowth::~NoFileGrowth() {
     std::signal(SIGXFSZ, previousHandler_);
 }
 
-std::string TrimRight(std::string_view text) {
-    return std::string(text.substr(0, text.find_last_not_of(' ') + 1));
-}
+std::string TrimRight(std::string_view text) { return std::string(base::TrimTrailingBlanks(text)); }
 
 std::ostream& operator<<(std::ostream& os, const Shown& s) {
     return os << "{zip '" << s.zip << "', city '" << s.city << "', state '" << s.state

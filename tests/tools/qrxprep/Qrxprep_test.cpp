@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/Trim.h"
 #include "tests/generator/FolderSnapshot.h"
 #include "tests/support/Process.h"
 #include "zipdb/Engine.h"
@@ -62,8 +63,7 @@ std::vector<std::vector<std::string>> RowsOf(zipdb::Engine& engine, const std::s
         engine.Retrieve(1, record);
         std::vector<std::string> row;
         for (std::size_t c = 0; c < 6; ++c) {
-            std::string v = record.Field(c);
-            row.push_back(v.substr(0, v.find_last_not_of(' ') + 1));
+            row.emplace_back(base::TrimTrailingBlanks(record.Field(c)));
         }
         if (row[0] != zip) break;
         rows.push_back(row);
