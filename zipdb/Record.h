@@ -27,7 +27,7 @@ public:
     void SetField(std::size_t column, std::string_view text);
 
 private:
-    const Layout* layout_;  // one of the static layouts; outlives every record
+    const Layout* layout_;  // not owned: the layout outlives the record
     std::vector<std::string> fields_;
 };
 
