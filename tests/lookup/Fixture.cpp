@@ -58,17 +58,6 @@ void AddMemo(std::string_view dosPath, std::string_view zipCode, std::string_vie
     engine.Insert(4, r);
 }
 
-void WriteFile(const std::filesystem::path& path, std::string_view content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream s;
-    s << file.rdbuf();
-    return s.str();
-}
-
 std::vector<std::string> FileNames(const std::filesystem::path& dir) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
