@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "base/SafeText.h"
@@ -201,12 +202,13 @@ struct Console::Impl {
     }
 };
 
-Console::Console(int inFd, int outFd, Output output) : impl_(new Impl(inFd, outFd, output)) {}
+Console::Console(int inFd, int outFd, Output output)
+    : impl_(std::make_unique<Impl>(inFd, outFd, output)) {}
 
 Console::~Console() {
     if (!impl_->screen) impl_->EndRow(false);
     Flush();
-    delete impl_;  // restores the terminal
+    // impl_ is destroyed next: its keyboard mode restores the terminal.
 }
 
 bool Console::IsScreen() const { return impl_->screen; }

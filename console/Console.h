@@ -13,6 +13,7 @@
 // placing the cursor on the row being written, at or before its end, writes the row anew
 // from that column. Each line is written out as soon as it ends.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -62,7 +63,7 @@ public:
 
 private:
     struct Impl;
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
 };
 
 // The parsing rule of LineInput for one typed line: true and the answer when the line is

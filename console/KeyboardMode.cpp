@@ -43,15 +43,18 @@ void ResumeKeyMode() {
     }
 }
 
+// Installs `handler` for `signalNumber`, blocking no other signal while it runs.
+void Catch(int signalNumber, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    sigaction(signalNumber, &action, nullptr);
+}
+
 void OnStop(int);
 
-void CatchStop() {
-    struct sigaction action {};
-    action.sa_handler = OnStop;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTSTP, &action, nullptr);
-}
+void CatchStop() { Catch(SIGTSTP, OnStop, SA_RESTART); }
 
 // Ctrl+Z: the shell gets its terminal back as the user left it, then the program stops as
 // it would have without this handler. When it goes on (or was not stopped at all, as
@@ -90,16 +93,9 @@ void InstallHandlers() {
             CatchStop();
             continue;
         }
-        struct sigaction action {};
-        action.sa_handler = OnSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(signalNumber, &action, nullptr);
+        Catch(signalNumber, OnSignal, 0);
     }
-    struct sigaction action {};
-    action.sa_handler = OnContinue;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGCONT, &action, nullptr);
+    Catch(SIGCONT, OnContinue, SA_RESTART);
 }
 
 }  // namespace

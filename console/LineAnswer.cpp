@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/Trim.h"
 #include "console/Console.h"
 
 namespace console {
@@ -24,8 +25,7 @@ bool ParseLineAnswer(std::string_view line, std::string& answer) {
     std::size_t comma = line.find(',', start);
     std::string_view text =
         line.substr(start, comma == std::string_view::npos ? line.npos : comma - start);
-    std::size_t end = text.find_last_not_of(' ');
-    answer = text.substr(0, end == std::string_view::npos ? 0 : end + 1);
+    answer = base::TrimTrailingBlanks(text);
     return comma == std::string_view::npos;
 }
 

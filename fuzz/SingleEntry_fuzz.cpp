@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/Trim.h"
 #include "base/Utf8.h"
 #include "fuzz/Checks.h"
 #include "lookup/print/SingleEntry.h"
-#include "lookup/print/TextLines.h"
 
 namespace {
 
@@ -79,9 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     expected += Shown(label);
     expected += Shown(extra.TaxNum());
-    const std::string_view notes = print::TrimSpaces(extra.Notes());
+    const std::string_view notes = base::TrimBlanks(extra.Notes());
     if (!notes.empty()) expected += Shown("Notes") + Shown(notes);
-    const std::string_view memoText = print::TrimSpaces(memoInput);
+    const std::string_view memoText = base::TrimBlanks(memoInput);
     if (!memoText.empty()) expected += Shown("Memo") + Shown(memoText);
     FUZZ_CHECK(Shown(report) == expected);
     return 0;

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/Trim.h"
 #include "lookup/CurrentRecord.h"
 #include "lookup/Navigation.h"
-#include "lookup/print/TextLines.h"
 #include "lookup/screen/View.h"
 
 namespace lookup {
@@ -310,7 +310,7 @@ void UpdateRecord(LookupProgram& p) {
         });
         ShowWrittenRow(p);
         if (keptTheirs) {
-            p.app.MessageBox(std::string(print::TrimSpaces(p.ZipRecord.ZipCode())) +
+            p.app.MessageBox(std::string(base::TrimBlanks(p.ZipRecord.ZipCode())) +
                                  " already has its own user field and notes; they were kept.",
                              screen::MbOk, "");
         }

@@ -2,14 +2,14 @@
 
 #include <string>
 
+#include "base/Trim.h"
 #include "lookup/CurrentRecord.h"
-#include "lookup/print/TextLines.h"
 
 namespace lookup {
 
 namespace {
 
-using print::TrimSpaces;
+using base::TrimBlanks;
 
 // Step 3 of CloseMemoWindow: MemoRecord into MEMO, as the zip code's one memo. A memo
 // holding text is inserted or overwrites the row the seek finds; an emptied one deletes
@@ -20,7 +20,7 @@ void StoreMemo(LookupProgram& p) {
     zipdb::Transaction transaction(p.engine, {MEMO});
     p.engine.MoveFirst(MEMO);
     p.engine.SeekEqual(MEMO, {zipCode});
-    if (TrimSpaces(p.MemoRecord.MemoText()).empty()) {
+    if (TrimBlanks(p.MemoRecord.MemoText()).empty()) {
         DeleteEveryRow(p, MEMO, zipCode);
     } else if (p.engine.AtEnd(MEMO)) {
         p.engine.Insert(MEMO, p.MemoRecord);
@@ -47,18 +47,18 @@ void OpenMemoWindow(LookupProgram& p) {
     p.MemoChanged = false;
     p.frmMemo.form.Show();
     txtMemo.SetText("");
-    txtMemo.SetText(TrimSpaces(p.MemoRecord.MemoText()));
-    txtMemo.SetText(TrimSpaces(txtMemo.Text()));
+    txtMemo.SetText(TrimBlanks(p.MemoRecord.MemoText()));
+    txtMemo.SetText(TrimBlanks(txtMemo.Text()));
     p.memoOpened = txtMemo.Text();
     p.MemoRecord.SetZipCode(p.memoZipCode);
     txtMemo.SetFocus();
 }
 
 void CloseMemoWindow(LookupProgram& p) {
-    p.MemoRecord.SetMemoText(TrimSpaces(p.frmMemo.txtMemo.Text()));
+    p.MemoRecord.SetMemoText(TrimBlanks(p.frmMemo.txtMemo.Text()));
     p.MemoRecord.SetZipCode(p.memoZipCode);
     // A memo that is what it was when opened is not written back.
-    if (p.MemoChanged && TrimSpaces(p.MemoRecord.MemoText()) != p.memoOpened) StoreMemo(p);
+    if (p.MemoChanged && TrimBlanks(p.MemoRecord.MemoText()) != p.memoOpened) StoreMemo(p);
     p.frmMemo.form.Hide();
     p.frmMain.form.Show();
 }
@@ -67,7 +67,7 @@ void MemoLoad(LookupProgram& p) { p.frmMemo.txtMemo.SetText(""); }
 
 void MemoGotFocus(LookupProgram& p) {
     auto& txtMemo = p.frmMemo.txtMemo;
-    txtMemo.SetText(TrimSpaces(txtMemo.Text()));
+    txtMemo.SetText(TrimBlanks(txtMemo.Text()));
 }
 
 void MemoChange(LookupProgram& p) { p.MemoChanged = true; }

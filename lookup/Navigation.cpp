@@ -3,21 +3,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/Trim.h"
 #include "base/Utf8.h"
 #include "lookup/CurrentRecord.h"
 
 namespace lookup {
 
 namespace {
-
-std::string_view TrimTrailingSpaces(std::string_view text) {
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
-std::string_view TrimLeadingSpaces(std::string_view text) {
-    auto start = text.find_first_not_of(' ');
-    return start == std::string_view::npos ? std::string_view() : text.substr(start);
-}
 
 // One Index menu item: the index, then its name in lblIndex.
 void SelectIndex(LookupProgram& p, std::string_view fixedName, std::string_view setName) {
@@ -106,7 +98,7 @@ void IndexState(LookupProgram& p) { SelectIndex(p, "STATE", "State"); }
 void IndexZip(LookupProgram& p) { SelectIndex(p, "ZIP", "ZIP"); }
 
 std::string ZipCodeShown(std::string_view zipCode) {
-    return std::string(base::utf8::FirstChars(TrimTrailingSpaces(zipCode), 5));
+    return std::string(base::utf8::FirstChars(base::TrimTrailingBlanks(zipCode), 5));
 }
 
 void ZipCodeChange(LookupProgram& p) {
@@ -116,7 +108,7 @@ void ZipCodeChange(LookupProgram& p) {
 
 void TaxChange(LookupProgram& p) {
     auto& box = p.frmMain.txtTax;
-    box.SetText(std::string(TrimLeadingSpaces(box.Text())));
+    box.SetText(std::string(base::TrimLeadingBlanks(box.Text())));
 }
 
 }  // namespace lookup

@@ -23,9 +23,11 @@ void LastRecord(LookupProgram& p);
 void NavigationKeys(LookupProgram& p, int& keyCode, int& shift);
 
 // Makes the index `setName` (the engine finds it ignoring case) the order of QRXInfo, unless
-// the current index is named exactly `currentName` (case counting): an index selected again
-// would leave the table before its first row. The Index menu, the searches and the listings
-// each choose their index so.
+// the current index is named exactly `currentName` (case counting). The engine keeps the
+// current row across SetIndex, so selecting the current index again changes nothing: the
+// exact comparison only decides whether SetIndex is called, and a name written in another
+// case than the index was created with calls it every time. The Index menu, the searches
+// and the listings each choose their index so.
 void SelectIndexUnlessCurrent(LookupProgram& p, std::string_view currentName,
                               std::string_view setName);
 inline void SelectIndexUnlessCurrent(LookupProgram& p, std::string_view name) {

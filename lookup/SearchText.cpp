@@ -1,5 +1,6 @@
 #include "lookup/SearchText.h"
 
+#include "base/Trim.h"
 #include "base/Utf8.h"
 
 namespace lookup {
@@ -16,10 +17,7 @@ std::string Normalised(std::string_view text) {
         }
         i += c.length;
     }
-    const std::size_t end = upper.find_last_not_of(' ');
-    if (end == std::string::npos) return {};
-    upper.erase(end + 1);
-    return upper.substr(upper.find_first_not_of(' '));
+    return std::string(base::TrimBlanks(upper));
 }
 
 std::optional<CommaParts> SplitAtComma(std::string_view text) {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/NoCase.h"
+#include "base/Trim.h"
 #include "console/Console.h"
 #include "maintenance/DatabaseTools.h"
 #include "maintenance/LabelEditor.h"
@@ -32,13 +33,7 @@ void EndUtility(console::Console& console) {
 
 }  // namespace
 
-std::string MenuAnswer(std::string_view typed) {
-    const std::string answer = base::UpperAscii(typed);
-    const auto first = answer.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const auto last = answer.find_last_not_of(' ');
-    return answer.substr(first, last - first + 1);
-}
+std::string MenuAnswer(std::string_view typed) { return base::UpperAscii(base::TrimBlanks(typed)); }
 
 void MainMenu(console::Console& console) {
     for (;;) {

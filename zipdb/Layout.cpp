@@ -62,6 +62,13 @@ private:
     std::string_view s_;
 };
 
+Layout Declared(std::span<const ColumnSpec> specs) {
+    std::vector<Column> columns;
+    columns.reserve(specs.size());
+    for (const ColumnSpec& c : specs) columns.push_back({c.kind, c.width, std::string(c.name)});
+    return Layout(std::move(columns));
+}
+
 }  // namespace
 
 Layout::Layout(std::vector<Column> columns) : columns_(std::move(columns)) { Validate(columns_); }
@@ -114,33 +121,17 @@ Layout Layout::Parse(std::string_view bytes) {
 }
 
 const Layout& QRXInfoLayout() {
-    static const Layout layout({
-        {ColumnKind::Text, 10, "ZipCode"},
-        {ColumnKind::Text, 2, "State"},
-        {ColumnKind::Text, 28, "Area"},
-        {ColumnKind::Text, 25, "City"},
-        {ColumnKind::Text, 25, "County"},
-        {ColumnKind::Text, 3, "AreaCode"},
-    });
+    static const Layout layout = Declared(kQRXInfoColumns);
     return layout;
 }
 
 const Layout& TAXinfoLayout() {
-    static const Layout layout({
-        {ColumnKind::Text, 10, "ZipCode"},
-        {ColumnKind::Text, 100, "TaxNum"},
-        {ColumnKind::Text, 100, "Notes"},
-        {ColumnKind::Text, 10, "Hold1"},
-        {ColumnKind::Text, 10, "Hold2"},
-    });
+    static const Layout layout = Declared(kTAXinfoColumns);
     return layout;
 }
 
 const Layout& MEMOLayout() {
-    static const Layout layout({
-        {ColumnKind::Text, 10, "ZipCode"},
-        {ColumnKind::LongText, 16384, "MemoText"},
-    });
+    static const Layout layout = Declared(kMEMOColumns);
     return layout;
 }
 

@@ -3,6 +3,7 @@
 // and the serialized form in which the programs hand a layout to the engine.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,9 +47,43 @@ private:
     std::vector<Column> columns_;
 };
 
-const Layout& QRXInfoLayout();  // ZipCode 10, State 2, Area 28, City 25, County 25, AreaCode 3
-const Layout& TAXinfoLayout();  // ZipCode 10, TaxNum 100, Notes 100, Hold1 10, Hold2 10
-const Layout& MEMOLayout();     // ZipCode 10, MemoText 16384 (long text)
+// A column of one of the system's tables as the code declares it. The record classes take
+// their column numbers from these tables by name (ColumnNumber), so they cannot get out of
+// step with the layouts.
+struct ColumnSpec {
+    ColumnKind kind;
+    std::uint16_t width;
+    std::string_view name;
+};
+
+inline constexpr ColumnSpec kQRXInfoColumns[] = {
+    {ColumnKind::Text, 10, "ZipCode"}, {ColumnKind::Text, 2, "State"},
+    {ColumnKind::Text, 28, "Area"},    {ColumnKind::Text, 25, "City"},
+    {ColumnKind::Text, 25, "County"},  {ColumnKind::Text, 3, "AreaCode"},
+};
+inline constexpr ColumnSpec kTAXinfoColumns[] = {
+    {ColumnKind::Text, 10, "ZipCode"}, {ColumnKind::Text, 100, "TaxNum"},
+    {ColumnKind::Text, 100, "Notes"},  {ColumnKind::Text, 10, "Hold1"},
+    {ColumnKind::Text, 10, "Hold2"},
+};
+inline constexpr ColumnSpec kMEMOColumns[] = {
+    {ColumnKind::Text, 10, "ZipCode"},
+    {ColumnKind::LongText, 16384, "MemoText"},
+};
+
+// The number of the column named exactly `name`, from 0. Evaluated while compiling: a name
+// that is not in `columns` does not compile.
+consteval std::size_t ColumnNumber(std::span<const ColumnSpec> columns, std::string_view name) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].name == name) return i;
+    }
+    throw "no column of that name";
+}
+
+// The layouts built from the tables above.
+const Layout& QRXInfoLayout();
+const Layout& TAXinfoLayout();
+const Layout& MEMOLayout();
 
 // An index definition: name as created and key columns in order.
 struct IndexDef {

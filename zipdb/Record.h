@@ -27,49 +27,60 @@ public:
     void SetField(std::size_t column, std::string_view text);
 
 private:
-    const Layout* layout_;  // one of the static layouts; outlives every record
+    const Layout* layout_;  // not owned: the layout outlives the record
     std::vector<std::string> fields_;
 };
 
-class ZipRecord : public Record {
+// A record of one of the system's tables. Its accessors name their columns; the numbers are
+// looked up in the table's declared columns while compiling, so an accessor cannot address
+// another column than its name says, and a name that is not a column does not compile.
+template <const auto& columns, const Layout& (*layout)()>
+class SystemRecord : public Record {
 public:
-    ZipRecord() : Record(QRXInfoLayout()) {}
-    const std::string& ZipCode() const { return Field(0); }
-    const std::string& State() const { return Field(1); }
-    const std::string& Area() const { return Field(2); }
-    const std::string& City() const { return Field(3); }
-    const std::string& County() const { return Field(4); }
-    const std::string& AreaCode() const { return Field(5); }
-    void SetZipCode(std::string_view v) { SetField(0, v); }
-    void SetState(std::string_view v) { SetField(1, v); }
-    void SetArea(std::string_view v) { SetField(2, v); }
-    void SetCity(std::string_view v) { SetField(3, v); }
-    void SetCounty(std::string_view v) { SetField(4, v); }
-    void SetAreaCode(std::string_view v) { SetField(5, v); }
+    SystemRecord() : Record(layout()) {}
+
+protected:
+    static consteval std::size_t ColumnOf(std::string_view name) {
+        return ColumnNumber(columns, name);
+    }
 };
 
-class ExtraRecord : public Record {
+class ZipRecord : public SystemRecord<kQRXInfoColumns, QRXInfoLayout> {
 public:
-    ExtraRecord() : Record(TAXinfoLayout()) {}
-    const std::string& ZipCode() const { return Field(0); }
-    const std::string& TaxNum() const { return Field(1); }
-    const std::string& Notes() const { return Field(2); }
-    const std::string& Hold1() const { return Field(3); }
-    const std::string& Hold2() const { return Field(4); }
-    void SetZipCode(std::string_view v) { SetField(0, v); }
-    void SetTaxNum(std::string_view v) { SetField(1, v); }
-    void SetNotes(std::string_view v) { SetField(2, v); }
-    void SetHold1(std::string_view v) { SetField(3, v); }
-    void SetHold2(std::string_view v) { SetField(4, v); }
+    const std::string& ZipCode() const { return Field(ColumnOf("ZipCode")); }
+    const std::string& State() const { return Field(ColumnOf("State")); }
+    const std::string& Area() const { return Field(ColumnOf("Area")); }
+    const std::string& City() const { return Field(ColumnOf("City")); }
+    const std::string& County() const { return Field(ColumnOf("County")); }
+    const std::string& AreaCode() const { return Field(ColumnOf("AreaCode")); }
+    void SetZipCode(std::string_view v) { SetField(ColumnOf("ZipCode"), v); }
+    void SetState(std::string_view v) { SetField(ColumnOf("State"), v); }
+    void SetArea(std::string_view v) { SetField(ColumnOf("Area"), v); }
+    void SetCity(std::string_view v) { SetField(ColumnOf("City"), v); }
+    void SetCounty(std::string_view v) { SetField(ColumnOf("County"), v); }
+    void SetAreaCode(std::string_view v) { SetField(ColumnOf("AreaCode"), v); }
 };
 
-class MemoRecord : public Record {
+class ExtraRecord : public SystemRecord<kTAXinfoColumns, TAXinfoLayout> {
 public:
-    MemoRecord() : Record(MEMOLayout()) {}
-    const std::string& ZipCode() const { return Field(0); }
-    const std::string& MemoText() const { return Field(1); }
-    void SetZipCode(std::string_view v) { SetField(0, v); }
-    void SetMemoText(std::string_view v) { SetField(1, v); }
+    const std::string& ZipCode() const { return Field(ColumnOf("ZipCode")); }
+    const std::string& TaxNum() const { return Field(ColumnOf("TaxNum")); }
+    const std::string& Notes() const { return Field(ColumnOf("Notes")); }
+    const std::string& Hold1() const { return Field(ColumnOf("Hold1")); }
+    const std::string& Hold2() const { return Field(ColumnOf("Hold2")); }
+    void SetZipCode(std::string_view v) { SetField(ColumnOf("ZipCode"), v); }
+    void SetTaxNum(std::string_view v) { SetField(ColumnOf("TaxNum"), v); }
+    void SetNotes(std::string_view v) { SetField(ColumnOf("Notes"), v); }
+    void SetHold1(std::string_view v) { SetField(ColumnOf("Hold1"), v); }
+    void SetHold2(std::string_view v) { SetField(ColumnOf("Hold2"), v); }
+};
+
+class MemoRecord : public SystemRecord<kMEMOColumns, MEMOLayout> {
+public:
+    const std::string& ZipCode() const { return Field(ColumnOf("ZipCode")); }
+    const std::string& MemoText() const { return Field(ColumnOf("MemoText")); }
+    void SetZipCode(std::string_view v) { SetField(ColumnOf("ZipCode"), v); }
+    void SetMemoText(std::string_view v) { SetField(ColumnOf("MemoText"), v); }
 };
 
 }  // namespace zipdb

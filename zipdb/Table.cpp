@@ -11,6 +11,7 @@
 
 #include "base/NoCase.h"
 #include "base/SafeText.h"
+#include "base/Trim.h"
 #include "zipdb/Check.h"
 
 // The cursor's invariants are checked after every operation in debug and sanitizer builds.
@@ -28,18 +29,8 @@ namespace ff = fileformat;
 using base::EqualNoCase;
 using base::SafeText;
 using base::StartsWithNoCase;
+using base::TrimTrailingBlanks;
 using ff::Quote;
-
-std::string_view StripTrailingSpaces(std::string_view s) {
-    // Eight blanks at a time first: a field is mostly the blanks that fill it up.
-    std::size_t n = s.size();
-    for (std::uint64_t word; n >= 8; n -= 8) {
-        std::memcpy(&word, s.data() + n - 8, 8);
-        if (word != 0x2020202020202020) break;
-    }
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return s.substr(0, n);
-}
 
 std::string Parameters(std::size_t count) {
     std::string out;
@@ -724,7 +715,7 @@ void Table::InsertRows(std::span<const Record* const> buffers, std::string_view 
             for (std::size_t r = 0; r < count; ++r) {
                 const Record& buffer = *buffers[done + r];
                 for (std::size_t i = 0; i < n; ++i)
-                    BindText(s, parameter++, StripTrailingSpaces(buffer.Field(i)));
+                    BindText(s, parameter++, TrimTrailingBlanks(buffer.Field(i)));
                 sqlite3_bind_int64(s, parameter++, row + std::int64_t(r));
             }
             StepDone(s, doing);
@@ -772,7 +763,7 @@ void Table::Update(const Record& buffer) {
     const std::size_t n = layout_.ColumnCount();
     scratch_.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        scratch_[i] = StripTrailingSpaces(buffer.Field(i));
+        scratch_[i] = TrimTrailingBlanks(buffer.Field(i));
         BindText(s, int(i) + 1, scratch_[i]);
     }
     sqlite3_bind_int64(s, int(n) + 1, rowId_);

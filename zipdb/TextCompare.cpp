@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/Trim.h"
 #include "base/Utf8.h"
 
 // The collating sequence. Each character of a text becomes one or two weights, and texts
@@ -122,9 +123,7 @@ const WeightTable kWeights;
 inline std::string_view Significant(std::string_view s) {
     if (s.size() > kSignificantChars) [[unlikely]]
         s = FirstSignificantChars(s);
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;  // a space byte is never inside a UTF-8 character
-    return s.substr(0, n);
+    return base::TrimTrailingBlanks(s);
 }
 
 // Reads the weights of a text one by one.

@@ -7,6 +7,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/DosName.h"
+#include "base/Trim.h"
 #include "zipdb/tables.h"
 
 namespace lookupbench {
@@ -86,8 +87,7 @@ std::string ZipInCityOrder(const std::filesystem::path& folder, bool last) {
     }
     zipdb::ZipRecord r;
     engine.Retrieve(1, r);
-    std::string zip = r.ZipCode().substr(0, 5);
-    return zip.substr(0, zip.find_last_not_of(' ') + 1);
+    return std::string(base::TrimTrailingBlanks(std::string_view(r.ZipCode()).substr(0, 5)));
 }
 
 }  // namespace lookupbench

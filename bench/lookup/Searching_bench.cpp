@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Trim.h"
 #include "bench/lookup/Running.h"
 #include "zipdb/tables.h"
 
@@ -18,7 +19,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::string Trimmed(const std::string& field) {
-    return field.substr(0, field.find_last_not_of(' ') + 1);
+    return std::string(base::TrimTrailingBlanks(field));
 }
 
 // `n` rows spread over the table in zip code order (the synthetic zip codes run from 00501

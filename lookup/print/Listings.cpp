@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "lookup/print/TextLines.h"
+#include "base/Trim.h"
 #include "zipdb/TextCompare.h"
 
 namespace print {
@@ -144,7 +144,7 @@ StateTable::StateTable(Printer& printer, std::string_view state)
 void StateTable::PrintRecord(const zipdb::ZipRecord& zip, const zipdb::ExtraRecord& extra) {
     if (!previous_.IsNew(zip)) return;
     printer_.Print(StateRow(), {zip.City(), zip.ZipCode(), zip.AreaCode()});
-    const std::string_view notes = TrimSpaces(extra.Notes());
+    const std::string_view notes = base::TrimBlanks(extra.Notes());
     if (!notes.empty()) {
         printer_.Print(std::string(kNotesColumn - 1, ' ') + std::string(notes));
     }

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/Trim.h"
 #include "base/Utf8.h"
 #include "lookup/print/TextLines.h"
 
@@ -74,7 +75,7 @@ void PrintMemo(Printer& printer, std::string_view memo) {
 }  // namespace
 
 std::string UserFieldLabel(std::string_view caption) {
-    std::string label(TrimSpaces(base::utf8::FirstChars(caption, kLabelText)));
+    std::string label(base::TrimBlanks(base::utf8::FirstChars(caption, kLabelText)));
     for (std::size_t n = base::utf8::Length(label); n < kLabelText + 1; ++n) label += '.';
     return label + ":";
 }
@@ -89,9 +90,9 @@ void PrintSingleEntry(Printer& printer, std::string_view caption, const zipdb::Z
     printer.Print(Join("County.....:  ", zip.County()));
     printer.Print(Join("Area Code..:  ", zip.AreaCode()));
     printer.Print();
-    PrintUserField(printer, caption, TrimSpaces(extra.TaxNum()));
-    PrintNotes(printer, TrimSpaces(extra.Notes()));
-    PrintMemo(printer, TrimSpaces(memo.MemoText()));
+    PrintUserField(printer, caption, base::TrimBlanks(extra.TaxNum()));
+    PrintNotes(printer, base::TrimBlanks(extra.Notes()));
+    PrintMemo(printer, base::TrimBlanks(memo.MemoText()));
     printer.PrintFormFeed();
 }
 

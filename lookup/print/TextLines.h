@@ -1,6 +1,6 @@
 #pragma once
 // Text taken apart for printing: lines the way DOS text had them (CR LF, a lone CR and a
-// lone LF each end a line), and fields without their blanks.
+// lone LF each end a line).
 
 #include <string_view>
 
@@ -18,13 +18,6 @@ inline std::string_view TakeLine(std::string_view& rest) {
         rest.remove_prefix(end + (crLf ? 2 : 1));
     }
     return line;
-}
-
-// The text without its leading and trailing spaces.
-inline std::string_view TrimSpaces(std::string_view text) {
-    const std::size_t start = text.find_first_not_of(' ');
-    if (start == std::string_view::npos) return {};
-    return text.substr(start, text.find_last_not_of(' ') - start + 1);
 }
 
 }  // namespace print

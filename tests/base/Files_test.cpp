@@ -1,6 +1,8 @@
 // The file functions of the base layer: DOS names, reading only regular files, the first
 // line of a file, and files written through a temporary file.
 
+#include "tests/support/Files.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -23,12 +25,9 @@ namespace fs = std::filesystem;
 class BaseFiles : public ::testing::Test {
 protected:
     void Write(const fs::path& p, const std::string& content) {
-        std::ofstream(p, std::ios::binary) << content;
+        testsupport::WriteFile(p, content);
     }
-    std::string Read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    std::string Read(const fs::path& p) { return testsupport::ReadFile(p); }
     std::vector<std::string> Names() {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir_.Path()))

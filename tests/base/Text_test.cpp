@@ -1,5 +1,5 @@
 // The text functions of the base layer: UTF-8 counting and cutting, Latin-1, cell widths,
-// and text made safe for a terminal.
+// text made safe for a terminal, and blanks trimmed.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "base/Latin1.h"
 #include "base/NoCase.h"
 #include "base/SafeText.h"
+#include "base/Trim.h"
 #include "base/Utf8.h"
 
 namespace {
@@ -100,6 +101,31 @@ TEST(SafeText, ReplacesControlsAndMalformedBytes) {
         {"accentsKept", "Mayagüez ⭐", "Mayagüez ⭐"},
     };
     for (const Case& c : cases) EXPECT_EQ(base::SafeText(c.in), c.out) << c.name;
+}
+
+TEST(Trim, RemovesBlanksOnly) {
+    struct Case {
+        const char* name;
+        std::string text, trailing, both;
+    };
+    const Case cases[] = {
+        {"empty", "", "", ""},
+        {"allBlanks", std::string(19, ' '), "", ""},
+        {"noBlanks", "Niles", "Niles", "Niles"},
+        {"bothSides", "  St. Joseph  ", "  St. Joseph", "St. Joseph"},
+        // More than eight trailing blanks, and a text that ends in fewer after a long run.
+        {"longPadding", "49085" + std::string(21, ' '), "49085", "49085"},
+        {"blankInside", "a" + std::string(9, ' ') + "b ", "a" + std::string(9, ' ') + "b",
+         "a" + std::string(9, ' ') + "b"},
+        {"tabsAndLineEndsStay", "\tx \r\n ", "\tx \r\n", "\tx \r\n"},
+        {"utf8", " Mayagüez\xC2\xA0 ", " Mayagüez\xC2\xA0", "Mayagüez\xC2\xA0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(base::TrimTrailingBlanks(c.text), c.trailing) << c.name;
+        EXPECT_EQ(base::TrimBlanks(c.text), c.both) << c.name;
+    }
+    EXPECT_EQ(base::TrimLeadingBlanks("  a "), "a ");
+    EXPECT_EQ(base::TrimLeadingBlanks("   "), "");
 }
 
 }  // namespace

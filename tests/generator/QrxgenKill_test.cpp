@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/generator/ScreenGrid.h"
+#include "tests/support/Files.h"
 #include "tests/support/Process.h"
 #include "zipdb/Engine.h"
 #include "zipdb/Layout.h"
@@ -31,10 +32,7 @@ namespace fs = std::filesystem;
 const fs::path Qrxgen = QRXGEN_PATH;
 constexpr int LinesPerFile = 2000;
 
-std::string Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::ReadFile;
 
 // Nine data files of `linesPerFile` lines each, zip codes counted from `first`.
 void WriteDataFiles(const fs::path& dir, int linesPerFile, int first) {
@@ -133,11 +131,11 @@ TEST_P(QrxgenKillTest, OldDatabaseOrCompleteNewOneNeverBetween) {
     testsupport::TempDir dir;
     WriteDataFiles(dir.Path(), 3, 0);  // the old database: 27 rows
     ASSERT_EQ(testsupport::RunProcess(Qrxgen, {}, dir.Path(), "YES\n").exitStatus, 0);
-    const std::string old = Read(dir.Path() / "QRX.DBZ");
+    const std::string old = ReadFile(dir.Path() / "QRX.DBZ");
     WriteDataFiles(dir.Path(), LinesPerFile, 100);
 
     ASSERT_TRUE(KillAt(dir.Path(), point.marker)) << "never showed " << point.marker;
-    const bool oldKept = Read(dir.Path() / "QRX.DBZ") == old;
+    const bool oldKept = ReadFile(dir.Path() / "QRX.DBZ") == old;
     const bool newComplete = !oldKept && CompleteRows(dir.Path()) == 9 * LinesPerFile;
     EXPECT_TRUE(oldKept || newComplete);
     if (point.expect == KillPoint::OldKept) {
@@ -162,7 +160,7 @@ TEST(QrxgenTwoRunsTest, TheSecondSaysAnotherIsRunningAndChangesNothing) {
     testsupport::TempDir dir;
     WriteDataFiles(dir.Path(), 3, 0);
     ASSERT_EQ(testsupport::RunProcess(Qrxgen, {}, dir.Path(), "YES\n").exitStatus, 0);
-    const std::string old = Read(dir.Path() / "QRX.DBZ");
+    const std::string old = ReadFile(dir.Path() / "QRX.DBZ");
     WriteDataFiles(dir.Path(), LinesPerFile, 100);
 
     const Paused first = StartUntil(dir.Path(), "Importing:  QRX2.DAT");
@@ -174,7 +172,7 @@ TEST(QrxgenTwoRunsTest, TheSecondSaysAnotherIsRunningAndChangesNothing) {
               std::string::npos)
         << screen;
     EXPECT_EQ(screen.find("kept unchanged"), std::string::npos) << screen;
-    EXPECT_EQ(Read(dir.Path() / "QRX.DBZ"), old);
+    EXPECT_EQ(ReadFile(dir.Path() / "QRX.DBZ"), old);
 
     char chunk[4096];
     while (read(first.out, chunk, sizeof chunk) > 0) {

@@ -11,6 +11,7 @@
 
 #include "tests/generator/FolderSnapshot.h"
 #include "tests/generator/ScreenGrid.h"
+#include "tests/support/Files.h"
 #include "tests/support/Process.h"
 
 namespace {
@@ -29,10 +30,7 @@ protected:
                 {"0000" + std::to_string(n) + "|NY|Place|City|County|212"});
         }
     }
-    std::string Read(const std::string& name) {
-        std::ifstream in(dir_.Path() / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Read(const std::string& name) { return testsupport::ReadFile(dir_.Path() / name); }
     testsupport::TempDir dir_;
 };
 

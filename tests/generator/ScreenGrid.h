@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Trim.h"
+
 namespace generatortest {
 
 class ScreenGrid {
@@ -34,7 +36,7 @@ public:
     // Row 1 to 25 without its trailing blanks.
     std::string Row(int row) const {
         const std::string& text = rows_.at(static_cast<std::size_t>(row - 1));
-        return text.substr(0, text.find_last_not_of(' ') + 1);
+        return std::string(base::TrimTrailingBlanks(text));
     }
 
 private:

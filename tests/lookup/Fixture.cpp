@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "base/DosName.h"
+#include "base/Trim.h"
 #include "zipdb/tables.h"
 
 namespace lookuptest {
@@ -57,17 +58,6 @@ void AddMemo(std::string_view dosPath, std::string_view zipCode, std::string_vie
     engine.Insert(4, r);
 }
 
-void WriteFile(const std::filesystem::path& path, std::string_view content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream s;
-    s << file.rdbuf();
-    return s.str();
-}
-
 std::vector<std::string> FileNames(const std::filesystem::path& dir) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -106,9 +96,7 @@ NoFileGrowth::~NoFileGrowth() {
     std::signal(SIGXFSZ, previousHandler_);
 }
 
-std::string TrimRight(std::string_view text) {
-    return std::string(text.substr(0, text.find_last_not_of(' ') + 1));
-}
+std::string TrimRight(std::string_view text) { return std::string(base::TrimTrailingBlanks(text)); }
 
 std::ostream& operator<<(std::ostream& os, const Shown& s) {
     return os << "{zip '" << s.zip << "', city '" << s.city << "', state '" << s.state

@@ -12,6 +12,7 @@
 #include "lookup/LookupProgram.h"
 #include "lookup/screen/Application.h"
 #include "lookup/screen/HeadlessView.h"
+#include "tests/support/Files.h"
 #include "tests/support/Process.h"
 
 namespace lookuptest {
@@ -26,8 +27,8 @@ void MakeZipDatabase(std::string_view dosPath, const std::vector<ZipRow>& rows);
 void AddExtra(std::string_view dosPath, std::string_view zipCode, std::string_view taxNum,
               std::string_view notes);
 void AddMemo(std::string_view dosPath, std::string_view zipCode, std::string_view memoText);
-void WriteFile(const std::filesystem::path& path, std::string_view content);
-std::string ReadFile(const std::filesystem::path& path);
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 // The names in a folder, sorted.
 std::vector<std::string> FileNames(const std::filesystem::path& dir);
 

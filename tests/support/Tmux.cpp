@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/Trim.h"
 #include "tests/support/Process.h"
 
 namespace testsupport {
@@ -103,8 +104,7 @@ std::vector<std::string> TmuxSession::Screen() const {
     std::vector<std::string> rows;
     std::string line;
     while (std::getline(text, line)) {
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        rows.push_back(line);
+        rows.emplace_back(base::TrimTrailingBlanks(line));
     }
     return rows;
 }

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TempFolder.h"
+#include "base/Trim.h"
 #include "zipdb/Engine.h"
 
 namespace zipdb::test {
@@ -46,10 +48,7 @@ inline std::vector<std::string> FilesWithTimes() {
     return out;
 }
 
-inline std::string Trim(std::string s) {
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
+inline std::string Trim(std::string_view s) { return std::string(base::TrimTrailingBlanks(s)); }
 
 class EngineTest : public ::testing::Test {
 protected:

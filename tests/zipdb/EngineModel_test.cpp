@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "base/Trim.h"
 #include "zipdb/Engine.h"
 #include "zipdb/TextCompare.h"
 
@@ -105,10 +106,7 @@ public:
     }
 };
 
-std::string Strip(std::string s) {
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
+std::string Strip(std::string_view s) { return std::string(base::TrimTrailingBlanks(s)); }
 
 // Run outside and inside bulk mode, which counts row numbers in memory.
 class EngineModelTest : public ::testing::TestWithParam<bool> {};

@@ -11,7 +11,9 @@
 #include <tuple>
 #include <vector>
 
+#include "base/Trim.h"
 #include "tests/generator/FolderSnapshot.h"
+#include "tests/support/Files.h"
 #include "tests/support/Process.h"
 #include "zipdb/Coordinates.h"
 #include "zipdb/Engine.h"
@@ -27,10 +29,7 @@ const fs::path Qrxprep = QRXPREP_PATH;
 const fs::path Qrxgen = QRXGEN_PATH;
 const fs::path ShippedData = QRX_DATA_DIR;
 
-std::string Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::ReadFile;
 
 // The sources qrxprep reads, as shipped in data/, in the order it reads them.
 const std::vector<std::string> SourceFiles = {
@@ -63,8 +62,7 @@ std::vector<std::vector<std::string>> RowsOf(zipdb::Engine& engine, const std::s
         engine.Retrieve(1, record);
         std::vector<std::string> row;
         for (std::size_t c = 0; c < 6; ++c) {
-            std::string v = record.Field(c);
-            row.push_back(v.substr(0, v.find_last_not_of(' ') + 1));
+            row.emplace_back(base::TrimTrailingBlanks(record.Field(c)));
         }
         if (row[0] != zip) break;
         rows.push_back(row);
@@ -134,9 +132,9 @@ TEST(QrxprepTest, ShippedDataIsTheSameByteForByteOnEveryRun) {
     std::size_t lines = 0;
     for (int n = 1; n <= 9; ++n) {
         std::string name = "QRX" + std::to_string(n) + ".DAT";
-        std::string content = Read(first.Path() / name);
+        std::string content = ReadFile(first.Path() / name);
         EXPECT_FALSE(content.empty()) << name;
-        EXPECT_EQ(content, Read(second.Path() / "out" / name)) << name;
+        EXPECT_EQ(content, ReadFile(second.Path() / "out" / name)) << name;
         for (char c : content) lines += c == '\n';
     }
     EXPECT_EQ(lines, 41898u);
@@ -146,7 +144,7 @@ TEST(QrxprepTest, UnencodableCharacterStopsBeforeWritingAnything) {
     testsupport::TempDir sources, run;
     LinkSources(sources.Path());
     Replace(sources.Path() / "geonames-us-postal.txt",
-            Read(ShippedData / "geonames-us-postal.txt") +
+            ReadFile(ShippedData / "geonames-us-postal.txt") +
                 "US\t99999\tSomewhere\tAlaska\tAK\t100% County\t000\t\t\t60.0\t-150.0\t4\n");
     WriteOldDataFiles(run.Path());
     const auto before = generatortest::FolderSnapshot(run.Path());
@@ -169,7 +167,7 @@ std::string BreakageName(Breakage b) {
 
 void Break(const fs::path& sources, const std::string& name, Breakage breakage) {
     const fs::path file = sources / name;
-    std::string shipped = Read(ShippedData / name);
+    std::string shipped = ReadFile(ShippedData / name);
     fs::remove(file);
     switch (breakage) {
         case Breakage::Damaged:
@@ -180,10 +178,11 @@ void Break(const fs::path& sources, const std::string& name, Breakage breakage) 
         case Breakage::Empty:
             return Replace(file, "");
         case Breakage::Foreign:  // not a data file at all: a program
-            return Replace(file, Read(Qrxprep));
+            return Replace(file, ReadFile(Qrxprep));
         case Breakage::Swapped: {  // the next source in its place
             auto at = std::find(SourceFiles.begin(), SourceFiles.end(), name) - SourceFiles.begin();
-            return Replace(file, Read(ShippedData / SourceFiles[(at + 1) % SourceFiles.size()]));
+            return Replace(file,
+                           ReadFile(ShippedData / SourceFiles[(at + 1) % SourceFiles.size()]));
         }
         case Breakage::Folder:
             fs::create_directory(file);
