@@ -2,11 +2,13 @@
 // An SQLite VFS over the system's one that counts the steps by which a change reaches the
 // disk (every write, sync, truncation and deletion of a database, journal or
 // super-journal) and can end the process with SIGKILL just after a given step, as a crash
-// would: nothing after it reaches the files. Installed as the default VFS while the object
-// lives, so the engine uses it without knowing.
+// would: nothing after it reaches the files; or refuses the writes to one file, as a file
+// that stopped taking writes while open does. Installed as the default VFS while the object
+// lives, so the engine uses it without knowing (files opened before keep the system's VFS).
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace zipdb::test {
 
@@ -21,6 +23,9 @@ public:
     // number `killAt` (counted from 1).
     static void Arm(std::int64_t killAt = 0);
     static std::int64_t Steps();  // counted since the last Arm
+    // Every write to the file named `fileName` (no folder) fails from now on as the system
+    // fails a write it does not permit (EPERM); "" lets every file take writes again.
+    static void RefuseWrites(std::string fileName);
 };
 
 // Runs `work` in a child process with KillVfs armed to kill at step `killAt` (0: never),
