@@ -2,13 +2,16 @@
 // terminal's own settings back on every way out.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "console/Console.h"
@@ -28,19 +31,40 @@ protected:
         close(slave_);
         close(devNull_);
     }
+    // Types the keys and waits until the line discipline has passed them all to the
+    // console's side (a whole line, in line mode), so the console finds them when it looks.
     void Type(const std::string& keys) {
+        int before = 0;
+        ASSERT_EQ(ioctl(slave_, FIONREAD, &before), 0);
         ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-        tcdrain(master_);
-        usleep(20000);  // let the line discipline take the bytes before the console looks
+        const auto limit = std::chrono::steady_clock::now() + kBrokenTerminal;
+        for (int ready = 0; ready < before + static_cast<int>(keys.size());) {
+            ASSERT_LT(std::chrono::steady_clock::now(), limit)
+                << "the terminal kept the keys (in line mode it passes on whole lines only)";
+            // Nothing there yet: wait until something is; part of it: the rest is on its way.
+            pollfd readable{slave_, POLLIN, 0};
+            poll(&readable, ready == 0 ? 1 : 0, ready == 0 ? 100 : 1);
+            ASSERT_EQ(ioctl(slave_, FIONREAD, &ready), 0);
+        }
     }
-    // What the terminal showed: the console writes elsewhere, so this is only echo.
+    // What the terminal showed: the console writes elsewhere, so this is only echo. A mark
+    // written on the console's side comes out after every echo of what was typed before.
     std::string Echoed() {
+        const std::string mark = "<mark>";
+        EXPECT_EQ(write(slave_, mark.data(), mark.size()), static_cast<ssize_t>(mark.size()));
         std::string all;
-        char chunk[256];
-        ssize_t count;
-        while ((count = read(master_, chunk, sizeof chunk)) > 0) all.append(chunk, count);
-        return all;
+        pollfd readable{master_, POLLIN, 0};
+        while (all.find(mark) == std::string::npos && poll(&readable, 1, kBrokenTerminalMs) > 0) {
+            char chunk[256];
+            const ssize_t count = read(master_, chunk, sizeof chunk);
+            if (count > 0) all.append(chunk, count);
+        }
+        EXPECT_NE(all.find(mark), std::string::npos) << all;
+        return all.substr(0, all.find(mark));
     }
+    // How long a terminal that never passes the bytes on is waited for: not a timing.
+    static constexpr std::chrono::seconds kBrokenTerminal{10};
+    static constexpr int kBrokenTerminalMs = 10000;
     bool SettingsAreOriginal() {
         struct termios now;
         tcgetattr(slave_, &now);
@@ -68,6 +92,7 @@ TEST_F(TerminalConsoleTest, PollTakesOneKeyWithoutEcho) {
 
 TEST_F(TerminalConsoleTest, AKeyIsTakenWhole) {
     console::Console c(slave_, devNull_);
+    EXPECT_FALSE(c.PollKey());  // key mode: every byte is passed on as typed
     Type("\x1b[15~\xc3\xa9q");  // F5, then a UTF-8 letter, then q
     EXPECT_TRUE(c.PollKey());
     EXPECT_TRUE(c.PollKey());
@@ -84,6 +109,7 @@ TEST_F(TerminalConsoleTest, LineInputIsEchoedByTheTerminal) {
 
 TEST_F(TerminalConsoleTest, LineInputLeavesKeyMode) {
     console::Console c(slave_, devNull_);
+    EXPECT_FALSE(c.PollKey());
     Type("y");
     ASSERT_TRUE(c.PollKey());
     Type("n\n");  // typed while keys are not echoed

@@ -10,6 +10,7 @@
 
 #include "base/DosName.h"
 #include "tests/lookup/Scenario.h"
+#include "tests/zipdb/KillVfs.h"
 #include "zipdb/tables.h"
 
 namespace lookuptest {
@@ -668,6 +669,17 @@ std::function<std::shared_ptr<void>()> ReadOnly(const char* file) {
     };
 }
 
+// The file stops taking writes while qrx has it open. A file's mode does not stop its owner
+// from writing through a descriptor already open, so the writes are refused below SQLite.
+struct RefusedWrites {
+    explicit RefusedWrites(const char* file) { zipdb::test::KillVfs::RefuseWrites(file); }
+    ~RefusedWrites() { zipdb::test::KillVfs::RefuseWrites(""); }
+};
+
+std::function<std::shared_ptr<void>()> RefusingWrites(const char* file) {
+    return [file] { return std::make_shared<RefusedWrites>(file); };
+}
+
 std::function<std::shared_ptr<void>()> Locked(const char* file, const char* table,
                                               const zipdb::Layout& layout) {
     return [=, &layout] { return std::make_shared<Lock>(file, table, layout); };
@@ -677,6 +689,7 @@ class FailedEdit : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailedEdit, LeavesFilesWindowAndBuffersAsTheyWereAndTheProgramGoesOn) {
     const FailureCase& c = GetParam();
+    zipdb::test::KillVfs vfs;  // under the files qrx opens, for the cases that refuse writes
     Program qrx;
     MakeFixture();
     std::shared_ptr<void> failing;
@@ -734,10 +747,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "The record was not deleted; the files are as they were.", "MEMO.DBZ"},
         // The file stops taking writes while qrx has it open: the last file's write fails
         // when the others are written.
-        FailureCase{"UpdateWithMemoTurnedReadOnly", ReadOnly("MEMO.DBZ"), false, "mnuEdit", 0,
+        FailureCase{"UpdateWithMemoTurnedReadOnly", RefusingWrites("MEMO.DBZ"), false, "mnuEdit", 0,
                     "The record was not updated; the files are as they were.", "MEMO.DBZ"},
-        FailureCase{"DeleteWithTaxTurnedReadOnly", ReadOnly("TAX.DBZ"), false, "mnuConfirmDelete",
-                    4, "The record was not deleted; the files are as they were.", "TAX.DBZ"},
+        FailureCase{"DeleteWithTaxTurnedReadOnly", RefusingWrites("TAX.DBZ"), false,
+                    "mnuConfirmDelete", 4,
+                    "The record was not deleted; the files are as they were.", "TAX.DBZ"},
         FailureCase{"AddWithQrxHeldByAnother", Locked("QRX.DBZ", "QRXInfo", zipdb::QRXInfoLayout()),
                     false, "mnuAdd", 1, "The record was not added; the files are as they were.",
                     "QRX.DBZ"},

@@ -21,14 +21,13 @@ using testsupport::RunProcess;
 using testsupport::TempDir;
 using testsupport::TmuxSession;
 
-// A folder holding QRX.DBZ built from the shipped data, as scripts/run makes it.
+// A folder holding QRX.DBZ built from the shipped data, as scripts/run makes it: a copy of
+// the one built once per run (fixture ShippedDatabase).
 class ShippedData {
 public:
     ShippedData() {
-        auto prep = RunProcess(QRXPREP_BIN, {SHIPPED_DATA, dir_.Path().string()}, dir_.Path());
-        EXPECT_EQ(prep.exitStatus, 0) << prep.err;
-        auto gen = RunProcess(QRXGEN_BIN, {}, dir_.Path(), "YES\n");
-        EXPECT_EQ(gen.exitStatus, 0) << gen.err;
+        std::filesystem::copy(SHIPPED_DATABASE, dir_.Path(),
+                              std::filesystem::copy_options::recursive);
     }
     const std::filesystem::path& Dir() const { return dir_.Path(); }
 

@@ -1,5 +1,5 @@
-// qrx in a real terminal on the shipped data (qrxprep and qrxgen build the database in a
-// fresh folder): searches and edits as a user types them.
+// qrx in a real terminal on the shipped data (a copy of the database qrxprep and qrxgen build
+// once per run, fixture ShippedDatabase): searches and edits as a user types them.
 
 #include <gtest/gtest.h>
 
@@ -36,10 +36,8 @@ std::vector<std::string> FirstZipsInCityOrder(const std::filesystem::path& dir, 
 class Shipped : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto prep = RunProcess(QRXPREP_BIN, {SHIPPED_DATA, "."}, dir_.Path());
-        ASSERT_EQ(prep.exitStatus, 0) << prep.err;
-        auto gen = RunProcess(QRXGEN_BIN, {}, dir_.Path(), "YES\n");
-        ASSERT_EQ(gen.exitStatus, 0) << gen.err;
+        std::filesystem::copy(SHIPPED_DATABASE, dir_.Path(),
+                              std::filesystem::copy_options::recursive);
         first_ = FirstZipsInCityOrder(dir_.Path(), 2);
         ASSERT_EQ(first_.size(), 2u);
         session_ = std::make_unique<TmuxSession>("env PS1='prompt$ ' sh -i", dir_.Path());

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace zipdb::test {
 
@@ -15,6 +17,7 @@ namespace {
 std::int64_t steps = 0;
 std::int64_t killAtStep = 0;
 bool failLocks = false;
+std::string refused;
 sqlite3_vfs* real = nullptr;
 sqlite3_vfs shim;
 
@@ -29,6 +32,7 @@ int Step(int rc) {
 struct ShimFile {
     sqlite3_file base;
     sqlite3_file* real;
+    const char* name;  // SQLite keeps it until the file is closed
 };
 
 sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<ShimFile*>(f)->real; }
@@ -40,7 +44,18 @@ int Close(sqlite3_file* f) {
 int Read(sqlite3_file* f, void* out, int n, sqlite3_int64 at) {
     return Real(f)->pMethods->xRead(Real(f), out, n, at);
 }
+bool Refused(sqlite3_file* f) {
+    const char* name = reinterpret_cast<ShimFile*>(f)->name;
+    if (refused.empty() || name == nullptr) return false;
+    const std::string_view path(name);
+    return path.size() > refused.size() && path.ends_with(refused) &&
+           path[path.size() - refused.size() - 1] == '/';
+}
 int Write(sqlite3_file* f, const void* data, int n, sqlite3_int64 at) {
+    if (Refused(f)) {
+        errno = EPERM;
+        return SQLITE_IOERR_WRITE;
+    }
     return Step(Real(f)->pMethods->xWrite(Real(f), data, n, at));
 }
 int Truncate(sqlite3_file* f, sqlite3_int64 size) {
@@ -90,6 +105,7 @@ const sqlite3_io_methods kMethods = {1,
 int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
     auto* file = reinterpret_cast<ShimFile*>(f);
     file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->name = name;
     const int rc = real->xOpen(real, name, file->real, flags, outFlags);
     file->base.pMethods = file->real->pMethods ? &kMethods : nullptr;
     return rc;
@@ -159,6 +175,7 @@ void KillVfs::Arm(std::int64_t killAt) {
 std::int64_t KillVfs::Steps() { return steps; }
 
 void KillVfs::FailLocks(bool on) { failLocks = on; }
+void KillVfs::RefuseWrites(std::string fileName) { refused = std::move(fileName); }
 
 std::int64_t RunKilledAt(std::int64_t killAt, const std::function<void()>& work) {
     int pipeFds[2];

@@ -2,11 +2,13 @@
 // An SQLite VFS over the system's one that counts the steps by which a change reaches the
 // disk (every write, sync, truncation and deletion of a database, journal or
 // super-journal) and can end the process with SIGKILL just after a given step, as a crash
-// would: nothing after it reaches the files. Installed as the default VFS while the object
-// lives, so the engine uses it without knowing.
+// would: nothing after it reaches the files; or refuses the writes to one file, as a file
+// that stopped taking writes while open does. Installed as the default VFS while the object
+// lives, so the engine uses it without knowing (files opened before keep the system's VFS).
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace zipdb::test {
 
@@ -24,6 +26,9 @@ public:
     // While on, every lock SQLite asks for fails with an I/O error, as when the file's
     // locks go away under the program: how a test makes reading fail after a rollback.
     static void FailLocks(bool on);
+    // Every write to the file named `fileName` (no folder) fails from now on as the system
+    // fails a write it does not permit (EPERM); "" lets every file take writes again.
+    static void RefuseWrites(std::string fileName);
 };
 
 // Runs `work` in a child process with KillVfs armed to kill at step `killAt` (0: never),

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "tests/support/Tmux.h"
 
@@ -69,26 +68,17 @@ TEST_F(TerminalViewTest, DrawsCentredTakesShortcutsAndMouseAndRestoresTheTermina
     EXPECT_EQ(tmux.ScreenText().find("QRX Zip Code Database"), std::string::npos);
 }
 
-TEST_F(TerminalViewTest, SigtermRestoresTheTerminal) {
-    testsupport::TmuxSession tmux("sh", dir, 80, 25);
-    // The demo in the foreground; a background subshell sends it SIGTERM.
-    tmux.SendText(std::string("sh -c '(sleep 1; kill -TERM $$) & exec ") + SCREEN_DEMO +
-                  "'; echo status-$?");
-    tmux.SendKeys({"Enter"});
-    EXPECT_TRUE(tmux.WaitFor("status-143")) << tmux.ScreenText();
-    tmux.SendText("echo typed-back");
-    tmux.SendKeys({"Enter"});
-    EXPECT_TRUE(tmux.WaitFor("typed-back"));
-}
-
-// A signal from outside (Ctrl+\\ and Ctrl+C are keys in raw mode) leaves no alternate
-// screen and no mouse reporting behind.
-TEST_F(TerminalViewTest, SigquitAndSigintRestoreTheTerminalAsSigtermDoes) {
-    for (int signal : {SIGQUIT, SIGINT}) {
+// A signal from outside (Ctrl+\\ and Ctrl+C are keys in raw mode), sent once the program has
+// taken the terminal, ends it as the signal does and leaves no alternate screen and no mouse
+// reporting behind.
+TEST_F(TerminalViewTest, SigtermSigquitAndSigintRestoreTheTerminal) {
+    for (int signal : {SIGTERM, SIGQUIT, SIGINT}) {
         testsupport::TmuxSession tmux("sh", dir, 80, 25);
         const fs::path pidFile = dir / "demo.pid";
         fs::remove(pidFile);
-        tmux.SendText("sh -c 'echo $$ > " + pidFile.string() + "; exec " + SCREEN_DEMO + "'");
+        // bash says how its child ended also after SIGINT, where sh gives up the line.
+        tmux.SendText("bash -c 'sh -c \"echo \\$\\$ > " + pidFile.string() + "; exec " +
+                      SCREEN_DEMO + "\"; echo status-$?'");
         tmux.SendKeys({"Enter"});
         ASSERT_TRUE(tmux.WaitFor("QRX Zip Code Database")) << signal;
         EXPECT_EQ(tmux.Query("#{alternate_on} #{mouse_any_flag}"), "1 1") << signal;
@@ -96,12 +86,10 @@ TEST_F(TerminalViewTest, SigquitAndSigintRestoreTheTerminalAsSigtermDoes) {
         int demo = 0;
         ASSERT_TRUE(pid >> demo) << signal;
         kill(demo, signal);
-        // Typed only once the program is gone (the keys would otherwise reach it), then back
-        // at the shell, which echoes what is typed again.
-        for (int i = 0; i < 250 && tmux.Query("#{alternate_on}") != "0"; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        tmux.WaitQuiet();
+        // The status is said once the program is gone; only then does typing reach the shell
+        // again, which echoes it.
+        EXPECT_TRUE(tmux.WaitFor("status-" + std::to_string(128 + signal))) << signal << "\n"
+                                                                            << tmux.ScreenText();
         tmux.SendText("echo typed-back");
         tmux.SendKeys({"Enter"});
         EXPECT_TRUE(tmux.WaitFor("typed-back")) << signal << "\n" << tmux.ScreenText();

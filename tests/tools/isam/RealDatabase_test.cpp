@@ -1,4 +1,5 @@
-// isamrepr on the real database, built by qrxprep and qrxgen as a user builds it, damaged
+// isamrepr on the real database, built by qrxprep and qrxgen as a user builds it (once per
+// run, fixture ShippedDatabase), damaged
 // where damage hurts most: an index pointer that claims a page of the table, one byte of
 // the schema, twenty overwritten pages.
 #include <gtest/gtest.h>
@@ -47,18 +48,13 @@ std::map<std::string, std::uint32_t> Roots(const fs::path& file) {
 class RealDatabaseTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        built = new testsupport::TempDir;
-        const auto prep = testsupport::RunProcess(QRXPREP_PATH, {QRX_DATA_DIR, "."}, built->Path());
-        ASSERT_EQ(prep.exitStatus, 0) << prep.err;
-        const auto gen = testsupport::RunProcess(QRXGEN_PATH, {}, built->Path(), "YES\n");
-        ASSERT_EQ(gen.exitStatus, 0) << gen.err;
-        sound = new std::string(Bytes(built->Path() / "QRX.DBZ"));
-        rows = new std::vector<std::string>(AllRows(built->Path() / "QRX.DBZ"));
+        const fs::path built = fs::path(SHIPPED_DATABASE) / "QRX.DBZ";
+        sound = new std::string(Bytes(built));
+        rows = new std::vector<std::string>(AllRows(built));
     }
     static void TearDownTestSuite() {
         delete rows;
         delete sound;
-        delete built;
     }
     void SetUp() override { PutBytes(file, *sound); }
 
@@ -82,14 +78,12 @@ protected:
         return std::to_string(rows->size()) + " rows saved, 0 rows lost; 6 indexes rebuilt.";
     }
 
-    static testsupport::TempDir* built;
     static std::string* sound;
     static std::vector<std::string>* rows;
     testsupport::TempDir dir;
     fs::path file = dir.Path() / "QRX.DBZ";
 };
 
-testsupport::TempDir* RealDatabaseTest::built = nullptr;
 std::string* RealDatabaseTest::sound = nullptr;
 std::vector<std::string>* RealDatabaseTest::rows = nullptr;
 
