@@ -20,11 +20,12 @@ allowed() {
         maintenance) echo "base console" ;;
         tools/isam) echo "base zipdb" ;;
         tools/qrxprep) echo "base" ;;
+        find) echo "base zipdb/Lookups.h zipdb/NearestNames.h zipdb/Engine.h" ;;
     esac
 }
 
 status=0
-for folder in base zipdb console lookup/screen lookup/forms lookup/print lookup generator maintenance tools/isam tools/qrxprep; do
+for folder in base zipdb console lookup/screen lookup/forms lookup/print lookup generator maintenance tools/isam tools/qrxprep find; do
     [ -d "$folder" ] || continue
     own=$folder
     # lookup's rooms belong to lookup; screen/, forms/ and print/ are checked on their own.
@@ -45,10 +46,10 @@ for folder in base zipdb console lookup/screen lookup/forms lookup/print lookup 
 done
 
 curses=$(grep -rl --include='*.h' --include='*.cpp' -E '#include <(n?curses|ncursesw/)' \
-             base zipdb console lookup generator maintenance tools 2>/dev/null |
+             base zipdb console lookup generator maintenance tools find 2>/dev/null |
          grep -v '^lookup/screen/TerminalView.cpp$')
 [ -n "$curses" ] && { echo "ncurses included outside the terminal view: $curses"; status=1; }
 sqlite=$(grep -rl --include='*.h' --include='*.cpp' '#include <sqlite3' \
-             base console lookup generator maintenance tools 2>/dev/null)
+             base console lookup generator maintenance tools find 2>/dev/null)
 [ -n "$sqlite" ] && { echo "sqlite3.h included outside the zip database: $sqlite"; status=1; }
 exit $status

@@ -1,0 +1,162 @@
+// qrxfind: every lookup of the zip code files from the shell, for scripts and spreadsheets.
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "base/FileError.h"
+#include "base/SafeText.h"
+#include "find/Formats.h"
+#include "find/Request.h"
+#include "zipdb/Lookups.h"
+#include "zipdb/NearestNames.h"
+
+namespace {
+
+using qrxfind::AnswerRow;
+using qrxfind::Request;
+
+// Standard output, written in large pieces. A reader that has gone away (`qrxfind ... |
+// head`) ends the writing quietly; any other failure is kept for the message.
+class StandardOutput {
+public:
+    void Write(std::string_view text) {
+        if (closed_) return;
+        buffer_ += text;
+        if (buffer_.size() >= kPiece) Flush();
+    }
+    void Flush() {
+        std::size_t done = 0;
+        while (!closed_ && done < buffer_.size()) {
+            const ssize_t n = ::write(STDOUT_FILENO, buffer_.data() + done, buffer_.size() - done);
+            if (n >= 0) {
+                done += std::size_t(n);
+            } else if (errno != EINTR) {
+                closed_ = true;
+                if (errno != EPIPE) error_ = errno;
+            }
+        }
+        buffer_.clear();
+    }
+    int Error() const { return error_; }
+
+private:
+    static constexpr std::size_t kPiece = 64 * 1024;
+    std::string buffer_;
+    bool closed_ = false;
+    int error_ = 0;
+};
+
+std::string Quoted(const std::string& text) { return "'" + base::SafeText(text) + "'"; }
+
+// What standard error says when a lookup finds nothing.
+std::string NothingFound(const zipdb::LookupRequest& r) {
+    using zipdb::LookupBy;
+    const std::string in = r.state.empty() ? "" : " in " + base::SafeText(r.state);
+    const std::string beginning = r.startsWith ? " starting with " : " ";
+    switch (r.by) {
+        case LookupBy::ZipCode:
+            return "no zip code " + Quoted(r.text);
+        case LookupBy::ZipPrefix:
+            return "no zip code starting with " + Quoted(r.text);
+        case LookupBy::State:
+            return "no zip codes in state " + Quoted(r.text);
+        case LookupBy::City:
+            return "no city" + beginning + Quoted(r.text) + in;
+        case LookupBy::County:
+            return "no county" + beginning + Quoted(r.text) + in;
+        case LookupBy::Place:
+            return "no place" + beginning + Quoted(r.text) + in;
+        case LookupBy::AreaCode:
+            return "no area code" + beginning + Quoted(r.text) + in;
+    }
+    return "nothing found";
+}
+
+// A city or county not in the named state: the names of that state nearest to it.
+std::string WithSuggestions(zipdb::ZipFiles& files, const zipdb::LookupRequest& r) {
+    std::string message = NothingFound(r);
+    const bool city = r.by == zipdb::LookupBy::City;
+    if (r.state.empty() || r.startsWith || (!city && r.by != zipdb::LookupBy::County))
+        return message;
+    const std::vector<std::string> near =
+        zipdb::NearestNames(r.text, files.NamesInState(r.state, !city));
+    std::string names;
+    for (const std::string& name : near)
+        names += (names.empty() ? "" : ", ") + base::SafeText(name);
+    return names.empty() ? message : message + "; did you mean: " + names;
+}
+
+void Collect(std::vector<AnswerRow>& answer, std::vector<zipdb::FoundRow> rows) {
+    for (zipdb::FoundRow& row : rows) answer.push_back({std::move(row), {}, {}, {}});
+}
+
+int Run(const Request& request, StandardOutput& out) {
+    zipdb::ZipFiles files(request.dir);
+    qrxfind::Output output = request.output;
+    if (output.format == qrxfind::Format::Text) output.caption = files.Caption();
+    const zipdb::Companions companions{true, request.memo};
+
+    std::vector<AnswerRow> answer;
+    switch (request.kind) {
+        case Request::Kind::ZipCodes:
+            for (const std::string& zip : request.zipCodes) {
+                const zipdb::LookupRequest lookup{zipdb::LookupBy::ZipCode, zip, "", false};
+                auto rows = files.Find(lookup, companions);
+                if (rows.empty()) std::cerr << NothingFound(lookup) << '\n';
+                Collect(answer, std::move(rows));
+            }
+            break;
+        case Request::Kind::Lookup: {
+            Collect(answer, files.Find(request.lookup, companions));
+            if (answer.empty()) std::cerr << WithSuggestions(files, request.lookup) << '\n';
+            break;
+        }
+        case Request::Kind::Near:
+        case Request::Kind::Distance:
+            std::cerr << "qrxfind: " << base::SafeText(files.ZipWhere())
+                      << " has no coordinates (add them: qrxprep, then qrxgen)\n";
+            return qrxfind::kFailed;
+    }
+    if (answer.empty()) return qrxfind::kNothingFound;
+    qrxfind::WriteRows(output, answer, [&](std::string_view text) { out.Write(text); });
+    return qrxfind::kFound;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A closed pipe shows as EPIPE on the write, which ends the output quietly.
+    std::signal(SIGPIPE, SIG_IGN);
+    int exitStatus = 0;
+    const auto arguments = base::ReadArguments(argc, argv, qrxfind::FindUsage(), exitStatus);
+    if (!arguments) return exitStatus;
+    std::string problem;
+    const auto request = qrxfind::ReadRequest(*arguments, problem);
+    if (!request) {
+        std::cerr << base::UsageErrorText(qrxfind::FindUsage(), problem);
+        return qrxfind::kFailed;
+    }
+    StandardOutput out;
+    int status = qrxfind::kFailed;
+    try {
+        status = Run(*request, out);
+    } catch (const zipdb::EngineError& e) {
+        std::cerr << "qrxfind: " << e.what() << '\n';
+    } catch (const base::FileError& e) {
+        std::cerr << "qrxfind: " << base::SafeText(e.Path().string()) << ": "
+                  << (e.Error() != 0 ? std::strerror(e.Error()) : e.what()) << '\n';
+    } catch (const std::exception& e) {
+        std::cerr << "qrxfind: " << base::SafeText(e.what()) << '\n';
+    }
+    out.Flush();
+    if (out.Error() != 0) {
+        std::cerr << "qrxfind: standard output: " << std::strerror(out.Error()) << '\n';
+        return qrxfind::kFailed;
+    }
+    return status;
+}
