@@ -124,4 +124,19 @@ void FillZipRecord(const LineFields& fields, zipdb::ZipRecord& record) {
     }
 }
 
+std::optional<zipdb::ZipPoint> LinePoint(const LineFields& fields, const zipdb::ZipRecord& record) {
+    if (fields.Filled() < 8) return std::nullopt;
+    const std::optional<base::GeoPoint> point =
+        zipdb::ParseGeoPoint(fields.Entry(7), fields.Entry(8));
+    const std::string& zip = record.ZipCode();
+    const std::size_t end = zip.find_last_not_of(' ');
+    if (!point || end == std::string::npos) return std::nullopt;
+    int accuracy = 0;
+    if (fields.Filled() >= 9) {
+        const std::string& mark = fields.Entry(9);
+        if (mark.size() == 1 && mark[0] >= '1' && mark[0] <= '6') accuracy = mark[0] - '0';
+    }
+    return zipdb::ZipPoint{zip.substr(0, end + 1), *point, accuracy};
+}
+
 }  // namespace generator

@@ -1,12 +1,16 @@
 #pragma once
 // One line of a data file QRX1.DAT to QRX9.DAT: six fields separated by "|", each character
 // other than CR, LF, blank and "|" stored lowered by ShiftAmount. Decoded bytes are
-// ISO-8859-1; they become UTF-8 when a record is filled.
+// ISO-8859-1; they become UTF-8 when a record is filled. Fields after the sixth never go
+// into QRXInfo; the data files that qrxprep writes carry the zip code's latitude,
+// longitude and accuracy mark there (fields 7 to 9), which the generator keeps beside it.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "zipdb/Coordinates.h"
 #include "zipdb/Record.h"
 
 namespace generator {
@@ -54,5 +58,10 @@ private:
 // UTF-8. Columns after the first empty field are stored blank: entries left over from an
 // earlier line would put one zip code's data into another's record.
 void FillZipRecord(const LineFields& fields, zipdb::ZipRecord& record);
+
+// The location of the record's zip code from fields 7 (latitude) and 8 (longitude), in
+// decimal degrees, and the accuracy mark of field 9 (a digit 1 to 6, else 0). None when the
+// line has no such fields or they are not coordinates: such a zip code has no location.
+std::optional<zipdb::ZipPoint> LinePoint(const LineFields& fields, const zipdb::ZipRecord& record);
 
 }  // namespace generator

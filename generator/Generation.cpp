@@ -168,6 +168,8 @@ bool Generation::ImportFile(int fileNumber) {
                                   " (the file is damaged or not a data file)");
         lineFields_.Split(decoded_);
         FillZipRecord(lineFields_, zipRecords_[pending_]);
+        if (auto point = LinePoint(lineFields_, zipRecords_[pending_]))
+            points_.push_back(std::move(*point));
         if (++pending_ == zipRecords_.size()) InsertPending();
         if (console_.PollKey() && QuitRequested()) return false;
     }
@@ -218,6 +220,7 @@ void Generation::BuildIndexes() {
     console_.WriteLine("Flushing Buffers ... Please wait . . .");
     console_.Flush();
     engine_.CloseAll();
+    zipdb::WriteCoordinates(build_->TemporaryPath(), points_);
     ReplaceDatabase();
     console_.Locate(16, 5);
     console_.WriteLine("-- End --");

@@ -7,15 +7,19 @@
 // The old QRX.DBZ stays exactly as it was (or absent) until the run is complete: the table
 // is built in a temporary file beside it, which replaces it once the six indexes are
 // there. A run that ends any other way (an error, a quit, a kill) leaves the old database.
+// The zip codes' coordinates (zipdb/Coordinates.h) are written into the same temporary
+// file last, so the old database and its coordinates are only ever replaced together.
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/AtomicFile.h"
 #include "console/Console.h"
 #include "generator/DataLine.h"
+#include "zipdb/Coordinates.h"
 #include "zipdb/Engine.h"
 #include "zipdb/Record.h"
 
@@ -66,6 +70,7 @@ private:
     // a time, one statement each, which saves SQLite about 40% of its work per row.
     std::array<zipdb::ZipRecord, zipdb::Engine::InsertGroup> zipRecords_;
     std::size_t pending_ = 0;
+    std::vector<zipdb::ZipPoint> points_;  // the lines' coordinates, written after the indexes
     std::int32_t linesProcessed_ = 0;
     std::int32_t shownCount_ = 0;            // the count the "Processing:" line shows
     std::string line_, decoded_;             // the data line being imported, stored and decoded

@@ -124,9 +124,4 @@ void ShowTableRow(LookupProgram& p) {
     RowShown(p);
 }
 
-void BindCurrentRecord(LookupProgram& p) {
-    auto& f = p.frmMain;
-    f.cmdClear.Click = f.mnuClearForm.Click = Command(p, ClearForm);
-}
-
 }  // namespace lookup

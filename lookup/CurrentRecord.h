@@ -33,7 +33,4 @@ void RowShown(LookupProgram& p);
 // (LoadCompanions) and makes it the row the window shows.
 void ShowTableRow(LookupProgram& p);
 
-// cmdClear and mnuClearForm: ClearForm.
-void BindCurrentRecord(LookupProgram& p);
-
 }  // namespace lookup

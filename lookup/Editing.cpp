@@ -7,6 +7,7 @@
 
 #include "lookup/CurrentRecord.h"
 #include "lookup/Navigation.h"
+#include "lookup/print/TextLines.h"
 #include "lookup/screen/View.h"
 
 namespace lookup {
@@ -82,13 +83,63 @@ std::optional<ShownRow::Row> RowToEdit(LookupProgram& p, std::string_view verb) 
     return std::nullopt;
 }
 
+// Another program deleted or changed the row the window shows since it was read: the edit
+// writes nothing and says so (after the rollback, so that no lock is held while the message
+// box waits).
+struct StaleRow {
+    bool deleted;
+};
+
 // The row the window shows, which the table need not stand on (a search whose check failed,
-// a listing, a move off an end may have left it elsewhere).
+// a listing, a move off an end may have left it elsewhere). Found by its row number, which
+// is never given to another row, and read inside the edit's transaction: it must still hold
+// what the window showed, or another program changed it meanwhile.
 void GoToShownRow(LookupProgram& p, const ShownRow::Row& row) {
     p.engine.MoveToBookmark(QRXInfo, row.bookmark);
-    if (p.engine.AtEnd(QRXInfo)) {
-        throw LookupError("The record shown is no longer in the zip code table.");
+    if (p.engine.AtEnd(QRXInfo)) throw StaleRow{true};
+    zipdb::ZipRecord stored;
+    p.engine.Retrieve(QRXInfo, stored);
+    for (std::size_t i = 0; i < stored.GetLayout().ColumnCount(); ++i) {
+        if (stored.Field(i) != row.record.Field(i)) throw StaleRow{false};
     }
+}
+
+// What Update and Delete say when another program deleted or changed the shown row.
+struct StaleMessages {
+    const char* deleted;
+    const char* changed;
+};
+constexpr StaleMessages kUpdateStale{
+    "Another program deleted this record after it was shown, so your changes were not stored. "
+    "What you typed is still in the window; Add stores it as a new record.",
+    "Another program changed this record after it was shown, so your changes were not stored. "
+    "The window now shows the record as stored; make your changes again if they are still "
+    "needed."};
+constexpr StaleMessages kDeleteStale{
+    "Another program deleted this record after it was shown; nothing was changed.",
+    "Another program changed this record after it was shown, so it was not deleted. The window "
+    "now shows the record as stored; delete it again if it should still go."};
+
+// Runs an Update or Delete of the shown row `row`; when another program deleted or changed
+// the row since it was shown, nothing is written and a message box says so. A changed row is
+// then shown as stored; a deleted one is no longer the row shown, and the boxes stay as typed.
+template <class Edit>
+void RunOnShownRow(LookupProgram& p, const ShownRow::Row& row, const StaleMessages& say,
+                   Edit edit) {
+    bool deleted = false;
+    try {
+        edit();
+        return;
+    } catch (const StaleRow& stale) {
+        deleted = stale.deleted;
+    }
+    if (deleted) {
+        p.shownRow.Forget();
+    } else {
+        p.engine.MoveToBookmark(QRXInfo, row.bookmark);
+        if (!p.engine.AtEnd(QRXInfo)) ShowTableRow(p);
+    }
+    p.app.MessageBox(deleted ? say.deleted : say.changed, screen::MbOk, "");
 }
 
 // Insert leaves the table where it was. The new row is the last in insertion order, so it is
@@ -138,9 +189,20 @@ void KeepStoredZipCode(LookupProgram& p, const std::string& storedZipCode) {
     p.ExtraRecord.SetZipCode(storedZipCode);
 }
 
+// A zip code without a MEMO row gets an empty one. A stored memo is left as it is: the memo
+// window stores its own changes when it closes, and MemoRecord may be older than what
+// another program stored since (or cut to the column's width).
+void GiveEmptyMemo(LookupProgram& p, const std::string& zipCode) {
+    p.engine.SeekEqual(MEMO, {zipCode});
+    if (!p.engine.AtEnd(MEMO)) return;
+    zipdb::MemoRecord empty;
+    empty.SetZipCode(zipCode);
+    p.engine.Insert(MEMO, empty);
+}
+
 // Update's additional data and memo for an unchanged zip code: the window's user field and
-// notes into its TAXinfo row (inserted when missing, Hold1 and Hold2 kept), and MemoRecord
-// into its MEMO row (inserted when missing).
+// notes into its TAXinfo row (inserted when missing, Hold1 and Hold2 kept), and an empty MEMO
+// row when it has none.
 void WriteCompanions(LookupProgram& p) {
     const std::string zipCode = p.ZipRecord.ZipCode();
     const zipdb::ExtraRecord typed = p.ExtraRecord;
@@ -154,21 +216,22 @@ void WriteCompanions(LookupProgram& p) {
         p.ExtraRecord.SetZipCode(zipCode);
         p.engine.Update(TAXinfo, p.ExtraRecord);
     }
-    p.engine.SeekEqual(MEMO, {zipCode});
-    if (p.engine.AtEnd(MEMO)) {
-        p.engine.Insert(MEMO, p.MemoRecord);
-    } else {
-        p.engine.Update(MEMO, p.MemoRecord);
-    }
+    GiveEmptyMemo(p, zipCode);
 }
 
 // Update to another zip code: that zip code's additional data is kept as stored; only one
 // without any takes the window's user field and notes. No memo moves: the memo in
-// MemoRecord stays with the zip code it was loaded for.
-void TakeOverCompanions(LookupProgram& p) {
+// MemoRecord stays with the zip code it was loaded for. True when the window's user field
+// or notes were not taken because the zip code has its own.
+bool TakeOverCompanions(LookupProgram& p) {
     p.engine.SeekEqual(TAXinfo, {p.ZipRecord.ZipCode()});
-    if (!p.engine.AtEnd(TAXinfo)) return;
-    InsertExtra(p, p.ZipRecord.ZipCode(), p.ExtraRecord.TaxNum(), p.ExtraRecord.Notes());
+    if (p.engine.AtEnd(TAXinfo)) {
+        InsertExtra(p, p.ZipRecord.ZipCode(), p.ExtraRecord.TaxNum(), p.ExtraRecord.Notes());
+        return false;
+    }
+    zipdb::ExtraRecord stored;
+    p.engine.Retrieve(TAXinfo, stored);
+    return stored.TaxNum() != p.ExtraRecord.TaxNum() || stored.Notes() != p.ExtraRecord.Notes();
 }
 
 // Whether a QRXInfo row carries `zipCode`. The seek needs the ZIP index; the current index
@@ -231,19 +294,27 @@ void UpdateRecord(LookupProgram& p) {
     const std::optional<ShownRow::Row> shown = RowToEdit(p, "update");
     if (!shown) return;
     const ShownRow::Row& row = *shown;
-    RunEdit(p, "Updating", "The record was not updated; the files are as they were.", [&p, &row] {
-        FormToBuffers(p);
-        KeepStoredZipCode(p, row.zipCode);
-        GoToShownRow(p, row);
-        p.engine.Update(QRXInfo, p.ZipRecord);
-        if (zipdb::TextEqual(p.ZipRecord.ZipCode(), row.zipCode)) {
-            WriteCompanions(p);
-        } else {
-            TakeOverCompanions(p);
+    bool keptTheirs = false;
+    RunOnShownRow(p, row, kUpdateStale, [&] {
+        RunEdit(p, "Updating", "The record was not updated; the files are as they were.", [&] {
+            FormToBuffers(p);
+            KeepStoredZipCode(p, row.zipCode);
+            GoToShownRow(p, row);
+            p.engine.Update(QRXInfo, p.ZipRecord);
+            if (zipdb::TextEqual(p.ZipRecord.ZipCode(), row.zipCode)) {
+                WriteCompanions(p);
+            } else {
+                keptTheirs = TakeOverCompanions(p);
+            }
+            ReadWrittenRow(p);
+        });
+        ShowWrittenRow(p);
+        if (keptTheirs) {
+            p.app.MessageBox(std::string(print::TrimSpaces(p.ZipRecord.ZipCode())) +
+                                 " already has its own user field and notes; they were kept.",
+                             screen::MbOk, "");
         }
-        ReadWrittenRow(p);
     });
-    ShowWrittenRow(p);
 }
 
 void DeleteRecord(LookupProgram& p) {
@@ -251,40 +322,32 @@ void DeleteRecord(LookupProgram& p) {
     if (!shown) return;
     const ShownRow::Row& row = *shown;
     std::optional<std::int64_t> following;
-    RunEdit(p, "Deleting", "The record was not deleted; the files are as they were.",
-            [&p, &row, &following] {
-                GoToShownRow(p, row);
-                zipdb::ZipRecord deleted;
-                p.engine.Retrieve(QRXInfo, deleted);
-                const std::string zipCode = deleted.ZipCode();  // as stored, not as shown
-                p.engine.Delete(QRXInfo);
-                following = ReadFollowingRow(p);
-                if (!ZipCodeInUse(p, zipCode, following)) {
-                    DeleteEveryRow(p, TAXinfo, zipCode);
-                    DeleteEveryRow(p, MEMO, zipCode);
-                }
-                if (following) {
-                    LoadCompanionRows(p);
-                } else {
-                    p.ZipRecord = {};
-                    p.ExtraRecord = {};
-                    p.MemoRecord = {};
-                }
-            });
-    ClearForm(p);
-    if (following) {
-        ShowWrittenRow(p);
-    } else {
-        p.shownRow.Forget();
-        p.frmMain.txtStatus.SetText("EOF");
-    }
-}
-
-void BindEditing(LookupProgram& p) {
-    auto& f = p.frmMain;
-    f.mnuAdd.Click = Command(p, AddRecord);
-    f.mnuEdit.Click = Command(p, UpdateRecord);
-    f.mnuConfirmDelete.Click = Command(p, DeleteRecord);
+    RunOnShownRow(p, row, kDeleteStale, [&] {
+        RunEdit(p, "Deleting", "The record was not deleted; the files are as they were.", [&] {
+            GoToShownRow(p, row);
+            const std::string zipCode = row.zipCode;  // as stored, not as shown
+            p.engine.Delete(QRXInfo);
+            following = ReadFollowingRow(p);
+            if (!ZipCodeInUse(p, zipCode, following)) {
+                DeleteEveryRow(p, TAXinfo, zipCode);
+                DeleteEveryRow(p, MEMO, zipCode);
+            }
+            if (following) {
+                LoadCompanionRows(p);
+            } else {
+                p.ZipRecord = {};
+                p.ExtraRecord = {};
+                p.MemoRecord = {};
+            }
+        });
+        ClearForm(p);
+        if (following) {
+            ShowWrittenRow(p);
+        } else {
+            p.shownRow.Forget();
+            p.frmMain.txtStatus.SetText("EOF");
+        }
+    });
 }
 
 }  // namespace lookup

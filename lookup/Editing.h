@@ -8,7 +8,13 @@
 //   - a zip code has one TAXinfo row; Add inserts one only for a zip code without it, and
 //     a blank box never erases what is stored;
 //   - the memo stays with the zip code it was loaded for, also when Update changes the
-//     record's zip code;
+//     record's zip code; Update writes no memo over a stored one (the memo window stores
+//     its own changes) and gives a zip code without one an empty MEMO row;
+//   - Update to a zip code that has its own user field and notes keeps them, and says so.
+//
+// Update and Delete act on the row the window shows only while it holds what the window
+// showed: when another program changed or deleted it meanwhile, nothing is written and a
+// message box says so (a changed row is then shown as stored).
 //   - Delete removes a zip code's TAXinfo and MEMO rows (all of them) only with the last
 //     QRXInfo row that carries it.
 
@@ -25,8 +31,5 @@ void UpdateRecord(LookupProgram& p);
 // first row when it was the last; an empty window with "EOF" when none is left). Without a
 // row shown it changes nothing and says so.
 void DeleteRecord(LookupProgram& p);
-
-// Data, Add / Update / Delete, Confirm Deletion.
-void BindEditing(LookupProgram& p);
 
 }  // namespace lookup

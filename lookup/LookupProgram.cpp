@@ -3,14 +3,6 @@
 #include <utility>
 
 #include "base/FileError.h"
-#include "lookup/CurrentRecord.h"
-#include "lookup/Editing.h"
-#include "lookup/Memo.h"
-#include "lookup/Navigation.h"
-#include "lookup/Reports.h"
-#include "lookup/Searching.h"
-#include "lookup/Startup.h"
-#include "lookup/Utilities.h"
 #include "lookup/print/PrintError.h"
 
 namespace lookup {
@@ -56,17 +48,6 @@ std::function<void(int&, int&)> KeyCommand(LookupProgram& p,
     return [&p, command](int& keyCode, int& shift) {
         if (!RunCommand(p, [&] { command(p, keyCode, shift); })) keyCode = 0;
     };
-}
-
-void BindCommands(LookupProgram& p) {
-    BindStartup(p);
-    BindCurrentRecord(p);
-    BindNavigation(p);
-    BindEditing(p);
-    BindSearching(p);
-    BindMemo(p);
-    BindReports(p);
-    BindUtilities(p);
 }
 
 }  // namespace lookup

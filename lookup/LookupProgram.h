@@ -3,8 +3,8 @@
 // the three record buffers, the row the window shows, the caption of the user field, the
 // memo window's state and the two windows. Every command of the program is a function of
 // this state, in one file per menu of commands (Startup, CurrentRecord, Navigation, Editing,
-// Searching, Memo, Utilities, ...); each file binds its own items, and BindCommands is the
-// command map, one line per file.
+// Searching, Memo, Utilities, ...); the command map (CommandMap.h) binds them to the events
+// of the two windows.
 
 #include <functional>
 #include <stdexcept>
@@ -80,7 +80,9 @@ std::function<void(int& keyCode, int& shift)> KeyCommand(LookupProgram& p,
                                                          void (*command)(LookupProgram&,
                                                                          int& keyCode, int& shift));
 
-// Binds every handled event of frmMain and frmMemo to its command.
+// Binds every handled event of frmMain and frmMemo to its command, row by row of the command
+// map (CommandMap.cpp). Throws std::logic_error for a row that names no event of the windows
+// or an event bound twice.
 void BindCommands(LookupProgram& p);
 
 }  // namespace lookup

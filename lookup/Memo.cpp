@@ -13,20 +13,20 @@ using print::TrimSpaces;
 
 // Step 3 of CloseMemoWindow: MemoRecord into MEMO, as the zip code's one memo. A memo
 // holding text is inserted or overwrites the row the seek finds; an emptied one deletes
-// every row of the zip code, in one transaction, so that it stays empty.
+// every row of the zip code so that it stays empty. One transaction: the row is found and
+// written with no other program's change in between.
 void StoreMemo(LookupProgram& p) {
     const std::string& zipCode = p.MemoRecord.ZipCode();
+    zipdb::Transaction transaction(p.engine, {MEMO});
     p.engine.MoveFirst(MEMO);
     p.engine.SeekEqual(MEMO, {zipCode});
-    if (!TrimSpaces(p.MemoRecord.MemoText()).empty()) {
-        if (p.engine.AtEnd(MEMO))
-            p.engine.Insert(MEMO, p.MemoRecord);
-        else
-            p.engine.Update(MEMO, p.MemoRecord);
-        return;
+    if (TrimSpaces(p.MemoRecord.MemoText()).empty()) {
+        DeleteEveryRow(p, MEMO, zipCode);
+    } else if (p.engine.AtEnd(MEMO)) {
+        p.engine.Insert(MEMO, p.MemoRecord);
+    } else {
+        p.engine.Update(MEMO, p.MemoRecord);
     }
-    zipdb::Transaction transaction(p.engine, {MEMO});
-    DeleteEveryRow(p, MEMO, zipCode);
     transaction.Commit();
 }
 
@@ -71,13 +71,5 @@ void MemoGotFocus(LookupProgram& p) {
 }
 
 void MemoChange(LookupProgram& p) { p.MemoChanged = true; }
-
-void BindMemo(LookupProgram& p) {
-    p.frmMain.cmdMemo.Click = Command(p, OpenMemoWindow);
-    p.frmMemo.cmdReturn.Click = Command(p, CloseMemoWindow);
-    p.frmMemo.form.Load = Command(p, MemoLoad);
-    p.frmMemo.form.GotFocus = Command(p, MemoGotFocus);
-    p.frmMemo.txtMemo.Change = Command(p, MemoChange);
-}
 
 }  // namespace lookup

@@ -24,7 +24,4 @@ void MemoLoad(LookupProgram& p);
 void MemoGotFocus(LookupProgram& p);
 void MemoChange(LookupProgram& p);
 
-// cmdMemo, cmdReturn and the three handlers of frmMemo.
-void BindMemo(LookupProgram& p);
-
 }  // namespace lookup

@@ -119,24 +119,4 @@ void TaxChange(LookupProgram& p) {
     box.SetText(std::string(TrimLeadingSpaces(box.Text())));
 }
 
-void BindNavigation(LookupProgram& p) {
-    auto& f = p.frmMain;
-    f.cmdNext.Click = f.mnuNext.Click = Command(p, NextRecord);
-    f.CmdPrevious.Click = f.mnuPrevious.Click = Command(p, PreviousRecord);
-    f.mnuTop.Click = Command(p, FirstRecord);
-    f.mnuBottom.Click = Command(p, LastRecord);
-
-    f.mnuIndexCity.Click = Command(p, IndexCity);
-    f.mnuIndexState.Click = Command(p, IndexState);
-    f.mnuIndexZip.Click = Command(p, IndexZip);
-
-    for (screen::Control* c : {&f.txtCity, &f.txtState, &f.txtZipCode, &f.txtAreaCode, &f.txtCounty,
-                               &f.txtCountyCode, &f.txtStatus, &f.txtTax, &f.txtNotes, &f.cmdNext,
-                               &f.CmdPrevious, &f.cmdMemo, &f.cmdClear}) {
-        c->KeyDown = KeyCommand(p, NavigationKeys);
-    }
-    f.txtZipCode.Change = Command(p, ZipCodeChange);
-    f.txtTax.Change = Command(p, TaxChange);
-}
-
 }  // namespace lookup

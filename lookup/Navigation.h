@@ -45,8 +45,4 @@ void ZipCodeChange(LookupProgram& p);
 // Change of txtTax: no leading spaces.
 void TaxChange(LookupProgram& p);
 
-// The buttons and items of the four moves, the Index menu, the paging keys of the nine text
-// boxes and four buttons, and the two change handlers.
-void BindNavigation(LookupProgram& p);
-
 }  // namespace lookup

@@ -7,6 +7,7 @@
 #include "lookup/Navigation.h"
 #include "lookup/SearchText.h"
 #include "lookup/print/Listings.h"
+#include "lookup/print/PrintError.h"
 #include "lookup/print/PrintJob.h"
 #include "lookup/print/RegistrationForm.h"
 #include "lookup/print/SingleEntry.h"
@@ -31,23 +32,63 @@ private:
     screen::Control& status_;
 };
 
+// The print job of one report. Escape or Ctrl+C while it prints asks "Stop printing?"; Yes
+// stops the job (a printer command is killed, so no half report is queued) and the report
+// ends without a word. While the job waits for the printer the tables are let go, so that
+// other programs can write them meanwhile; the next record read takes them again.
+class ReportJob {
+public:
+    explicit ReportJob(LookupProgram& p) : p_(p), job_(print::PrinterDestination()) {
+        job_.WhileWaiting([this] {
+            p_.engine.Idle();
+            return StopWanted();
+        });
+    }
+    print::PrintJob& Printer() { return job_; }
+    // Between two records: stops the job when the user asks to (throws PrintStopped).
+    void StopIfWanted() {
+        if (StopWanted()) job_.Stop();
+    }
+
+private:
+    bool StopWanted() {
+        return p_.app.StopRequested() &&
+               p_.app.MessageBox("Stop printing?", screen::MbYesNo, "") == screen::IdYes;
+    }
+
+    LookupProgram& p_;
+    print::PrintJob job_;
+};
+
+// Runs `body` with the report's job, then ends the job; a report the user stopped just ends.
+template <typename Body>
+void PrintReport(LookupProgram& p, Body body) {
+    ReportJob job(p);
+    try {
+        body(job);
+        job.Printer().Finish();
+    } catch (const print::PrintStopped&) {
+    }
+}
+
 // The record in ZipRecord, which the table stands on, is in the window: it becomes the row
-// shown, and the screen is painted when a refresh is due.
-void Shown(LookupProgram& p) {
+// shown, and the screen is painted when a refresh is due. The user may stop the listing here.
+void Shown(LookupProgram& p, ReportJob& job) {
     RowShown(p);
     p.app.Refresh();
+    job.StopIfWanted();
 }
 
 // The walk of the State-County and State-City Tables from where the seek left the table:
 // while the record read is of the subject, its companion rows are read, it is shown, and
 // the listing gets it.
 template <typename Listing, typename OfSubject>
-void PrintSubject(LookupProgram& p, Listing& listing, OfSubject ofSubject) {
+void PrintSubject(LookupProgram& p, ReportJob& job, Listing& listing, OfSubject ofSubject) {
     while (!p.engine.AtEnd(QRXInfo)) {
         p.engine.Retrieve(QRXInfo, p.ZipRecord);
         if (!ofSubject(p.ZipRecord)) break;
         LoadCompanions(p);  // shows the record
-        Shown(p);
+        Shown(p, job);
         listing.PrintRecord(p.ZipRecord, p.ExtraRecord);
         p.engine.MoveNext(QRXInfo);
     }
@@ -76,19 +117,19 @@ void AreaCodeTableReport(LookupProgram& p) {
         return;
     }
     LoadCompanions(p);  // shows the record, as it does each next one at the loop's end
-    print::PrintJob job(print::PrinterDestination());
-    print::AreaCodeTable table(job, code, print::Today());
-    table.PrintHeader();
-    while (!p.engine.AtEnd(QRXInfo)) {
-        Shown(p);
-        table.PrintRecord(p.ZipRecord);
-        p.engine.MoveNext(QRXInfo);
-        if (!p.engine.AtEnd(QRXInfo)) p.engine.Retrieve(QRXInfo, p.ZipRecord);
-        if (!zipdb::TextEqual(p.ZipRecord.AreaCode(), code)) break;
-        LoadCompanions(p);
-    }
-    table.PrintEnd();
-    job.Finish();
+    PrintReport(p, [&](ReportJob& job) {
+        print::AreaCodeTable table(job.Printer(), code, print::Today());
+        table.PrintHeader();
+        while (!p.engine.AtEnd(QRXInfo)) {
+            Shown(p, job);
+            table.PrintRecord(p.ZipRecord);
+            p.engine.MoveNext(QRXInfo);
+            if (!p.engine.AtEnd(QRXInfo)) p.engine.Retrieve(QRXInfo, p.ZipRecord);
+            if (!zipdb::TextEqual(p.ZipRecord.AreaCode(), code)) break;
+            LoadCompanions(p);
+        }
+        table.PrintEnd();
+    });
 }
 
 void StateCountyTableReport(LookupProgram& p) {
@@ -101,14 +142,14 @@ void StateCountyTableReport(LookupProgram& p) {
     PrintingStatus printing(p);
     SelectIndexUnlessCurrent(p, "County");
     p.engine.SeekGreaterOrEqual(QRXInfo, {county, state});
-    print::PrintJob job(print::PrinterDestination());
-    print::StateCountyTable table(job, county, state);
-    table.PrintHeader();
-    PrintSubject(p, table, [&](const zipdb::ZipRecord& zip) {
-        return zipdb::TextEqual(zip.County(), county) && zipdb::TextEqual(zip.State(), state);
+    PrintReport(p, [&](ReportJob& job) {
+        print::StateCountyTable table(job.Printer(), county, state);
+        table.PrintHeader();
+        PrintSubject(p, job, table, [&](const zipdb::ZipRecord& zip) {
+            return zipdb::TextEqual(zip.County(), county) && zipdb::TextEqual(zip.State(), state);
+        });
+        table.PrintEnd();
     });
-    table.PrintEnd();
-    job.Finish();
 }
 
 void StateTableReport(LookupProgram& p) {
@@ -119,19 +160,19 @@ void StateTableReport(LookupProgram& p) {
     PrintingStatus printing(p);
     SelectIndexUnlessCurrent(p, "State");
     p.engine.SeekGreaterOrEqual(QRXInfo, {state});
-    print::PrintJob job(print::PrinterDestination());
-    print::StateTable table(job, state);
-    table.PrintHeader();
-    while (!p.engine.AtEnd(QRXInfo)) {
-        p.engine.Retrieve(QRXInfo, p.ZipRecord);
-        LoadCompanions(p);  // shows the record, also the first one after the state's
-        Shown(p);
-        if (!zipdb::TextEqual(p.ZipRecord.State(), state)) break;
-        table.PrintRecord(p.ZipRecord, p.ExtraRecord);
-        p.engine.MoveNext(QRXInfo);
-    }
-    table.PrintEnd();
-    job.Finish();
+    PrintReport(p, [&](ReportJob& job) {
+        print::StateTable table(job.Printer(), state);
+        table.PrintHeader();
+        while (!p.engine.AtEnd(QRXInfo)) {
+            p.engine.Retrieve(QRXInfo, p.ZipRecord);
+            LoadCompanions(p);  // shows the record, also the first one after the state's
+            Shown(p, job);
+            if (!zipdb::TextEqual(p.ZipRecord.State(), state)) break;
+            table.PrintRecord(p.ZipRecord, p.ExtraRecord);
+            p.engine.MoveNext(QRXInfo);
+        }
+        table.PrintEnd();
+    });
 }
 
 void StateCityTableReport(LookupProgram& p) {
@@ -151,14 +192,15 @@ void StateCityTableReport(LookupProgram& p) {
         p.engine.Retrieve(QRXInfo, p.ZipRecord);
         county = p.ZipRecord.County();
     }
-    print::PrintJob job(print::PrinterDestination());
-    print::StateCityTable table(job, city, county, state);
-    table.PrintHeader();
-    // The city ends the range; the state is not tested.
-    PrintSubject(p, table,
-                 [&](const zipdb::ZipRecord& zip) { return zipdb::TextEqual(zip.City(), city); });
-    table.PrintEnd();
-    job.Finish();
+    PrintReport(p, [&](ReportJob& job) {
+        print::StateCityTable table(job.Printer(), city, county, state);
+        table.PrintHeader();
+        // The city ends the range; the state is not tested.
+        PrintSubject(p, job, table, [&](const zipdb::ZipRecord& zip) {
+            return zipdb::TextEqual(zip.City(), city);
+        });
+        table.PrintEnd();
+    });
 }
 
 void SingleEntryReport(LookupProgram& p) {
@@ -175,9 +217,10 @@ void SingleEntryReport(LookupProgram& p) {
     if (!p.engine.AtEnd(TAXinfo)) p.engine.Retrieve(TAXinfo, extra);
     p.engine.SeekEqual(MEMO, {row->zipCode});
     if (!p.engine.AtEnd(MEMO)) p.engine.Retrieve(MEMO, memo);
-    print::PrintJob job(print::PrinterDestination());
-    print::PrintSingleEntry(job, p.frmMain.lblSalesTax.Caption(), row->record, extra, memo);
-    job.Finish();
+    PrintReport(p, [&](ReportJob& job) {
+        print::PrintSingleEntry(job.Printer(), p.frmMain.lblSalesTax.Caption(), row->record, extra,
+                                memo);
+    });
 }
 
 void PrintRegistrationForm(LookupProgram& p) {
@@ -186,19 +229,7 @@ void PrintRegistrationForm(LookupProgram& p) {
         p.app.MessageBox("Could not locate the REGISTER.DOC file.", screen::MbOk, "");
         return;
     }
-    print::PrintJob job(print::PrinterDestination());
-    print::PrintRegistrationForm(job, *file);
-    job.Finish();
-}
-
-void BindReports(LookupProgram& p) {
-    auto& f = p.frmMain;
-    f.mnuSingleRpt.Click = Command(p, SingleEntryReport);
-    f.mnuTableRpt.Click = Command(p, StateCityTableReport);
-    f.mnuReportsStateCounty.Click = Command(p, StateCountyTableReport);
-    f.mnuStateTableRpt.Click = Command(p, StateTableReport);
-    f.mnuReportsAreaCodeTable.Click = Command(p, AreaCodeTableReport);
-    f.mnuInfoPrintRegistration.Click = Command(p, PrintRegistrationForm);
+    PrintReport(p, [&](ReportJob& job) { print::PrintRegistrationForm(job.Printer(), *file); });
 }
 
 }  // namespace lookup

@@ -12,7 +12,10 @@
 // shows is the row shown (ShownRow.h), which the editing commands act on.
 //
 // A printer that fails stops the report where it is: the print::PrintError is shown in a
-// message box by RunCommand and the program goes on. "Printing" never stays in txtStatus.
+// message box by RunCommand and the program goes on. Escape or Ctrl+C while a report prints
+// asks "Stop printing?"; Yes stops it there, as a failure would, without a message. While the
+// job waits for a slow printer the tables are let go (other programs may write them) and the
+// keys are still looked at. "Printing" never stays in txtStatus.
 
 #include "lookup/LookupProgram.h"
 
@@ -37,8 +40,5 @@ void SingleEntryReport(LookupProgram& p);
 // REGISTER.DOC (found without regard to case), line by line; a message box when it is
 // missing. An empty file prints nothing.
 void PrintRegistrationForm(LookupProgram& p);
-
-// The five items of the Reports menu and Info, Print Registration Form.
-void BindReports(LookupProgram& p);
 
 }  // namespace lookup

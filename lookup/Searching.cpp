@@ -132,17 +132,4 @@ void SearchAreaCode(LookupProgram& p) {
     Seek(p, "AreaCode", {text}, Check{&zipdb::ZipRecord::AreaCode, text, text + " not located"});
 }
 
-void BindSearching(LookupProgram& p) {
-    auto& f = p.frmMain;
-    f.mnuSearchQuick.Click = Command(p, QuickSearch);
-    f.mnuSearchStateCity.Click = Command(p, SearchStateCity);
-    f.mnuSearchZipCode.Click = Command(p, SearchZipCode);
-    f.mnuSearchState.Click = Command(p, SearchState);
-    f.mnuSearchCity.Click = Command(p, SearchCity);
-    f.mnuSearchStateCounty.Click = Command(p, SearchStateCounty);
-    f.mnuSearchCounty.Click = Command(p, SearchCounty);
-    f.mnuSearchPlaceName.Click = Command(p, SearchPlaceName);
-    f.mnuSearchAreaCode.Click = Command(p, SearchAreaCode);
-}
-
 }  // namespace lookup

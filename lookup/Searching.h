@@ -27,7 +27,4 @@ void SearchPlaceName(LookupProgram& p);
 // A telephone area code, as typed: checked by area code.
 void SearchAreaCode(LookupProgram& p);
 
-// The nine items of the Search menu.
-void BindSearching(LookupProgram& p);
-
 }  // namespace lookup

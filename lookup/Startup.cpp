@@ -81,8 +81,4 @@ void OpenDatabases(LookupProgram& p) {
     p.engine.SetIndex(MEMO, "ZipCode");
 }
 
-void BindStartup(LookupProgram& p) {
-    p.frmMain.form.Load = [&p] { StartUp(p); };
-}
-
 }  // namespace lookup

@@ -20,8 +20,4 @@ void StartUp(LookupProgram& p);
 // created, and so is any file that is damaged or lacks one of its indexes.
 void OpenDatabases(LookupProgram& p);
 
-// The Load event of frmMain. Start-up runs outside RunCommand: a program that could not
-// start has nothing to go on with, so every failure here ends it.
-void BindStartup(LookupProgram& p);
-
 }  // namespace lookup

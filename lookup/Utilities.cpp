@@ -124,13 +124,4 @@ void Quit(LookupProgram& p) {
     }
 }
 
-void BindUtilities(LookupProgram& p) {
-    auto& f = p.frmMain;
-    f.mnuDataRecordCount.Click = Command(p, RecordCount);
-    f.mnuInfoVersion.Click = Command(p, ProgramVersion);
-    f.mnuUtilsEditFieldName.Click = Command(p, EditUserFieldName);
-    f.mnuUtilsReindex.Click = Command(p, Reindex);
-    f.mnuQuit.Click = Command(p, Quit);
-}
-
 }  // namespace lookup

@@ -30,8 +30,4 @@ void Reindex(LookupProgram& p);
 // Asks "Quit?"; Yes closes every table and ends the program (exit status 0).
 void Quit(LookupProgram& p);
 
-// Data, Record Count; the items of the Utils and Info menus (but Print Registration Form);
-// the Quit entry of the menu bar.
-void BindUtilities(LookupProgram& p);
-
 }  // namespace lookup

@@ -6,6 +6,7 @@
 
 #include "base/DosName.h"
 #include "base/ProgramFolder.h"
+#include "base/Spawn.h"
 #include "console/Console.h"
 #include "maintenance/ToolRunner.h"
 #include "maintenance/UtilityError.h"
@@ -19,7 +20,7 @@ constexpr std::string_view PackProgram = "ISAMPACK.EXE";
 
 // A word of a run's command tail: 0 the database, 1 the backup file.
 std::string WordOf(std::string_view toolArgument, std::size_t n) {
-    const auto words = SplitCommandLine(toolArgument);
+    const auto words = base::SplitAtBlanks(toolArgument);
     return n < words.size() ? words[n] : std::string();
 }
 

@@ -1,14 +1,13 @@
 #include "maintenance/ToolRunner.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 #include "base/DosName.h"
-#include "base/RegularFile.h"
+#include "base/Spawn.h"
 #include "maintenance/UtilityError.h"
 
 namespace maintenance {
@@ -66,63 +65,24 @@ std::optional<std::filesystem::path> FindTool(std::string_view programName,
     return std::nullopt;
 }
 
-std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
-    std::vector<std::string> words;
-    std::size_t pos = 0;
-    while ((pos = commandLine.find_first_not_of(' ', pos)) != std::string_view::npos) {
-        const std::size_t end = std::min(commandLine.find(' ', pos), commandLine.size());
-        words.emplace_back(commandLine.substr(pos, end - pos));
-        pos = end;
-    }
-    return words;
-}
-
 std::string ToolOutcome::Describe() const {
     return signal != 0 ? "ended by signal " + std::to_string(signal)
                        : "exit status " + std::to_string(exitStatus);
 }
 
 ToolOutcome RunTool(const std::filesystem::path& program, std::string_view commandTail) {
-    // A name without a folder would make exec search nothing; "./" keeps it in this folder.
-    const std::string file = program.has_parent_path()
-                                 ? program.string()
-                                 : (std::filesystem::path(".") / program).string();
-    std::vector<std::string> words = SplitCommandLine(commandTail);
+    std::vector<std::string> words = base::SplitAtBlanks(commandTail);
     words.insert(words.begin(), program.filename().string());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    // The child reports a failed exec through this pipe; a successful exec closes it.
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) ThrowStartError(errno);
-    base::UniqueFd readEnd(fds[0]);
-    base::UniqueFd writeEnd(fds[1]);
-
     IgnoreInterrupts ignore;
-    const pid_t pid = fork();
-    if (pid < 0) ThrowStartError(errno);
-    if (pid == 0) {
-        signal(SIGINT, SIG_DFL);
-        signal(SIGQUIT, SIG_DFL);
-        execv(file.c_str(), argv.data());
-        const int error = errno;
-        ssize_t ignored = write(writeEnd.Get(), &error, sizeof error);
-        (void)ignored;
-        _exit(127);
+    pid_t pid = -1;
+    try {
+        pid = base::Spawn(program, words);  // never through the PATH
+    } catch (const std::system_error& e) {
+        ThrowStartError(e.code().value());
     }
-    writeEnd = base::UniqueFd();
-
-    int execError = 0;
-    ssize_t n;
-    do {
-        n = read(readEnd.Get(), &execError, sizeof execError);
-    } while (n < 0 && errno == EINTR);
-
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (n == static_cast<ssize_t>(sizeof execError)) ThrowStartError(execError);
     ToolOutcome outcome;
     if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
     if (WIFEXITED(status)) outcome.exitStatus = WEXITSTATUS(status);

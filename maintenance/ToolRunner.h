@@ -18,9 +18,6 @@ namespace maintenance {
 std::optional<std::filesystem::path> FindTool(std::string_view programName,
                                               const std::filesystem::path& programFolder);
 
-// The words of a command line: split at blanks, empty words dropped.
-std::vector<std::string> SplitCommandLine(std::string_view commandLine);
-
 // How an outside program ended.
 struct ToolOutcome {
     int exitStatus = 0;  // its exit status, when it exited
@@ -30,8 +27,8 @@ struct ToolOutcome {
     std::string Describe() const;
 };
 
-// Runs `program` with the arguments of `commandTail`, waits for it to end and tells how it
-// ended. Throws UtilityError("Out of memory") when the system has too little memory to
+// Runs `program` with the arguments of `commandTail` (split at blanks), waits for it to end and
+// tells how it ended. Throws UtilityError("Out of memory") when the system has too little memory to
 // start it and UtilityError("Illegal function call") for any other reason it cannot be
 // started.
 ToolOutcome RunTool(const std::filesystem::path& program, std::string_view commandTail);

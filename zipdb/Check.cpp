@@ -10,6 +10,7 @@
 #include "base/NoCase.h"
 #include "base/SafeText.h"
 #include "zipdb/Connection.h"
+#include "zipdb/Coordinates.h"
 #include "zipdb/Engine.h"
 #include "zipdb/FileFormat.h"
 #include "zipdb/Layout.h"
@@ -32,8 +33,10 @@ std::string Text(sqlite3_stmt* s, int column) {
     return text ? std::string(text, std::size_t(sqlite3_column_bytes(s, column))) : std::string();
 }
 
+// Names that are never the data table: SQLite's own, the layout table, the coordinates.
 bool IsReserved(std::string_view name) {
-    return base::StartsWithNoCase(name, "sqlite_") || base::EqualNoCase(name, ff::kLayoutTable);
+    return base::StartsWithNoCase(name, "sqlite_") || base::EqualNoCase(name, ff::kLayoutTable) ||
+           IsCoordinateEntry(name);
 }
 
 class Checker {
@@ -74,6 +77,7 @@ public:
         std::optional<Layout> layout = CheckLayoutRecord();
         if (r_.readError) return std::move(r_);
         const Entry* table = CheckDataTable(layout);
+        if (table && base::EqualNoCase(table->name, "QRXInfo")) CheckCoordinates();
         if (table && layout) {
             CheckIndexes(*table, *layout);
         } else if (table) {  // without the layout its indexes cannot be judged
@@ -233,6 +237,31 @@ private:
                 Problem("the index " + SafeText(e.name) + " is not an index of the engine");
             }
         }
+    }
+
+    // The coordinate tables beside QRXInfo: none of them, or all of them exactly as the
+    // generator writes them.
+    void CheckCoordinates() {
+        const auto& expected = CoordinateSchema();
+        std::vector<const CoordinateSchemaEntry*> missing;
+        bool any = false;
+        for (const CoordinateSchemaEntry& want : expected) {
+            Entry* e = nullptr;
+            for (Entry& candidate : entries_)
+                if (base::EqualNoCase(candidate.name, want.name)) e = &candidate;
+            if (!e) {
+                missing.push_back(&want);
+                continue;
+            }
+            any = true;
+            e->seen = true;
+            const bool same = e->type == want.type && e->name == want.name &&
+                              e->sql.has_value() == want.hasSql && e->sql.value_or("") == want.sql;
+            if (!same) Problem("the coordinate table entry " + SafeText(e->name) + " is altered");
+        }
+        if (!any) return;
+        for (const CoordinateSchemaEntry* want : missing)
+            Problem("the coordinate table entry " + want->name + " is missing");
     }
 
     // The key columns of an index as the engine makes them: 1 to 4 text columns of the

@@ -8,7 +8,8 @@
 //   - the header: application id and format version;
 //   - the schema: exactly the layout table (with SQLite's index of its key), the data
 //     table and the engine's indexes, each with the SQL text the engine itself writes;
-//     nothing extra (no other table, index, view or trigger);
+//     nothing extra (no other table, index, view or trigger) but, beside QRXInfo, the
+//     coordinate tables of Coordinates.h, all of them exactly as written or none;
 //   - the layout record: exactly one, it parses, names the data table, and the data
 //     table's columns are those it describes;
 //   - the indexes: for the three system tables (SystemTables() in Layout.h) exactly the

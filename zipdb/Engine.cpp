@@ -66,8 +66,14 @@ bool Engine::IsOpen(int tableNumber) const {
            tables_[std::size_t(tableNumber)] != nullptr;
 }
 
-Table& Engine::ForWriting(int tableNumber) {
+Table& Engine::Use(int tableNumber) const {
     Table& table = Get(tableNumber);
+    if (!table.Failure().empty()) throw EngineError(table.Failure());
+    return table;
+}
+
+Table& Engine::ForWriting(int tableNumber) {
+    Table& table = Use(tableNumber);
     if (InTransaction()) {
         if (std::ranges::find(transactionTables_, tableNumber) == transactionTables_.end()) {
             throw EngineError(Number(tableNumber) + " (" + table.Description() +
@@ -312,7 +318,7 @@ void Engine::ResumeBulk() {
 void Engine::BeginTransaction(const std::vector<int>& tableNumbers) {
     if (InTransaction()) throw EngineError("a transaction is already open");
     if (tableNumbers.empty()) throw EngineError("a transaction needs at least one table");
-    for (int n : tableNumbers) Get(n);
+    for (int n : tableNumbers) Use(n);
     if (!bulkTables_.empty()) {
         throw EngineError("table " + Get(bulkTables_.front()).Description() +
                           " is in bulk mode; no transaction possible");
@@ -365,28 +371,28 @@ void Engine::DeleteIndex(int tableNumber, std::string_view indexName) {
     ForWriting(tableNumber).DeleteIndex(indexName);
 }
 void Engine::SetIndex(int tableNumber, std::string_view indexName) {
-    Get(tableNumber).SetIndex(indexName);
+    Use(tableNumber).SetIndex(indexName);
 }
-std::string Engine::CurrentIndex(int tableNumber) const { return Get(tableNumber).CurrentIndex(); }
+std::string Engine::CurrentIndex(int tableNumber) const { return Use(tableNumber).CurrentIndex(); }
 bool Engine::HasIndex(int tableNumber, std::string_view indexName) const {
-    return Get(tableNumber).HasIndex(indexName);
+    return Use(tableNumber).HasIndex(indexName);
 }
 
-void Engine::MoveFirst(int tableNumber) { Get(tableNumber).MoveFirst(); }
-void Engine::MoveLast(int tableNumber) { Get(tableNumber).MoveLast(); }
-void Engine::MoveNext(int tableNumber) { Get(tableNumber).MoveNext(); }
-void Engine::MovePrevious(int tableNumber) { Get(tableNumber).MovePrevious(); }
-bool Engine::AtStart(int tableNumber) const { return Get(tableNumber).AtStart(); }
-bool Engine::AtEnd(int tableNumber) const { return Get(tableNumber).AtEnd(); }
+void Engine::MoveFirst(int tableNumber) { Use(tableNumber).MoveFirst(); }
+void Engine::MoveLast(int tableNumber) { Use(tableNumber).MoveLast(); }
+void Engine::MoveNext(int tableNumber) { Use(tableNumber).MoveNext(); }
+void Engine::MovePrevious(int tableNumber) { Use(tableNumber).MovePrevious(); }
+bool Engine::AtStart(int tableNumber) const { return Use(tableNumber).AtStart(); }
+bool Engine::AtEnd(int tableNumber) const { return Use(tableNumber).AtEnd(); }
 
 void Engine::SeekEqual(int tableNumber, const std::vector<std::string>& keys) {
-    Get(tableNumber).Seek(true, keys);
+    Use(tableNumber).Seek(true, keys);
 }
 void Engine::SeekGreaterOrEqual(int tableNumber, const std::vector<std::string>& keys) {
-    Get(tableNumber).Seek(false, keys);
+    Use(tableNumber).Seek(false, keys);
 }
 
-void Engine::Retrieve(int tableNumber, Record& buffer) { Get(tableNumber).Retrieve(buffer); }
+void Engine::Retrieve(int tableNumber, Record& buffer) { Use(tableNumber).Retrieve(buffer); }
 void Engine::Insert(int tableNumber, const Record& buffer) {
     ForWriting(tableNumber).Insert(buffer);
 }
@@ -397,10 +403,10 @@ void Engine::Update(int tableNumber, const Record& buffer) {
     ForWriting(tableNumber).Update(buffer);
 }
 void Engine::Delete(int tableNumber) { ForWriting(tableNumber).Delete(); }
-std::int32_t Engine::RecordCount(int tableNumber) const { return Get(tableNumber).RecordCount(); }
-std::int64_t Engine::Bookmark(int tableNumber) const { return Get(tableNumber).Bookmark(); }
+std::int32_t Engine::RecordCount(int tableNumber) const { return Use(tableNumber).RecordCount(); }
+std::int64_t Engine::Bookmark(int tableNumber) const { return Use(tableNumber).Bookmark(); }
 void Engine::MoveToBookmark(int tableNumber, std::int64_t bookmark) {
-    Get(tableNumber).MoveToBookmark(bookmark);
+    Use(tableNumber).MoveToBookmark(bookmark);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -10,9 +10,15 @@
 // after Delete the next move goes on from where the deleted row was.
 //
 // Every call is finished when it returns: outside bulk mode and transactions each Insert,
-// Update and Delete is committed. Every failure is an EngineError with a message for the
-// user. The file format, and how one transaction spans several files, are described in
-// zipdb/FileFormat.h.
+// Update and Delete is committed. A row number (Bookmark) is never given to a second row,
+// also after the row that had it was deleted.
+//
+// Files that change under an open table: a file another program replaced (a new database,
+// a repair, a pack) is noticed at the next read transaction and the next write, which
+// fail with ErrorKind::Replaced; a file whose schema another program changed (a trigger,
+// an index) is checked again before the next write, which fails as the opening would. Every failure
+// is an EngineError with a message for the user. The file format, and how one transaction spans
+// several files, are described in zipdb/FileFormat.h.
 
 #include <cstdint>
 #include <filesystem>
@@ -38,6 +44,7 @@ enum class ErrorKind {
     Foreign,       // not the file asked for: empty, another program's database, or
                    // holding another table or another layout
     NoCurrentRow,  // Retrieve, Update or Delete without a current row
+    Replaced,      // another program replaced or removed the file while it was open
     Other,         // anything else (a misuse, an I/O error, out of memory)
 };
 
@@ -170,6 +177,8 @@ public:
 
 private:
     Table& Get(int tableNumber) const;
+    // The table for one of its operations, refused when it failed (Table::Failure).
+    Table& Use(int tableNumber) const;
     // The table, refused when a transaction is open that it is not part of.
     Table& ForWriting(int tableNumber);
     std::string Files(const std::vector<int>& tableNumbers) const;  // for messages

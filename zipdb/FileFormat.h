@@ -25,7 +25,14 @@
 //       columns in layout order, named as in the layout. A value is stored without its
 //       trailing spaces (a blank field is ''), long text included; Retrieve fills every
 //       field up to its column width again. qrx_row numbers the rows in the order they
-//       were inserted: a new row gets max(qrx_row) + 1, Update keeps the number.
+//       were inserted: a new row gets max(qrx_row) + 1, but never less than the rowid of
+//       the layout record (below); Update keeps the number.
+//
+//   The rowid of the layout record is the lowest row number a new row may take: Delete
+//   raises it past the number of the row it deletes, so that no number is ever given to a
+//   second row (a program showing a row finds it again by its number). A new file's
+//   record has rowid 1, so files written before it counted simply number on from
+//   max(qrx_row) + 1; the structural check does not look at it.
 //
 //   CREATE INDEX "<index>" ON "<table>"("<key>" COLLATE QRXTEXT, ..., qrx_row)
 //       one SQLite index per engine index, under the name exactly as created, with its

@@ -1,6 +1,7 @@
 #include "zipdb/Table.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -109,8 +110,8 @@ void Table::BindText(sqlite3_stmt* s, int position, std::string_view text) {
 void Table::ForgetStatements() {
     for (auto& index : indexes_) index->statements = {};
     insertionOrder_.statements = {};
-    for (Statement* s :
-         {&insert_, &insertGroup_, &update_, &delete_, &count_, &any_, &maxRow_, &byRow_}) {
+    for (Statement* s : {&insert_, &insertGroup_, &update_, &delete_, &count_, &any_, &maxRow_,
+                         &byRow_, &lowest_, &schemaVersion_}) {
         s->reset();
     }
 }
@@ -140,10 +141,18 @@ void Table::CheckNames(std::string_view tableName, const Layout& layout) {
 }
 
 void Table::Open(std::string_view tableName, OpenMode mode) {
+    mode_ = mode;
+    struct stat st {};
+    if (::stat(file_.c_str(), &st) == 0) {
+        device_ = std::uint64_t(st.st_dev);
+        inode_ = std::uint64_t(st.st_ino);
+    }
     CheckFile(tableName, mode);
     if (name_.empty()) Initialize(tableName);
     qualified_ = Quote(schema_) + "." + Quote(name_);
     LoadIndexes();
+    schemaCookie_ = SchemaVersion();
+    connection_->EndRead();
     CHECK_INVARIANTS();
 }
 
@@ -261,13 +270,17 @@ void Table::Committed() {
 void Table::RolledBack() noexcept {
     inTransaction_ = false;
     if (schemaChanged_) {
-        // The rollback brought the old indexes back: read them again.
+        // The rollback brought the old indexes back: read them again. Without them the
+        // table would page in insertion order without a word, so it fails instead.
         current_ = nullptr;
         indexes_.clear();
         try {
             LoadIndexes();
-        } catch (...) {
-            indexes_.clear();  // a table without indexes still works in insertion order
+        } catch (const std::exception& e) {
+            indexes_.clear();
+            failure_ = where_ +
+                       ": the indexes could not be read again after a change was undone (" +
+                       e.what() + "); quit and start the program again";
         }
         schemaChanged_ = false;
     }
@@ -281,6 +294,60 @@ void Table::RolledBack() noexcept {
         if (row_.size() != layout_.ColumnCount()) Forget();
     }
     CHECK_INVARIANTS();
+}
+
+// ---------------------------------------------------------------------------------------
+// The file under the table
+
+void Table::StartRead() {
+    connection_->BeginRead();
+    if (readCheckedSerial_ == connection_->Serial()) return;
+    CheckIdentity();
+    readCheckedSerial_ = connection_->Serial();
+}
+
+void Table::BeforeWrite() {
+    // Inside a transaction or a bulk load the checks hold until it ends: the first one took
+    // a lock on the file that keeps every other program from committing to it.
+    const bool held = connection_->GetMode() != Connection::Mode::Idle;
+    if (held && writeCheckedSerial_ == connection_->Serial()) return;
+    CheckIdentity();
+    const std::int64_t cookie = SchemaVersion();
+    if (cookie != schemaCookie_) {
+        // Another program changed the schema (a trigger, a view, an index): the file must
+        // pass the opening's check again before anything is written into it, and the
+        // indexes are read again.
+        CheckFile(name_, mode_);
+        const std::string index = CurrentIndex();
+        current_ = nullptr;
+        indexes_.clear();
+        LoadIndexes();
+        current_ = index.empty() ? nullptr : FindIndex(index);
+        if (!index.empty() && !current_) Forget();
+        schemaCookie_ = cookie;
+    }
+    if (held) writeCheckedSerial_ = connection_->Serial();
+}
+
+void Table::CheckIdentity() {
+    struct stat st {};
+    if (::stat(file_.c_str(), &st) == 0 && std::uint64_t(st.st_dev) == device_ &&
+        std::uint64_t(st.st_ino) == inode_) {
+        return;
+    }
+    throw EngineError(where_ +
+                          ": another program replaced or removed this file after it was opened "
+                          "(a new database, a repair or a pack), so what is shown may be out of "
+                          "date and nothing can be written into it; quit the program and start "
+                          "it again",
+                      ErrorKind::Replaced);
+}
+
+std::int64_t Table::SchemaVersion() {
+    sqlite3_stmt* s = Cached(schemaVersion_, "PRAGMA " + Quote(schema_) + ".schema_version");
+    ResetOnExit reset(s);
+    if (!StepRow(s, "reading the file")) Fail(SQLITE_CORRUPT, "reading the file");
+    return sqlite3_column_int64(s, 0);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -331,6 +398,7 @@ void Table::CreateIndex(std::string_view indexName, const std::vector<std::strin
         keyNames.push_back(col.name);
     }
     connection_->EndRead();
+    BeforeWrite();
     const std::string sql = ff::IndexSql(name, name_, keyNames, schema_);
     const int rc = sqlite3_exec(connection_->Handle(), sql.c_str(), nullptr, nullptr, nullptr);
     if (rc == SQLITE_ERROR) {  // the name is taken by the table or a foreign index
@@ -339,6 +407,7 @@ void Table::CreateIndex(std::string_view indexName, const std::vector<std::strin
     }
     if (rc != SQLITE_OK) Fail(rc, "creating index " + shown);
     indexes_.push_back(std::move(index));
+    schemaCookie_ = SchemaVersion();  // the engine's own change
     if (inTransaction_) schemaChanged_ = true;
     CHECK_INVARIANTS();
 }
@@ -350,8 +419,10 @@ void Table::DeleteIndex(std::string_view indexName) {
     }
     index->statements = {};  // finalized before the index goes
     connection_->EndRead();
+    BeforeWrite();
     connection_->Exec("DROP INDEX " + Quote(schema_) + "." + Quote(index->name), where_,
                       "deleting index " + SafeText(index->name));
+    schemaCookie_ = SchemaVersion();
     if (inTransaction_) schemaChanged_ = true;
     if (current_ == index) {
         current_ = nullptr;
@@ -521,14 +592,14 @@ void Table::RunOff(bool start, bool end) {
 }
 
 bool Table::IsEmpty() {
-    connection_->BeginRead();
+    StartRead();
     sqlite3_stmt* s = Cached(any_, "SELECT 1 FROM " + qualified_ + " LIMIT 1");
     ResetOnExit reset(s);
     return !StepRow(s, "reading the table");
 }
 
 void Table::MoveToEnd(Op op) {
-    connection_->BeginRead();
+    StartRead();
     sqlite3_stmt* s = MoveStatement(Order(), op);
     ResetOnExit reset(s);
     if (Fetch(s, "moving")) {
@@ -553,7 +624,7 @@ void Table::MoveOn(Op op) {
         return;
     }
     // OnRow or Deleted: the row after / before the position (key, qrx_row).
-    connection_->BeginRead();
+    StartRead();
     Index& order = Order();
     sqlite3_stmt* s = MoveStatement(order, op);
     ResetOnExit reset(s);
@@ -578,7 +649,7 @@ void Table::Seek(bool equal, const std::vector<std::string>& keys) {
                           " has " + std::to_string(current_->keys.size()) + " key column(s); " +
                           std::to_string(keys.size()) + " key value(s) given");
     }
-    connection_->BeginRead();
+    StartRead();
     sqlite3_stmt* s = SeekStatement(*current_, equal, keys.size());
     ResetOnExit reset(s);
     for (std::size_t i = 0; i < keys.size(); ++i) BindText(s, int(i) + 1, keys[i]);
@@ -638,6 +709,7 @@ void Table::InsertRows(std::span<const Record* const> buffers, std::string_view 
     for (const Record* buffer : buffers) CheckBuffer(*buffer);
     if (buffers.empty()) return;
     connection_->EndRead();
+    BeforeWrite();
     const std::size_t n = layout_.ColumnCount();
     try {
         for (std::size_t done = 0; done < buffers.size();) {
@@ -676,8 +748,11 @@ std::int64_t Table::NextRowNumber() {
         bulkSerial_ == connection_->Serial()) {
         return nextBulkRow_;
     }
-    sqlite3_stmt* s = Cached(maxRow_, std::string("SELECT ifnull(max(") + ff::kRowColumn +
-                                          "), 0) + 1 FROM " + qualified_);
+    // Past every row there is and past every row deleted (the layout record's rowid).
+    sqlite3_stmt* s =
+        Cached(maxRow_, std::string("SELECT max(ifnull(max(") + ff::kRowColumn +
+                            "), 0) + 1, (SELECT ifnull(max(rowid), 1) FROM " + Quote(schema_) +
+                            "." + ff::kLayoutTable + ")) FROM " + qualified_);
     ResetOnExit reset(s);
     if (!StepRow(s, "adding a row")) Fail(SQLITE_CORRUPT, "adding a row");
     const std::int64_t next = sqlite3_column_int64(s, 0);
@@ -691,6 +766,7 @@ void Table::Update(const Record& buffer) {
     CheckBuffer(buffer);
     RequireRow("Update");
     connection_->EndRead();
+    BeforeWrite();
     sqlite3_stmt* s = WriteStatement(update_, kUpdate);
     ResetOnExit reset(s);
     const std::size_t n = layout_.ColumnCount();
@@ -718,10 +794,18 @@ void Table::Update(const Record& buffer) {
 void Table::Delete() {
     RequireRow("Delete");
     connection_->EndRead();
-    sqlite3_stmt* s = WriteStatement(delete_, kDelete);
-    ResetOnExit reset(s);
-    sqlite3_bind_int64(s, 1, rowId_);
+    BeforeWrite();
     try {
+        // First the lowest number a new row may take, past this row's: should the delete
+        // then fail (or the program be killed), a number was skipped, never given twice.
+        sqlite3_stmt* lowest = Cached(lowest_, "UPDATE " + Quote(schema_) + "." + ff::kLayoutTable +
+                                                   " SET rowid = ?1 WHERE rowid < ?1");
+        ResetOnExit resetLowest(lowest);
+        sqlite3_bind_int64(lowest, 1, rowId_ + 1);
+        StepDone(lowest, "deleting a row");
+        sqlite3_stmt* s = WriteStatement(delete_, kDelete);
+        ResetOnExit reset(s);
+        sqlite3_bind_int64(s, 1, rowId_);
         StepDone(s, "deleting a row");
     } catch (...) {
         AfterWriteError();
@@ -732,7 +816,7 @@ void Table::Delete() {
 }
 
 std::int32_t Table::RecordCount() {
-    connection_->BeginRead();
+    StartRead();
     sqlite3_stmt* s = Cached(count_, "SELECT count(*) FROM " + qualified_);
     ResetOnExit reset(s);
     if (!StepRow(s, "counting the rows")) return 0;
@@ -745,7 +829,7 @@ std::int64_t Table::Bookmark() const {
 }
 
 void Table::MoveToBookmark(std::int64_t bookmark) {
-    connection_->BeginRead();
+    StartRead();
     sqlite3_stmt* s =
         Cached(byRow_, SelectList() + " FROM " + qualified_ + " WHERE " + ff::kRowColumn + " = ?1");
     ResetOnExit reset(s);

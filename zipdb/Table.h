@@ -112,6 +112,10 @@ public:
     std::int64_t Bookmark() const;
     void MoveToBookmark(std::int64_t bookmark);
 
+    // Why the table cannot go on (its indexes could not be read again after a rollback);
+    // empty while it can. The engine refuses every further operation with it.
+    const std::string& Failure() const { return failure_; }
+
     // A transaction of the engine over this table: its position at the start, kept for a
     // rollback, and whether its indexes changed meanwhile.
     void SavePosition();
@@ -147,6 +151,16 @@ private:
     void CheckFile(std::string_view tableName, OpenMode mode);
     void Initialize(std::string_view tableName);
     void LoadIndexes();
+
+    // --- the file under the table, as other programs may change it ---
+    // Every read transaction starts here: the file must still be the one opened.
+    void StartRead();
+    // Before every write: the file is the one opened, and a schema another program changed
+    // is checked again as on opening (with the write lock or a read lock held from then on
+    // in a transaction, so that nothing changes it before the write).
+    void BeforeWrite();
+    void CheckIdentity();
+    std::int64_t SchemaVersion();
 
     // --- statements ---
     std::string SelectList() const;
@@ -208,11 +222,21 @@ private:
     std::vector<std::string> row_;
     std::vector<std::string> scratch_;  // the row being read, swapped into row_
 
-    Statement insert_, insertGroup_, update_, delete_, count_, any_, maxRow_, byRow_;
+    Statement insert_, insertGroup_, update_, delete_, count_, any_, maxRow_, byRow_, lowest_,
+        schemaVersion_;
     // In bulk mode: the next row number, counted in memory while the bulk transaction of
     // that serial number lasts (0: not known yet).
     std::int64_t nextBulkRow_ = 0;
     std::uint64_t bulkSerial_ = 0;
+
+    // The file as opened: its device and inode (a file renamed over the path is another
+    // one), the mode it was opened with and its schema cookie as last checked. The serial
+    // numbers are the connection transactions in which the file was last found unchanged.
+    OpenMode mode_ = OpenMode::CreateIfMissing;
+    std::uint64_t device_ = 0, inode_ = 0;
+    std::int64_t schemaCookie_ = 0;
+    std::uint64_t readCheckedSerial_ = 0, writeCheckedSerial_ = 0;
+    std::string failure_;
 };
 
 }  // namespace zipdb

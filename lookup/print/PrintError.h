@@ -13,4 +13,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The user stopped a report while it printed: the job is given up as after a failure, and
+// there is nothing more to say.
+class PrintStopped : public std::runtime_error {
+public:
+    PrintStopped() : std::runtime_error("printing stopped") {}
+};
+
 }  // namespace print

@@ -10,13 +10,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "base/DosName.h"
 #include "base/SafeText.h"
+#include "base/Spawn.h"
 #include "base/Utf8.h"
 #include "lookup/print/PrintError.h"
 
@@ -34,15 +38,58 @@ constexpr milliseconds kWatchSlice{10};
 // How much of the command's messages the error shows: the last line, this many characters.
 constexpr std::size_t kMessageChars = 200;
 
-std::vector<std::string> SplitAtBlanks(std::string_view text) {
-    std::vector<std::string> words;
-    std::size_t pos = 0;
-    while ((pos = text.find_first_not_of(" \t", pos)) != std::string_view::npos) {
-        const std::size_t end = std::min(text.find_first_of(" \t", pos), text.size());
-        words.emplace_back(text.substr(pos, end - pos));
-        pos = end;
+// The signals that end the program from outside while a command runs: the command's session
+// is killed first (no half report queued), then the signal does what it did before.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+volatile std::sig_atomic_t runningSession = 0;  // the command's session, or 0
+struct sigaction beforeJob[std::size(kEndingSignals)];
+
+void KillJobAndPassOn(int signal) {
+    if (const pid_t session = runningSession; session > 0) kill(-session, SIGKILL);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        const struct sigaction& before = beforeJob[i];
+        if (kEndingSignals[i] != signal || (before.sa_flags & SA_SIGINFO) != 0) continue;
+        if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
+            before.sa_handler(signal);  // the terminal view's: gives the terminal back, ends
+            return;
+        }
     }
-    return words;
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// The signals above, blocked for the scope: the command's start and its recording in
+// runningSession are one step for them.
+class BlockEndingSignals {
+public:
+    BlockEndingSignals() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int signal : kEndingSignals) sigaddset(&set, signal);
+        sigprocmask(SIG_BLOCK, &set, &old_);
+    }
+    ~BlockEndingSignals() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    BlockEndingSignals(const BlockEndingSignals&) = delete;
+    BlockEndingSignals& operator=(const BlockEndingSignals&) = delete;
+
+private:
+    sigset_t old_;
+};
+
+// Why the default QRX.PRN is not printed to: what it is instead of a regular file of the
+// user's own.
+std::string NotOwnFile(const std::string& what) {
+    return "it is " + what + ", not a regular file of your own";
+}
+
+milliseconds LimitSetting(const char* name, milliseconds byDefault) {
+    if (const char* value = std::getenv(name)) {
+        char* end = nullptr;
+        errno = 0;
+        const long long ms = std::strtoll(value, &end, 10);
+        if (*value != '\0' && *end == '\0' && errno == 0 && ms > 0) return milliseconds(ms);
+    }
+    return byDefault;
 }
 
 std::string Describe(milliseconds limit) {
@@ -56,13 +103,17 @@ std::string Describe(milliseconds limit) {
 Destination DestinationFor(std::string_view setting) {
     if (setting.empty()) {
         if (OnPath("lp")) return DestinationFor("|lp");
-        return {Destination::Kind::File, "QRX.PRN", {}, base::PathFor("QRX.PRN")};
+        return {Destination::Kind::File, "QRX.PRN", {}, base::PathFor("QRX.PRN"), true};
     }
     if (setting.front() == '|') {
-        return {
-            Destination::Kind::Command, std::string(setting), SplitAtBlanks(setting.substr(1)), {}};
+        return {Destination::Kind::Command,
+                std::string(setting),
+                base::SplitAtBlanks(setting.substr(1)),
+                {},
+                false};
     }
-    return {Destination::Kind::File, std::string(setting), {}, std::filesystem::path(setting)};
+    return {
+        Destination::Kind::File, std::string(setting), {}, std::filesystem::path(setting), false};
 }
 
 Destination PrinterDestination() {
@@ -89,17 +140,15 @@ bool OnPath(std::string_view program) {
 }
 
 milliseconds PrinterTimeLimit() {
-    if (const char* value = std::getenv("QRX_PRINTER_TIMEOUT_MS")) {
-        char* end = nullptr;
-        errno = 0;
-        const long long ms = std::strtoll(value, &end, 10);
-        if (*value != '\0' && *end == '\0' && errno == 0 && ms > 0) return milliseconds(ms);
-    }
-    return kPrinterTimeLimit;
+    return LimitSetting("QRX_PRINTER_TIMEOUT_MS", kPrinterTimeLimit);
 }
 
-PrintJob::PrintJob(Destination destination, milliseconds timeLimit)
-    : destination_(std::move(destination)), timeLimit_(timeLimit) {}
+milliseconds PrinterJobLimit() {
+    return LimitSetting("QRX_PRINTER_JOB_TIMEOUT_MS", kPrinterJobLimit);
+}
+
+PrintJob::PrintJob(Destination destination, PrinterLimits limits)
+    : destination_(std::move(destination)), limits_(limits) {}
 
 PrintJob::~PrintJob() { Release(); }
 
@@ -137,8 +186,16 @@ void PrintJob::Finish() {
     Release();
 }
 
+void PrintJob::Stop() {
+    state_ = State::Failed;
+    failure_ = "Could not print to \"" + destination_.name + "\": printing was stopped";
+    Release();
+    throw PrintStopped();
+}
+
 void PrintJob::Start() {
     state_ = State::Open;
+    started_ = steady_clock::now();
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -146,61 +203,78 @@ void PrintJob::Start() {
     buffer_.reserve(kBufferSize + 256);
     if (destination_.kind == Destination::Kind::Command) {
         StartCommand();
-        return;
+    } else {
+        OpenFile();
     }
+}
+
+void PrintJob::OpenFile() {
     // Not blocking: a FIFO nobody reads fails at once, a busy device is waited for with the
     // time limit instead of for ever.
-    out_ = base::UniqueFd(open(destination_.file.c_str(),
-                               O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK,
-                               0666));
-    if (!out_) Fail(errno == ENXIO ? "nothing reads from it" : std::strerror(errno));
+    constexpr int kFlags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+    const char* path = destination_.file.c_str();
+    out_ = base::UniqueFd(open(path, kFlags | O_CREAT | O_NOFOLLOW, 0666));
+    if (!out_ && errno == ELOOP && !destination_.byDefault) {
+        // A link the setting names is followed to a device or a FIFO (/dev/lp0 may be one),
+        // never to a file, and nothing is created through it.
+        out_ = base::UniqueFd(open(path, kFlags));
+        struct stat st {};
+        if (out_ && fstat(out_.Get(), &st) == 0 && !S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode) &&
+            !S_ISFIFO(st.st_mode)) {
+            Fail("it is a symbolic link; only a link to a device or a FIFO is followed");
+        }
+    }
+    if (!out_) {
+        const int error = errno;
+        if (destination_.byDefault) {
+            if (error == ELOOP) Fail(NotOwnFile("a symbolic link"));
+            if (error == EISDIR) Fail(NotOwnFile("a folder"));
+            if (error == ENXIO) Fail(NotOwnFile("a FIFO"));
+        }
+        Fail(error == ENXIO ? "nothing reads from it" : std::strerror(error));
+    }
+    if (!destination_.byDefault) return;
+    struct stat st {};
+    if (fstat(out_.Get(), &st) != 0) Fail(std::strerror(errno));
+    if (S_ISFIFO(st.st_mode)) Fail(NotOwnFile("a FIFO"));
+    if (!S_ISREG(st.st_mode)) Fail(NotOwnFile("a device"));
+    if (st.st_uid != geteuid()) Fail(NotOwnFile("another user's file"));
 }
 
 void PrintJob::StartCommand() {
     if (destination_.command.empty()) Fail("no command follows the \"|\"");
     messages_ = base::UniqueFd(memfd_create("qrx-printer-messages", MFD_CLOEXEC));
     if (!messages_) Fail(std::strerror(errno));
-    int input[2], report[2];
+    int input[2];
     if (pipe2(input, O_CLOEXEC) != 0) Fail(std::strerror(errno));
     unread_ = base::UniqueFd(input[0]);
     out_ = base::UniqueFd(input[1]);
-    // The child reports a failed exec through this pipe; a successful exec closes it.
-    if (pipe2(report, O_CLOEXEC) != 0) Fail(std::strerror(errno));
-    base::UniqueFd reportRead(report[0]), reportWrite(report[1]);
-    std::vector<char*> argv;
-    for (std::string& word : destination_.command) argv.push_back(word.data());
-    argv.push_back(nullptr);
 
-    const pid_t pid = fork();
-    if (pid < 0) Fail(std::strerror(errno));
-    if (pid == 0) {
-        // A session of its own: the command can never touch the program's terminal (its
-        // output goes to messages_), and a kill reaches everything it started.
-        setsid();
-        dup2(unread_.Get(), STDIN_FILENO);
-        dup2(messages_.Get(), STDOUT_FILENO);
-        dup2(messages_.Get(), STDERR_FILENO);
-        close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);  // nothing else of the program's goes with it
-        signal(SIGPIPE, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        execvp(argv[0], argv.data());
-        const int error = errno;
-        ssize_t ignored = write(reportWrite.Get(), &error, sizeof error);
-        (void)ignored;
-        _exit(127);
+    struct sigaction passOn {};
+    passOn.sa_handler = KillJobAndPassOn;
+    sigemptyset(&passOn.sa_mask);
+    BlockEndingSignals blocked;
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        sigaction(kEndingSignals[i], nullptr, &beforeJob[i]);
+        // An ignored signal (SIGHUP under nohup) stays ignored: it ends nothing.
+        if (beforeJob[i].sa_handler != SIG_IGN || (beforeJob[i].sa_flags & SA_SIGINFO) != 0) {
+            sigaction(kEndingSignals[i], &passOn, nullptr);
+        }
     }
-    pid_ = pid;
-    reportWrite = base::UniqueFd();
-    int execError = 0;
-    ssize_t n;
-    do {
-        n = read(reportRead.Get(), &execError, sizeof execError);
-    } while (n < 0 && errno == EINTR);
-    if (n == static_cast<ssize_t>(sizeof execError)) {
-        Fail("cannot run " + CommandName() + ": " + std::strerror(execError));
+    signalsWatched_ = true;
+    // A session of its own: the command can never touch the program's terminal (its output
+    // goes to messages_), and a kill reaches everything it started.
+    base::SpawnOptions options;
+    options.input = unread_.Get();
+    options.output = options.error = messages_.Get();
+    options.searchPath = true;
+    options.ownSession = true;
+    try {
+        pid_ = base::Spawn(CommandName(), destination_.command, options);
+    } catch (const std::system_error& e) {
+        Fail("cannot run " + CommandName() + ": " + std::strerror(e.code().value()));
     }
+    runningSession = pid_;
     fcntl(out_.Get(), F_SETFL, fcntl(out_.Get(), F_GETFL) | O_NONBLOCK);
 }
 
@@ -228,8 +302,9 @@ void PrintJob::Flush() {
 
 void PrintJob::WaitForRoom() {
     const bool command = destination_.kind == Destination::Kind::Command;
-    const auto deadline = steady_clock::now() + timeLimit_;
+    const auto deadline = steady_clock::now() + limits_.noProgress;
     for (;;) {
+        Waiting();
         if (command && ChildEnded()) {
             const std::string why = EndOfCommand();
             Fail(why.empty() ? CommandName() + " ended without reading the report" : why);
@@ -237,10 +312,10 @@ void PrintJob::WaitForRoom() {
         const auto now = steady_clock::now();
         if (now >= deadline) {
             Fail((command ? CommandName() + " read" : std::string("it took")) + " nothing for " +
-                 Describe(timeLimit_) + " and was given up");
+                 Describe(limits_.noProgress) + " and was given up");
         }
-        milliseconds wait = std::chrono::ceil<milliseconds>(deadline - now);
-        if (command) wait = std::min(wait, kWatchSlice);
+        const milliseconds wait =
+            std::min(std::chrono::ceil<milliseconds>(deadline - now), kWatchSlice);
         pollfd ready{out_.Get(), POLLOUT, 0};
         const int r = poll(&ready, 1, static_cast<int>(wait.count()));
         if (r > 0) return;  // room, or an error the next write reports
@@ -249,12 +324,13 @@ void PrintJob::WaitForRoom() {
 }
 
 void PrintJob::WaitForEnd() {
-    const auto deadline = steady_clock::now() + timeLimit_;
+    const auto deadline = steady_clock::now() + limits_.noProgress;
     std::chrono::microseconds pause{100};
     while (!ChildEnded()) {
+        Waiting();
         const auto now = steady_clock::now();
         if (now >= deadline) {
-            Fail(CommandName() + " did not end within " + Describe(timeLimit_) +
+            Fail(CommandName() + " did not end within " + Describe(limits_.noProgress) +
                  " after the report and was stopped");
         }
         std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, deadline - now));
@@ -308,6 +384,15 @@ std::string PrintJob::EndOfCommand() const {
     return tail.empty() ? why : why + ": " + tail;
 }
 
+void PrintJob::Waiting() {
+    if (whileWaiting_ && whileWaiting_()) Stop();
+    if (steady_clock::now() - started_ >= limits_.wholeJob) {
+        Fail((destination_.kind == Destination::Kind::Command ? CommandName() : std::string("it")) +
+             " was not done with the report within " + Describe(limits_.wholeJob) +
+             " and was given up");
+    }
+}
+
 void PrintJob::Fail(const std::string& reason) {
     state_ = State::Failed;
     failure_ = "Could not print to \"" + destination_.name + "\": " + reason;
@@ -316,6 +401,7 @@ void PrintJob::Fail(const std::string& reason) {
 }
 
 void PrintJob::Release() noexcept {
+    runningSession = 0;
     if (pid_ > 0 && !reaped_) {
         kill(-pid_, SIGKILL);  // its session, when it got there
         kill(pid_, SIGKILL);
@@ -330,6 +416,12 @@ void PrintJob::Release() noexcept {
     if (pipeIgnored_) {
         sigaction(SIGPIPE, &oldPipe_, nullptr);
         pipeIgnored_ = false;
+    }
+    if (signalsWatched_) {
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            sigaction(kEndingSignals[i], &beforeJob[i], nullptr);
+        }
+        signalsWatched_ = false;
     }
 }
 

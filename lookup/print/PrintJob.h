@@ -7,17 +7,25 @@
 // folder. A job starts with its first line, so a report of no line starts none (lp refuses
 // empty input). Lines are gathered and written a buffer at a time.
 //
+// A file is opened without following a symbolic link: the setting may name a link only to
+// a device or a FIFO. The default QRX.PRN must be a regular file of the user's own (in a
+// folder others can write, a planted QRX.PRN could point anywhere or belong to anyone).
+//
 // Any failure (a command that cannot run, exits non-zero, is killed, ends without reading
 // everything; a file that cannot be opened or written, a full disk; a destination that
-// takes nothing or never ends within the time limit) throws PrintError naming the setting,
-// and the job is over: a command still running is killed. SIGPIPE is ignored while a job
-// lives, so a reader that goes away can never end the program.
+// takes nothing for the no-progress limit, or is not done within the whole-job limit)
+// throws PrintError naming the setting, and the job is over: a command still running is
+// killed with everything it started, so that no half report is queued. The same happens
+// when the program is ended by SIGTERM, SIGHUP, SIGINT or SIGQUIT while a command runs.
+// SIGPIPE is ignored while a job lives, so a reader that goes away can never end the
+// program.
 
 #include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +41,7 @@ struct Destination {
     std::string name;                  // as the user sees it ("|lp -d office"); named in errors
     std::vector<std::string> command;  // Command: the words; none when only "|" was given
     std::filesystem::path file;        // File: the file or device
+    bool byDefault = false;            // File: QRX.PRN, named by no setting
 };
 
 // The destination a value of QRX_PRINTER names; the empty value counts as unset.
@@ -45,14 +54,22 @@ bool OnPath(std::string_view program);
 // How long a destination may take nothing (a write waiting for room) or take to end after
 // the report (the wait for the command's exit) before the job is given up.
 inline constexpr std::chrono::milliseconds kPrinterTimeLimit{std::chrono::seconds(30)};
-// The limit in force: QRX_PRINTER_TIMEOUT_MS when it holds a positive number of
-// milliseconds, otherwise kPrinterTimeLimit.
+// How long a whole job may take, from its first line to the command's end, however
+// steadily the destination takes the report (a printer taking a few bytes now and then).
+inline constexpr std::chrono::milliseconds kPrinterJobLimit{std::chrono::minutes(10)};
+// The limits in force: QRX_PRINTER_TIMEOUT_MS and QRX_PRINTER_JOB_TIMEOUT_MS when they hold
+// a positive number of milliseconds, otherwise kPrinterTimeLimit and kPrinterJobLimit.
 std::chrono::milliseconds PrinterTimeLimit();
+std::chrono::milliseconds PrinterJobLimit();
+
+struct PrinterLimits {
+    std::chrono::milliseconds noProgress = PrinterTimeLimit();
+    std::chrono::milliseconds wholeJob = PrinterJobLimit();
+};
 
 class PrintJob : public Printer {
 public:
-    explicit PrintJob(Destination destination,
-                      std::chrono::milliseconds timeLimit = PrinterTimeLimit());
+    explicit PrintJob(Destination destination, PrinterLimits limits = {});
     // A job not finished (the report stopped on another error) is abandoned: a command is
     // killed, so that no half report is queued; what a file received stays.
     ~PrintJob() override;
@@ -63,6 +80,14 @@ public:
     // waits for it to end well. Nothing happens for a job of no line. Throws PrintError.
     void Finish();
 
+    // Called about every 10 ms while the job waits for its destination (room for more of
+    // the report, or the command's end): the program can let go of what it holds and look
+    // for the user's keys. When it returns true the job is stopped (see Stop).
+    void WhileWaiting(std::function<bool()> hook) { whileWaiting_ = std::move(hook); }
+    // Gives the job up as a failure does (a command is killed, so that no half report is
+    // queued; what a file received stays) and throws PrintStopped.
+    [[noreturn]] void Stop();
+
 protected:
     void PutLine(std::string_view line) override;
 
@@ -70,6 +95,7 @@ private:
     enum class State { Idle, Open, Finished, Failed };
 
     void Start();
+    void OpenFile();
     void StartCommand();
     void Flush();
     void WaitForRoom();
@@ -78,11 +104,14 @@ private:
     std::string CommandName() const;
     std::string CommandOutputTail() const;
     std::string EndOfCommand() const;  // why an ended command failed, or "" when it did not
+    void Waiting();                    // the hook, and the whole-job limit
     [[noreturn]] void Fail(const std::string& reason);
     void Release() noexcept;  // kills a running command, closes everything
 
     Destination destination_;
-    std::chrono::milliseconds timeLimit_;
+    PrinterLimits limits_;
+    std::chrono::steady_clock::time_point started_{};  // the first line
+    std::function<bool()> whileWaiting_;
     State state_ = State::Idle;
     std::string buffer_;
     std::size_t written_ = 0;  // bytes of the report written so far
@@ -95,6 +124,7 @@ private:
     pid_t pid_ = -1;
     bool reaped_ = false;
     int status_ = 0;
+    bool signalsWatched_ = false;  // SIGTERM and the like kill the command's session first
     bool pipeIgnored_ = false;
     struct sigaction oldPipe_ {};
 };

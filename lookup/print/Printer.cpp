@@ -28,10 +28,6 @@ std::string PrinterText(std::string_view line) {
             column = next;
             continue;
         }
-        if (c.codePoint == U'\f') {
-            out += kFormFeed;
-            continue;
-        }
         const bool control = c.codePoint < 0x20 || c.codePoint == 0x7F ||
                              (c.codePoint >= 0x80 && c.codePoint < 0xA0);
         if (!c.valid || control) {

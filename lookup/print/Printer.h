@@ -17,8 +17,8 @@ inline constexpr char kFormFeed = '\f';
 // The text of one printed line as it goes to the printer, without its line end: a CR
 // before the line's end or before an LF is dropped, a tab becomes the spaces up to the
 // next multiple of 8 columns (columns are characters), and every other control character
-// but the form feed (LF included: a print statement is one line), DEL, C1 controls and
-// malformed UTF-8 bytes become "?".
+// (LF included: a print statement is one line; the form feed too, which only PrintFormFeed
+// puts on a line of its own), DEL, C1 controls and malformed UTF-8 bytes become "?".
 std::string PrinterText(std::string_view line);
 
 // A line layout of fixed-width fields with literal text between them. In the pattern a

@@ -489,6 +489,21 @@ void Application::Refresh() {
         impl_->Paint();
 }
 
+bool Application::StopRequested() {
+    bool stop = false;
+    while (!stop && impl_->view.InputPending()) {
+        const Event e = impl_->view.NextEvent();
+        if (e.type == Event::Type::End) {
+            impl_->inputEnded = true;
+            stop = true;
+        } else if (e.type == Event::Type::Key) {
+            stop = (e.keyCode == key::Escape && e.shift == 0) ||
+                   (e.keyCode == 'C' && e.shift == CtrlMask);
+        }
+    }
+    return stop;
+}
+
 void Application::SetRefreshInterval(std::chrono::milliseconds interval) {
     impl_->refreshInterval = interval;
 }
@@ -546,6 +561,8 @@ void Application::Dispatch(const Event& event) {
             return;
         case Event::Type::Resize:
             return;  // the next Render draws for the new size
+        case Event::Type::None:
+            return;
         case Event::Type::Mouse:
             impl_->Mouse(event);
             return;

@@ -38,6 +38,11 @@ public:
     // command calls it as often as it likes and the terminal never limits its pace. The
     // event loop paints anyway before it waits.
     void Refresh();
+    // While a long command runs: takes the input that is already there, without waiting,
+    // and tells whether it asks the command to stop (Escape or Ctrl+C). Other keys and clicks
+    // are dropped, since the command cannot take them; the end of input counts as a request
+    // to stop.
+    bool StopRequested();
     // 20 ms by default; 0 paints at every Refresh.
     void SetRefreshInterval(std::chrono::milliseconds interval);
 

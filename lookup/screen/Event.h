@@ -4,7 +4,9 @@
 namespace screen {
 
 struct Event {
-    enum class Type { Key, Mouse, Resize, End };
+    // Resize: the terminal changed its size. None: input arrived that makes no event (a
+    // paste mark, a sequence nobody knows); a view keeps it to itself.
+    enum class Type { Key, Mouse, Resize, None, End };
     Type type = Type::Key;
     int keyCode = 0;          // key:: codes; for a character key its upper-case ASCII code, else 0
     int shift = 0;            // ShiftMask | CtrlMask | AltMask

@@ -22,6 +22,7 @@
 #include "base/Utf8.h"
 #include "lookup/screen/DoubleClick.h"
 #include "lookup/screen/Grid.h"
+#include "lookup/screen/InputDecoder.h"
 #include "lookup/screen/Renderer.h"
 #include "lookup/screen/TerminalView.h"
 
@@ -36,18 +37,13 @@ constexpr int restoringSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
 volatile std::sig_atomic_t terminalTaken = 0;
 struct sigaction previousActions[std::size(restoringSignals)];
 
-// Bracketed paste: the terminal marks a pasted text with these, so that its characters are
-// taken as text, never as keys (a tab in it moving the focus, a control character running
-// a shortcut).
+// Bracketed paste on and off (InputDecoder.h).
 constexpr char kPasteOn[] = "\x1b[?2004h", kPasteOff[] = "\x1b[?2004l";
-constexpr int PasteStart = 200, PasteEnd = 201;
 
 // The modes the program sets beyond ncurses' own, on while it has the terminal and off
 // when it gives it back: mouse reports and bracketed paste.
-// The wheel: a turn up or down reports a press of button 4 or 5, each scrolling this many
-// rows.
+// The wheel: a turn up or down reports a press of button 4 or 5, each scrolling WheelRows.
 constexpr mmask_t WheelButtons = BUTTON4_PRESSED | BUTTON5_PRESSED;
-constexpr int WheelRows = 3;
 
 void ProgramModes(bool on) {
     mousemask(on ? BUTTON1_PRESSED | BUTTON1_CLICKED | WheelButtons : 0, nullptr);
@@ -69,16 +65,7 @@ void RestoreAndReraise(int signal) {
 constexpr short cursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-constexpr int ShiftBit = ShiftMask, CtrlBit = CtrlMask, AltBit = AltMask;
-
-// xterm's modifier parameter: 1 + (1 shift, 2 alt, 4 ctrl).
-int ModifierShift(int parameter) {
-    int bits = parameter - 1, shift = 0;
-    if (bits & 1) shift |= ShiftBit;
-    if (bits & 2) shift |= AltBit;
-    if (bits & 4) shift |= CtrlBit;
-    return shift;
-}
+constexpr int ShiftBit = ShiftMask, CtrlBit = CtrlMask;
 
 }  // namespace
 
@@ -91,8 +78,8 @@ struct TerminalView::Impl {
     bool colours = false, sixteen = false;
     short pairs[16][16] = {};  // 0: not made yet, -1: no pair left
     short nextPair = 1;
-    bool bell = false;                       // to ring at the next drawing
-    bool pasting = false, pastedCr = false;  // inside a bracketed paste; its last was CR
+    bool bell = false;  // to ring at the next drawing
+    InputDecoder decoder;
 
     bool repaint = false;  // the terminal shows something else: every cell is drawn anew
 
@@ -176,90 +163,20 @@ struct TerminalView::Impl {
         refresh();
     }
 
-    // Reads one more input character within the escape delay; false when none came.
-    bool Follow(wint_t& ch) {
-        timeout(25);
-        int r = get_wch(&ch);
-        timeout(-1);
-        // A decoded key (a resize above all) is not part of the sequence: keep it for later.
-        if (r == KEY_CODE_YES) ungetch(static_cast<int>(ch));
-        return r == OK;
-    }
-
-    // An escape sequence ncurses did not know (its terminfo lacks it): the usual xterm ones.
-    Event Sequence(wint_t introducer) {
-        std::string body;
-        wint_t ch = 0;
-        while (Follow(ch)) {
-            body.push_back(static_cast<char>(ch & 0x7F));
-            if (introducer == L'O' || (ch >= 0x40 && ch <= 0x7E)) break;
-            if (body.size() > 16) break;
+    // The characters of a sequence, read within the escape delay.
+    struct Following : InputDecoder::Source {
+        bool Follow(char32_t& ch) override {
+            timeout(25);
+            wint_t c = 0;
+            int r = get_wch(&c);
+            timeout(-1);
+            // A decoded key (a resize above all) is not part of the sequence: keep it for later.
+            if (r == KEY_CODE_YES) ungetch(static_cast<int>(c));
+            ch = static_cast<char32_t>(c);
+            return r == OK;
         }
-        if (body.empty()) return KeyEvent(introducer == L'O' ? 'O' : '[', AltBit);
-        char final = body.back();
-        std::string params = body.substr(0, body.size() - 1);
-        int first = 0, second = 1;
-        if (std::sscanf(params.c_str(), "%d;%d", &first, &second) < 1) first = 0;
-        int shift = ModifierShift(second);
-        if (introducer == L'[' && body == "M") {
-            // X10 mouse report: button, column and row, each plus 32.
-            wint_t b = 0, x = 0, y = 0;
-            if (!(Follow(b) && Follow(x) && Follow(y))) return Event{Event::Type::Resize};
-            if (((b - 32) & 64) != 0)
-                return ToWheel(static_cast<int>(y) - 33, static_cast<int>(x) - 33, b - 32);
-            if (((b - 32) & 3) == 0)
-                return ToClick(static_cast<int>(y) - 33, static_cast<int>(x) - 33);
-            return Event{Event::Type::Resize};
-        }
-        if (introducer == L'[' && !params.empty() && params[0] == '<') {
-            int button = 0, x = 0, y = 0;
-            if (std::sscanf(params.c_str() + 1, "%d;%d;%d", &button, &x, &y) == 3 && final == 'M') {
-                if ((button & 64) != 0) return ToWheel(y - 1, x - 1, button);
-                if ((button & 3) == 0) return ToClick(y - 1, x - 1);
-            }
-            return Event{Event::Type::Resize};
-        }
-        switch (final) {
-            case 'A':
-                return KeyEvent(key::Up, shift);
-            case 'B':
-                return KeyEvent(key::Down, shift);
-            case 'C':
-                return KeyEvent(key::Right, shift);
-            case 'D':
-                return KeyEvent(key::Left, shift);
-            case 'H':
-                return KeyEvent(key::Home, shift);
-            case 'F':
-                return KeyEvent(key::End, shift);
-            case 'Z':
-                return KeyEvent(key::Tab, ShiftBit);
-            case 'P':
-            case 'Q':
-            case 'R':
-            case 'S':
-                return KeyEvent(key::F1 + (final - 'P'), shift);
-            case '~': {
-                if (first == PasteStart || first == PasteEnd) {
-                    pasting = first == PasteStart;
-                    pastedCr = false;
-                    return Event{Event::Type::Resize};  // no key: the text follows
-                }
-                static const std::pair<int, int> tilde[] = {
-                    {1, key::Home},    {2, key::Insert},   {3, key::Delete},   {4, key::End},
-                    {5, key::PageUp},  {6, key::PageDown}, {7, key::Home},     {8, key::End},
-                    {11, key::F1},     {12, key::F1 + 1},  {13, key::F1 + 2},  {14, key::F1 + 3},
-                    {15, key::F1 + 4}, {17, key::F1 + 5},  {18, key::F1 + 6},  {19, key::F1 + 7},
-                    {20, key::F1 + 8}, {21, key::F1 + 9},  {23, key::F1 + 10}, {24, key::F1 + 11}};
-                for (auto [n, code] : tilde)
-                    if (n == first) return KeyEvent(code, shift);
-                break;
-            }
-            default:
-                break;
-        }
-        return Event{Event::Type::Resize};  // unknown: redraw, nothing else
-    }
+        void Unget(char32_t ch) override { unget_wch(static_cast<wchar_t>(ch)); }
+    } following;
 
     Event ToMouse(int row, int column) { return MouseEvent(row - top, column - left); }
     Event ToClick(int row, int column) {
@@ -347,49 +264,15 @@ struct TerminalView::Impl {
                     return KeyEvent(k, ModifierShift(name[1 + n] - '0'));
             }
         }
-        return Event{Event::Type::Resize};
+        Event none;
+        none.type = Event::Type::None;
+        return none;
     }
 
-    Event Character(wint_t ch) {
-        switch (ch) {
-            case 27: {
-                wint_t next = 0;
-                if (!Follow(next)) return KeyEvent(key::Escape);
-                if (next == 27) {
-                    unget_wch(next);  // Escape pressed twice: two Escapes
-                    return KeyEvent(key::Escape);
-                }
-                if (next == L'[' || next == L'O') return Sequence(next);
-                // Alt+key arrives as Escape and the key.
-                Event e = CharEvent(static_cast<char32_t>(next));
-                if (next >= 1 && next <= 26)
-                    e = KeyEvent('A' + static_cast<int>(next) - 1, CtrlBit);
-                e.shift |= AltBit;
-                e.ch = 0;
-                if (e.keyCode == 0) e.ch = static_cast<char32_t>(next);
-                return e;
-            }
-            case 13:
-            case 10:
-                return KeyEvent(key::Enter);
-            case 9:
-                return KeyEvent(key::Tab);
-            case 8:
-            case 127:
-                return KeyEvent(key::Backspace);
-            default:
-                break;
-        }
-        if (ch >= 1 && ch <= 26) return KeyEvent('A' + static_cast<int>(ch) - 1, CtrlBit);
-        if (ch < 32) return Event{Event::Type::Resize};
-        return CharEvent(static_cast<char32_t>(ch));
-    }
-
-    // The event of what get_wch returned (`r` OK or KEY_CODE_YES); false when it makes none:
-    // a mouse report of another button, or a key or click while the picture cannot be shown
-    // (it would act unseen).
+    // The event of what get_wch returned (`r` OK or KEY_CODE_YES); false when it makes none
+    // (Event::Type::None), or for a key or click while the picture cannot be shown (it would
+    // act unseen).
     bool Decode(int r, wint_t ch, Event& e) {
-        if (pasting && r == OK && ch != 27) return Pasted(ch, e);
         if (r == KEY_CODE_YES && ch == KEY_MOUSE) {
             MEVENT m;
             if (getmouse(&m) != OK) return false;
@@ -402,25 +285,15 @@ struct TerminalView::Impl {
         } else if (r == KEY_CODE_YES) {
             e = FunctionKey(static_cast<int>(ch));
         } else {
-            e = Character(ch);
+            e = decoder.Decode(static_cast<char32_t>(ch), following);
+            if (e.type == Event::Type::Mouse) {
+                const int wheel = e.wheel;
+                e = wheel != 0 ? ToMouse(e.row, e.column) : ToClick(e.row, e.column);
+                e.wheel = wheel;
+            }
         }
+        if (e.type == Event::Type::None) return false;
         return e.type == Event::Type::Resize || !TooSmall();
-    }
-
-    // A character of a pasted text: a line break (CR, LF or CR LF) is Enter, a tab a space,
-    // and other control characters are no text and are dropped.
-    bool Pasted(wint_t ch, Event& e) {
-        const bool lineFeedAfterCr = ch == 10 && pastedCr;
-        pastedCr = ch == 13;
-        if (ch == 13 || ch == 10) {
-            if (lineFeedAfterCr) return false;
-            e = KeyEvent(key::Enter);
-            return true;
-        }
-        if (ch == 9) ch = L' ';
-        if (ch < 32 || ch == 127) return false;
-        e = CharEvent(static_cast<char32_t>(ch));
-        return !TooSmall();
     }
 
     Event Next() {
@@ -435,10 +308,19 @@ struct TerminalView::Impl {
             // errno: a stale EINTR from earlier must not make it look like an interruption,
             // or the loop would spin at the end of input for ever.
             errno = 0;
+            // Inside a paste the wait is limited: a paste whose end mark never comes is over
+            // once its input stops.
+            const int limit = decoder.WaitLimit();
+            timeout(limit);
             int r = get_wch(&ch);
+            timeout(-1);
             Event e;
             if (r == ERR) {
                 if (errno == EINTR) continue;
+                if (limit >= 0) {
+                    decoder.Silence();
+                    continue;
+                }
                 e.type = Event::Type::End;  // input is gone
                 return e;
             }

@@ -5,9 +5,10 @@
 //
 // The terminal is raw (Ctrl+C and Ctrl+S are keys, not signals or flow control) with a
 // short escape delay, so that Escape and Alt+letter answer at once. Pastes come marked
-// (bracketed paste): their characters are text, never keys, and input already waiting is
-// handed out before the screen is drawn again, so a paste is one redraw. Constructing the view
-// takes the terminal over; destroying it, Restore, or SIGTERM, SIGHUP, SIGQUIT and SIGINT
+// (bracketed paste): their characters are text, never keys (InputDecoder.h; a paste whose end
+// mark never comes ends after half a second without input, or at Escape), and input already
+// waiting is handed out before the screen is drawn again, so a paste is one redraw. Constructing
+// the view takes the terminal over; destroying it, Restore, or SIGTERM, SIGHUP, SIGQUIT and SIGINT
 // give it back, and Suspend (Ctrl+Z) gives it back while the program is stopped. With
 // NO_COLOR set (to anything but the empty text) the screen has no colours: highlights show
 // in reverse video.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,45 @@ TEST(LineFieldsTest, StopsAtTwentyEntries) {
     fields.Split(line);
     EXPECT_EQ(fields.Filled(), LineFields::Capacity);
     EXPECT_EQ(fields.Entry(20), "20");
+}
+
+// Fields 7 to 9: the zip code's latitude, longitude and accuracy mark, or no location.
+TEST(LinePointTest, CoordinatesAfterTheSixthField) {
+    struct PointCase {
+        const char* name;
+        std::string line;
+        bool located;
+        double latitude, longitude;
+        int accuracy;
+    };
+    const std::vector<PointCase> cases = {
+        {"with accuracy", "49085|MI|A|B|C|269|42.1097|-86.4804|4", true, 42.1097, -86.4804, 4},
+        {"without accuracy", "49085|MI|A|B|C|269|42.1097|-86.4804", true, 42.1097, -86.4804, 0},
+        {"blank fields before", "09001|AE|APO|APO| | |38.1105|15.6613|6", true, 38.1105, 15.6613,
+         6},
+        {"an odd accuracy mark", "49085|MI|A|B|C|269|42.1|-86.5|x", true, 42.1, -86.5, 0},
+        {"the poles and the 180th meridian", "00000|AK|A|B|C|907|-90|180", true, -90, 180, 0},
+        {"six fields (old data files)", "49085|MI|A|B|C|269", false, 0, 0, 0},
+        {"a seventh field only", "10001|NY|A|B|C|212|extra", false, 0, 0, 0},
+        {"not numbers", "10001|NY|A|B|C|212|north|west", false, 0, 0, 0},
+        {"out of range", "10001|NY|A|B|C|212|91|-74", false, 0, 0, 0},
+        {"longitude out of range", "10001|NY|A|B|C|212|40|-180.5", false, 0, 0, 0},
+        {"an empty field ends the line first", "10001|NY||B|C|212|40.7|-74", false, 0, 0, 0},
+        {"no zip code", " |NY|A|B|C|212|40.7|-74", false, 0, 0, 0},
+    };
+    for (const PointCase& c : cases) {
+        LineFields fields;
+        fields.Split(c.line);
+        zipdb::ZipRecord record;
+        FillZipRecord(fields, record);
+        const std::optional<zipdb::ZipPoint> point = LinePoint(fields, record);
+        ASSERT_EQ(point.has_value(), c.located) << c.name;
+        if (!point) continue;
+        EXPECT_EQ(point->zipCode, c.line.substr(0, 5)) << c.name;
+        EXPECT_EQ(point->point.latitude, c.latitude) << c.name;
+        EXPECT_EQ(point->point.longitude, c.longitude) << c.name;
+        EXPECT_EQ(point->accuracy, c.accuracy) << c.name;
+    }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "tests/generator/FolderSnapshot.h"
 #include "tests/generator/ScreenGrid.h"
 #include "tests/support/Process.h"
+#include "zipdb/Coordinates.h"
 #include "zipdb/Engine.h"
 #include "zipdb/Layout.h"
 
@@ -293,6 +294,33 @@ TEST_F(GenerationTest, LinesEndWithCrLfLfOrLoneCr) {
     RunResult run = Run("YES\n");
     ASSERT_EQ(run.error, "");
     EXPECT_EQ(StoredZipCodes(), (std::vector<std::string>{"10001", "10002", "10003", ""}));
+}
+
+// Lines with coordinates after the sixth field give the coordinate tables; the six fields
+// go into QRXInfo alike. Data files of six fields load as they always did, without them.
+TEST_F(GenerationTest, CoordinatesAfterTheSixthFieldGoBesideTheTable) {
+    WriteEmptyDataFiles();
+    WriteDataFile("QRX1.DAT", {Line1 + "|40.7484|-73.9967|4", Line1 + "|41|-75|1", Line2});
+    ASSERT_EQ(Run("YES\n").error, "");
+    EXPECT_EQ(StoredZipCodes(), (std::vector<std::string>{"10001", "10001", "10002"}));
+    ASSERT_TRUE(HasAllIndexes());
+    {
+        zipdb::Coordinates coordinates("QRX.DBZ");
+        ASSERT_TRUE(coordinates.Present());
+        const zipdb::ZipLocation first = coordinates.Locate("10001");  // its first line's
+        ASSERT_EQ(first.status, zipdb::GeoStatus::Found);
+        EXPECT_EQ(first.zip.point.latitude, 40.7484);
+        EXPECT_EQ(first.zip.accuracy, 4);
+        EXPECT_EQ(coordinates.Locate("10002").status, zipdb::GeoStatus::NoCoordinates);
+    }
+
+    WriteDataFile("QRX1.DAT", {Line1, Line2});
+    ASSERT_EQ(Run("YES\n").error, "");
+    EXPECT_EQ(StoredZipCodes(), (std::vector<std::string>{"10001", "10002"}));
+    EXPECT_TRUE(HasAllIndexes());
+    zipdb::Coordinates none("QRX.DBZ");
+    EXPECT_FALSE(none.Present());
+    EXPECT_EQ(none.Locate("10001").status, zipdb::GeoStatus::NoCoordinateTable);
 }
 
 TEST_F(GenerationTest, OldDatabaseIsReplaced) {

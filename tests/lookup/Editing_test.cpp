@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "base/DosName.h"
@@ -209,6 +210,7 @@ struct NewZipCase {
     std::vector<std::string> extras;
     const char* tax;   // shown afterwards
     const char* memo;  // MemoRecord afterwards
+    std::vector<std::string> messages;
 };
 
 void PrintTo(const NewZipCase& c, std::ostream* os) { *os << c.name; }
@@ -225,7 +227,7 @@ TEST_P(UpdateZipCode, TakesNobodysDataAndMovesNoMemo) {
     qrx.F().txtZipCode.SetText(c.zip);
     qrx.F().txtTax.SetText("typed");
     qrx.F().txtNotes.SetText("typed notes");
-    Answering(qrx, {}, qrx.F().mnuEdit.Click);
+    EXPECT_EQ(Messages(Answering(qrx, {}, qrx.F().mnuEdit.Click)), c.messages);
     EXPECT_EQ(StoredRows(),
               (Stored{Replaced(kZips, 5, std::string(c.zip) + "|MA|Boston|BOSTON|SUFFOLK|617"),
                       c.extras, kMemos}));
@@ -237,11 +239,22 @@ TEST_P(UpdateZipCode, TakesNobodysDataAndMovesNoMemo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Zips, UpdateZipCode,
-    ::testing::Values(NewZipCase{"ToOneWithData", "36310", kExtras, "4.5%", "Henry memo"},
-                      NewZipCase{"ToOneWithout", "99501",
-                                 With(kExtras, "99501|typed|typed notes||"), "typed", ""},
-                      // Not 43701-1234: its data stays its own.
-                      NewZipCase{"ToTheFiveDigitsOfALongerOne", "43701", kExtras, "other", ""}),
+    ::testing::Values(
+        NewZipCase{"ToOneWithData",
+                   "36310",
+                   kExtras,
+                   "4.5%",
+                   "Henry memo",
+                   {"36310 already has its own user field and notes; they were kept."}},
+        NewZipCase{
+            "ToOneWithout", "99501", With(kExtras, "99501|typed|typed notes||"), "typed", "", {}},
+        // Not 43701-1234: its data stays its own.
+        NewZipCase{"ToTheFiveDigitsOfALongerOne",
+                   "43701",
+                   kExtras,
+                   "other",
+                   "",
+                   {"43701 already has its own user field and notes; they were kept."}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DeleteCase {
@@ -377,30 +390,183 @@ TEST(NothingShown, AnEmptyTableHasNothingToUpdateOrDelete) {
     EXPECT_EQ(qrx.Boxes().status, "BOF");
 }
 
-TEST(UpdateRecord, ARowAnotherProgramDeletedIsNotWrittenAgain) {
+// Two qrx on one folder. Both show the highest row (02127 Boston, the last inserted); the
+// second changes or deletes it; then the first, with a note typed, updates or deletes the
+// record it shows. Nothing of the first is written, and a message box says why.
+struct TwoQrxCase {
+    const char* name;
+    std::function<void(Program&)> second;  // what the second qrx does
+    bool deleteInFirst;                    // else Update
+    const char* message;
+    std::vector<std::string> zips;  // QRXInfo afterwards
+    const char* notesShown;         // in the first window afterwards
+};
+
+void PrintTo(const TwoQrxCase& c, std::ostream* os) { *os << c.name; }
+
+class TwoQrx : public ::testing::TestWithParam<TwoQrxCase> {};
+
+const char* const kUpdateDeleted =
+    "Another program deleted this record after it was shown, so your changes were not stored. "
+    "What you typed is still in the window; Add stores it as a new record.";
+const char* const kUpdateChanged =
+    "Another program changed this record after it was shown, so your changes were not stored. "
+    "The window now shows the record as stored; make your changes again if they are still "
+    "needed.";
+const char* const kDeleteDeleted =
+    "Another program deleted this record after it was shown; nothing was changed.";
+const char* const kDeleteChanged =
+    "Another program changed this record after it was shown, so it was not deleted. The window "
+    "now shows the record as stored; delete it again if it should still go.";
+
+// Message box texts as one line each, as the program wrote them (the box wraps them).
+std::vector<std::string> Unwrapped(std::vector<std::string> texts) {
+    for (std::string& text : texts) {
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) {
+            text.replace(at, 2, " ");
+        }
+    }
+    return texts;
+}
+
+// The second qrx deletes the record it shows, clears the form and adds a new one.
+void DeleteAndAdd(Program& b) {
+    Answering(b, {}, b.F().mnuConfirmDelete.Click);
+    Answering(b, {}, b.F().mnuClearForm.Click);
+    TypeRecord(b, {"99950", "AK", "Ketchikan", "KETCHIKAN", "KETCHIKAN GATEWAY", "907"}, "", "");
+    Answering(b, {}, b.F().mnuAdd.Click);
+}
+
+// The second qrx types another state and updates.
+void ChangeState(Program& b) {
+    b.F().txtState.SetText("NH");
+    Answering(b, {}, b.F().mnuEdit.Click);
+}
+
+const std::vector<std::string> kAfterDeleteAndAdd =
+    With(Without(kZips, {"02127|MA|Boston|BOSTON|SUFFOLK|617"}),
+         "99950|AK|Ketchikan|KETCHIKAN|KETCHIKAN GATEWAY|907");
+const std::vector<std::string> kAfterChange =
+    Replaced(kZips, 5, "02127|NH|Boston|BOSTON|SUFFOLK|617");
+
+TEST_P(TwoQrx, TheFirstWritesNothingOverWhatTheSecondChanged) {
+    const TwoQrxCase& c = GetParam();
+    Program a;
+    MakeFixture();
+    a.Start();
+    ShowNth(a, 3);  // 02127 Boston
+    ASSERT_EQ(a.Boxes().place, "Boston");
+    a.P().engine.Idle();  // the first waits for a key
+    {
+        Program b(a.Dir());
+        b.Start();
+        ShowNth(b, 3);
+        c.second(b);
+        b.P().engine.Idle();
+    }
+    const Stored stored = StoredRows();
+    ASSERT_EQ(stored.zips, c.zips);
+    a.F().txtNotes.SetText("typed");
+    screen::MenuItem& item = c.deleteInFirst ? a.F().mnuConfirmDelete : a.F().mnuEdit;
+    EXPECT_EQ(Unwrapped(Messages(Answering(a, {}, item.Click))),
+              std::vector<std::string>{c.message});
+    EXPECT_EQ(StoredRows(), stored);
+    EXPECT_EQ(a.Boxes().notes, c.notesShown);
+    // Having said so, the first no longer acts on the record it showed: a second try changes
+    // nothing either.
+    Answering(a, {}, item.Click);
+    if (std::string(c.message).find("deleted this") != std::string::npos) {
+        EXPECT_EQ(StoredRows(), stored);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TwoQrx,
+    ::testing::Values(TwoQrxCase{"UpdateOfARowDeletedAndItsNumberAdded", DeleteAndAdd, false,
+                                 kUpdateDeleted, kAfterDeleteAndAdd, "typed"},
+                      TwoQrxCase{"DeleteOfARowDeletedAndItsNumberAdded", DeleteAndAdd, true,
+                                 kDeleteDeleted, kAfterDeleteAndAdd, "typed"},
+                      TwoQrxCase{"UpdateOfAChangedRow", ChangeState, false, kUpdateChanged,
+                                 kAfterChange, "Boston notes"},
+                      TwoQrxCase{"DeleteOfAChangedRow", ChangeState, true, kDeleteChanged,
+                                 kAfterChange, "Boston notes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What another program (the sqlite3 shell) does while qrx shows a record; each statement runs
+// on the file named first.
+testsupport::ProcessResult Shell(const std::filesystem::path& dir, const char* file,
+                                 const std::string& sql) {
+    return testsupport::RunProcess(SQLITE3_SHELL, {"-cmd", ".load " QRXTEXT_EXTENSION, file, sql},
+                                   dir);
+}
+
+// Update passes the memo by: a memo another program stored meanwhile stays whole, however
+// long (MemoRecord holds 16,384 characters).
+TEST(UpdateRecord, LeavesTheStoredMemoAsAnotherProgramWroteIt) {
     Program qrx;
     MakeFixture();
     qrx.Start();
-    ShowNth(qrx, 1);        // 36310
-    qrx.P().engine.Idle();  // qrx waits for a key, and another program deletes the row
-    {
-        zipdb::Engine other;
-        other.OpenTable(base::PathFor("QRX.DBZ"), "QRXInfo", 1, zipdb::QRXInfoLayout());
-        other.SetIndex(1, "ZIP");
-        other.SeekEqual(1, {"36310"});
-        other.Delete(1);
-    }
-    const Stored stored = StoredRows();
+    ShowNth(qrx, 1);  // 36310, "Henry memo"
+    qrx.P().engine.Idle();
+    ASSERT_EQ(Shell(qrx.Dir(), "MEMO.DBZ",
+                    "UPDATE MEMO SET MemoText = 'from elsewhere ' || printf('%.*c', 290002 - 15, "
+                    "'x') WHERE ZipCode = '36310';")
+                  .exitStatus,
+              0);
     qrx.F().txtNotes.SetText("typed");
-    for (screen::MenuItem* item : {&qrx.F().mnuEdit, &qrx.F().mnuConfirmDelete}) {
-        const auto messages = Messages(Answering(qrx, {}, item->Click));
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_NE(messages[0].find("\r\nThe record shown is no longer in the zip code table."),
-                  std::string::npos)
-            << messages[0];
-        EXPECT_EQ(StoredRows(), stored);
-        EXPECT_EQ(qrx.Boxes().notes, "typed");
+    EXPECT_TRUE(Messages(Answering(qrx, {}, qrx.F().mnuEdit.Click)).empty());
+    EXPECT_EQ(Shell(qrx.Dir(), "MEMO.DBZ",
+                    "SELECT length(MemoText), substr(MemoText, 1, 14) FROM MEMO WHERE ZipCode = "
+                    "'36310';")
+                  .out,
+              "290002|from elsewhere\n");
+    EXPECT_EQ(StoredRows().extras, Replaced(kExtras, 0, "36310|4.5%|typed|H1|H2"));
+}
+
+// A trigger the sqlite3 shell adds while qrx runs: the next write checks the file again and
+// refuses it with the message start-up gives, before the trigger could run.
+TEST(UpdateRecord, ATriggerAnotherProgramAddedIsRefusedBeforeItRuns) {
+    Program qrx;
+    MakeFixture();
+    qrx.Start();
+    qrx.P().engine.Idle();
+    ASSERT_EQ(Shell(qrx.Dir(), "QRX.DBZ",
+                    "CREATE TRIGGER wipe AFTER UPDATE ON QRXInfo BEGIN DELETE FROM QRXInfo; END;")
+                  .exitStatus,
+              0);
+    qrx.F().txtNotes.SetText("typed");
+    try {
+        Answering(qrx, {}, qrx.F().mnuEdit.Click);
+        ADD_FAILURE() << "no error";
+    } catch (const zipdb::EngineError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "QRX.DBZ: the database file is damaged (extra trigger wipe); repair it with "
+                  "isamrepr");
     }
+    // Read by the shell: the engine refuses the file now.
+    EXPECT_EQ(Shell(qrx.Dir(), "QRX.DBZ", "SELECT count(*) FROM QRXInfo;").out, "6\n");
+    EXPECT_EQ(Shell(qrx.Dir(), "TAX.DBZ", "SELECT count(*) FROM TAXinfo;").out, "6\n");
+}
+
+// qrxgen, a repair or a pack puts a new QRX.DBZ in place while qrx runs: qrx says so for the
+// next write and the next move, naming the file, instead of a read-only error or old rows.
+TEST(QrxOnAReplacedFile, SaysSoForTheNextWriteAndMove) {
+    Program qrx;
+    MakeFixture();
+    qrx.Start();
+    qrx.P().engine.Idle();
+    std::filesystem::copy_file("QRX.DBZ", "NEW.DBZ");
+    std::filesystem::rename("NEW.DBZ", "QRX.DBZ");
+    const std::string said = "QRX.DBZ: another program replaced or removed this file";
+    const auto add = Messages(Answering(qrx, {}, qrx.F().mnuAdd.Click));
+    ASSERT_EQ(add.size(), 1u);
+    EXPECT_NE(add[0].find(said), std::string::npos) << add[0];
+    EXPECT_NE(add[0].find("quit the program and start it again"), std::string::npos) << add[0];
+    qrx.P().engine.Idle();
+    const auto move = Messages(Answering(qrx, {}, [&] { qrx.Key(key::PageDown); }));
+    ASSERT_EQ(move.size(), 1u);
+    EXPECT_NE(move[0].find(said), std::string::npos) << move[0];
+    EXPECT_EQ(StoredRows(), kStored);
 }
 
 // The table may stand elsewhere than on the row shown; the edits act on the row shown.

@@ -118,7 +118,15 @@ std::ostream& operator<<(std::ostream& os, const Shown& s) {
 }
 
 Program::Program()
-    : chdir_(dir_.Path()),
+    : ownDir_(std::in_place),
+      dir_(ownDir_->Path()),
+      chdir_(dir_),
+      app_(std::make_unique<screen::Application>(view_)),
+      program_(std::make_unique<lookup::LookupProgram>(*app_, "")) {}
+
+Program::Program(const std::filesystem::path& folder)
+    : dir_(folder),
+      chdir_(dir_),
       app_(std::make_unique<screen::Application>(view_)),
       program_(std::make_unique<lookup::LookupProgram>(*app_, "")) {}
 

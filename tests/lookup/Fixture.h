@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,9 +47,12 @@ std::ostream& operator<<(std::ostream& os, const Shown& s);
 class Program {
 public:
     Program();
+    // A qrx on the folder of another one (`Dir()` of it): another program on the same
+    // files, with its own engine and window; it must end before the one that made the folder.
+    explicit Program(const std::filesystem::path& folder);
     ~Program();
 
-    const std::filesystem::path& Dir() const { return dir_.Path(); }
+    const std::filesystem::path& Dir() const { return dir_; }
     // Binds the commands and runs start-up (the Load event) with `commandLine`; returns once
     // the scripted input is used up.
     void Start(const std::string& commandLine = "");
@@ -68,7 +72,8 @@ public:
     screen::HeadlessView& View() { return view_; }
 
 private:
-    testsupport::TempDir dir_;
+    std::optional<testsupport::TempDir> ownDir_;
+    std::filesystem::path dir_;
     testsupport::ScopedChdir chdir_;
     screen::HeadlessView view_;
     std::unique_ptr<screen::Application> app_;

@@ -2,8 +2,14 @@
 // the keyboard, printing to the file QRX_PRINTER names or through a real print queue.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 #include "tests/lookup/Fixture.h"
@@ -11,6 +17,8 @@
 #include "tests/lookup/print/PrivateCups.h"
 #include "tests/support/Process.h"
 #include "tests/support/Tmux.h"
+#include "zipdb/Engine.h"
+#include "zipdb/Layout.h"
 
 namespace lookuptest {
 namespace {
@@ -33,7 +41,8 @@ void MakeSaintJoseph(const std::filesystem::path& dir) {
     AddMemo("MEMO.DBZ", "49139", "Closed in winter.\r\nOK");
 }
 
-// qrx in `dir` with the environment settings given ("NAME=value" each).
+// qrx in `dir` with the environment settings given ("NAME=value" each); the pane's process
+// is qrx itself (the session execs env, env execs qrx).
 std::string QrxWith(const std::vector<std::string>& settings) {
     std::string command = "env";
     for (const std::string& setting : settings) command += " '" + setting + "'";
@@ -61,6 +70,128 @@ std::string WaitForFile(const std::filesystem::path& file, const std::string& ex
     }
     return text;
 }
+
+// Waits, a little at a time for at most 10 seconds, until `done` holds.
+template <typename Condition>
+bool WaitUntil(Condition done) {
+    for (int i = 0; i < 500; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+// Whether a process of the process group `group` still runs (a zombie no longer does).
+bool GroupLives(pid_t group) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), {});
+        const std::size_t end = stat.rfind(')');
+        if (end == std::string::npos) continue;
+        std::istringstream fields(stat.substr(end + 1));
+        std::string state;
+        long parent = 0, processGroup = 0;
+        fields >> state >> parent >> processGroup;
+        if (processGroup == group && state != "Z" && state != "X") return true;
+    }
+    return false;
+}
+
+// The State Table of a state of 4000 cities, printed to a printer command (fake-lp) that
+// takes nothing until the file "go" exists: the listing waits for the printer with most
+// of its rows still to print.
+class BlockedListing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        {
+            zipdb::Engine engine;  // one transaction: a few milliseconds, not a commit a row
+            engine.OpenTable(dir_.Path() / "QRX.DBZ", "QRXInfo", 2, zipdb::QRXInfoLayout());
+            engine.BeginBulk(2);
+            zipdb::ZipRecord r;
+            for (int i = 0; i < 4000; ++i) {
+                const std::string n = std::to_string(10000 + i);
+                r.SetZipCode(n);
+                r.SetState("ZZ");
+                r.SetArea("Place " + n);
+                r.SetCity("Town " + n);
+                r.SetCounty("Big");
+                r.SetAreaCode("555");
+                engine.Insert(2, r);
+            }
+            for (const auto& index : zipdb::QRXInfoIndexes()) {
+                engine.CreateIndex(2, index.name, false, index.columns);
+            }
+        }
+        qrx_.emplace(QrxWith({"QRX_PRINTER=|fake-lp", "FAKE_LP_MODE=wait",
+                              "FAKE_LP_DIR=" + dir_.Path().string(),
+                              "PATH=" + std::string(PRINT_TEST_DIR) + ":" + std::getenv("PATH")}),
+                     dir_.Path());
+        ASSERT_TRUE(qrx_->WaitFor("City/Place:")) << qrx_->ScreenText();
+        qrx_->SendKeys({"M-r"});
+        ASSERT_TRUE(qrx_->WaitFor("State Table")) << qrx_->ScreenText();
+        qrx_->SendKeys({"e"});
+        ASSERT_TRUE(qrx_->WaitFor("State Table for:")) << qrx_->ScreenText();
+        qrx_->SendText("zz");
+        qrx_->SendKeys({"Enter"});
+        ASSERT_TRUE(qrx_->WaitFor("Printing")) << qrx_->ScreenText();
+        ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(File("pid")); }));
+        printer_ = std::stoi(ReadFile(File("pid")));  // its own session and process group
+    }
+    std::filesystem::path File(const char* name) const { return dir_.Path() / name; }
+
+    TempDir dir_;
+    std::optional<TmuxSession> qrx_;
+    pid_t printer_ = 0;
+};
+
+// While qrx waits for the printer the files are free: another program can write them.
+// Escape or Ctrl+C asks; Yes stops the job, kills the printer command and says nothing more.
+TEST_F(BlockedListing, StoppedByTheUser) {
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto result = testsupport::RunProcess(
+            SQLITE3_SHELL, {"QRX.DBZ", "BEGIN EXCLUSIVE; COMMIT;"}, dir_.Path());
+        return result.exitStatus == 0;
+    })) << "qrx holds the file while it waits for the printer";
+    qrx_->SendKeys({"C-c"});
+    ASSERT_TRUE(qrx_->WaitFor("Stop printing?")) << qrx_->ScreenText();
+    qrx_->SendKeys({"Enter"});  // Yes
+    EXPECT_TRUE(WaitUntil([&] { return !GroupLives(printer_); })) << "the printer command lives";
+    qrx_->WaitQuiet();
+    const std::string screen = qrx_->ScreenText();
+    EXPECT_EQ(screen.find("Printing"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Error"), std::string::npos) << screen;
+    EXPECT_FALSE(qrx_->Exited());
+    EXPECT_FALSE(std::filesystem::exists(File("input")));
+}
+
+TEST_F(BlockedListing, EscapeAsksToo) {
+    qrx_->SendKeys({"Escape"});
+    ASSERT_TRUE(qrx_->WaitFor("Stop printing?")) << qrx_->ScreenText();
+    qrx_->SendKeys({"Tab", "Enter"});  // No: the listing goes on waiting
+    qrx_->WaitQuiet();
+    EXPECT_NE(qrx_->ScreenText().find("Printing"), std::string::npos) << qrx_->ScreenText();
+    EXPECT_TRUE(GroupLives(printer_));
+    std::ofstream(File("go")).flush();  // the printer takes the whole report
+    const std::string end = "***** End of Report *****";
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(File("input")).find(end) != std::string::npos; }));
+}
+
+// Ended from outside while the listing waits: the printer command goes with qrx, so the
+// part of the report it was given is never printed.
+class EndedBySignal : public BlockedListing, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndedBySignal, TheJobGoesWithTheProgram) {
+    ASSERT_EQ(kill(std::stoi(qrx_->Query("#{pane_pid}")), GetParam()), 0);
+    ASSERT_TRUE(WaitUntil([&] { return qrx_->Exited(); })) << qrx_->ScreenText();
+    EXPECT_TRUE(WaitUntil([&] { return !GroupLives(printer_); })) << "the printer command lives";
+    std::ofstream(File("go")).flush();  // nobody is left to take the report
+    EXPECT_FALSE(std::filesystem::exists(File("input"))) << "a half report was queued";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 // A listing, then the single-entry report of the record the window then shows (the last
 // zip code of the city, its memo's last line of two characters included), both appended to

@@ -16,14 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(SplitCommandLineTest, WordsAtBlanks) {
-    using Words = std::vector<std::string>;
-    EXPECT_EQ(SplitCommandLine(""), Words{});
-    EXPECT_EQ(SplitCommandLine("   "), Words{});
-    EXPECT_EQ(SplitCommandLine("QRX.DBZ stt.bak"), (Words{"QRX.DBZ", "stt.bak"}));
-    EXPECT_EQ(SplitCommandLine("  a   b;c  $x "), (Words{"a", "b;c", "$x"}));
-}
-
 class ToolTest : public ::testing::Test {
 protected:
     void Script(const std::string& name, const std::string& body) {

@@ -11,6 +11,7 @@
 
 #include "EngineFixture.h"
 #include "RawSqlite.h"
+#include "zipdb/Coordinates.h"
 #include "zipdb/Engine.h"
 
 namespace zipdb {
@@ -178,6 +179,43 @@ TEST(CheckOtherFiles, AnotherTableNeedsEngineIndexesOnly) {
     EXPECT_EQ(Joined(Check("CODES.DBZ").problems),
               "the index OnText is not an index of the engine | the index Plain is not an index "
               "of the engine");
+}
+
+// The coordinate tables beside QRXInfo: sound as the generator writes them, all or none;
+// anywhere else, or altered, or in part, they are damage.
+TEST(CheckCoordinates, AcceptedBesideQRXInfoExactly) {
+    struct CoordinateCase {
+        const char* name;
+        const char* table;
+        std::string damage;
+        std::string problems;
+    };
+    const std::vector<CoordinateCase> cases = {
+        {"sound", "QRXInfo", "", ""},
+        {"the box table dropped", "QRXInfo", "DROP TABLE qrx_geo_box",
+         "the coordinate table entry qrx_geo_box is missing | the coordinate table entry "
+         "qrx_geo_box_rowid is missing | the coordinate table entry qrx_geo_box_node is missing "
+         "| the coordinate table entry qrx_geo_box_parent is missing"},
+        {"a column altered", "QRXInfo",
+         kEdit + "replace(sql, 'accuracy INTEGER', 'accuracy TEXT') WHERE name = 'qrx_geo'",
+         "the coordinate table entry qrx_geo is altered"},
+        {"a shadow table altered", "QRXInfo",
+         kEdit + "replace(sql, 'parentnode', 'parent') WHERE name = 'qrx_geo_box_parent'",
+         "the coordinate table entry qrx_geo_box_parent is altered"},
+        {"an index on them", "QRXInfo", "CREATE INDEX near ON qrx_geo(latitude)",
+         "extra index near"},
+        {"beside another table", "TAXinfo", "",
+         "extra table qrx_geo | extra table qrx_geo_box | extra table qrx_geo_box_rowid | extra "
+         "table qrx_geo_box_node | extra table qrx_geo_box_parent"},
+    };
+    for (const CoordinateCase& c : cases) {
+        test::TempFolder folder;
+        CreateTableFile("FILE.DBZ", *FindSystemTable(c.table));
+        WriteCoordinates("FILE.DBZ", {{"49085", {42.1097, -86.4804}, 4}});
+        if (!c.damage.empty()) Damage("FILE.DBZ", c.damage);
+        EXPECT_EQ(Joined(Check("FILE.DBZ").problems), c.problems) << c.name;
+        EXPECT_EQ(Joined(Check("FILE.DBZ", "t4").problems), c.problems) << c.name;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "EngineFixture.h"
+#include "KillVfs.h"
 #include "RawSqlite.h"
 
 namespace zipdb {
@@ -386,6 +387,190 @@ TEST_F(EngineTest, ElevenTablesAtATime) {
     engine_->CloseTable(0);
     engine_->OpenTable("T11.DBZ", "MEMO", 11, MEMOLayout());
     EXPECT_EQ(engine_->RecordCount(11), 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Two programs on one folder: row numbers, replaced files and schema changes
+
+// The engine's error of `work`, or "no error".
+std::string ErrorOf(const std::function<void()>& work, ErrorKind* kind = nullptr) {
+    try {
+        work();
+    } catch (const EngineError& e) {
+        if (kind) *kind = e.Kind();
+        return e.what();
+    }
+    return "no error";
+}
+
+struct RowNumberCase {
+    const char* name;
+    int rows;            // before the highest is deleted
+    bool otherDeletes;   // another connection deletes it (else the first one)
+    bool reopenBetween;  // the deleting engine is closed and opened again before the insert
+};
+
+void PrintTo(const RowNumberCase& c, std::ostream* os) { *os << c.name; }
+
+class RowNumbers : public EngineTest, public ::testing::WithParamInterface<RowNumberCase> {};
+
+// A program showing a row finds it again by its number: a new row never takes the number of
+// one deleted, whoever deleted it and whenever.
+TEST_P(RowNumbers, AreNeverGivenTwice) {
+    const RowNumberCase& c = GetParam();
+    OpenZip();
+    for (int i = 0; i < c.rows; ++i) Add({"1000" + std::to_string(i), "City"});
+    engine_->SetIndex(kZip, "");
+    engine_->MoveLast(kZip);
+    const std::int64_t shown = engine_->Bookmark(kZip);
+    engine_->Idle();
+    auto other = std::make_unique<Engine>();
+    other->OpenTable("QRX.DBZ", "QRXInfo", kZip, QRXInfoLayout());
+    Engine& deleting = c.otherDeletes ? *other : *engine_;
+    deleting.MoveToBookmark(kZip, shown);
+    deleting.Delete(kZip);
+    if (c.reopenBetween) {
+        deleting.CloseAll();
+        deleting.OpenTable("QRX.DBZ", "QRXInfo", kZip, QRXInfoLayout());
+    }
+    deleting.Insert(kZip, test::MakeRecord({"99950", "Ketchikan"}));
+    deleting.SetIndex(kZip, "");
+    deleting.MoveLast(kZip);
+    EXPECT_GT(deleting.Bookmark(kZip), shown);
+    deleting.Idle();
+    engine_->MoveToBookmark(kZip, shown);
+    EXPECT_TRUE(engine_->AtEnd(kZip));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RowNumbers,
+                         ::testing::Values(RowNumberCase{"TheSameEngine", 3, false, false},
+                                           RowNumberCase{"AnotherConnection", 3, true, false},
+                                           RowNumberCase{"AnotherConnectionOpenedAgain", 3, true,
+                                                         true},
+                                           RowNumberCase{"TheOnlyRowOpenedAgain", 1, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file written before row numbers were kept past deletions (its layout record has the
+// rowid 1, as every new file's) opens and numbers on from its highest row.
+TEST_F(EngineTest, AFileWithoutDeletionsNumbersOnFromItsHighestRow) {
+    OpenZip();
+    Add({"10001", "A"});
+    Add({"10002", "B"});
+    engine_->CloseAll();
+    EXPECT_EQ(test::Query("QRX.DBZ", "SELECT rowid FROM qrx_layout"), "1");
+    Reopen();
+    Add({"10003", "C"});
+    engine_->SetIndex(kZip, "");
+    engine_->MoveLast(kZip);
+    EXPECT_EQ(engine_->Bookmark(kZip), 3);
+}
+
+struct ReplacedCase {
+    const char* name;
+    std::function<void()> replace;  // what another program does to QRX.DBZ
+};
+
+void PrintTo(const ReplacedCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplacedFile : public EngineTest, public ::testing::WithParamInterface<ReplacedCase> {};
+
+// A file another program renamed over the open one (a new database, a repair, a pack) or
+// removed: reads and writes say so, instead of going on with the old file.
+TEST_P(ReplacedFile, IsNoticedByTheNextReadAndWrite) {
+    OpenZip();
+    Add({"10001", "Old"});
+    engine_->Idle();
+    GetParam().replace();
+    const std::string said =
+        "QRX.DBZ: another program replaced or removed this file after it was opened (a new "
+        "database, a repair or a pack), so what is shown may be out of date and nothing can be "
+        "written into it; quit the program and start it again";
+    ErrorKind kind{};
+    EXPECT_EQ(ErrorOf([&] { engine_->MoveFirst(kZip); }, &kind), said);
+    EXPECT_EQ(kind, ErrorKind::Replaced);
+    engine_->Idle();
+    EXPECT_EQ(ErrorOf([&] { Add({"10002", "Lost"}); }), said);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplacedFile,
+    ::testing::Values(ReplacedCase{"RenamedOver",
+                                   [] {
+                                       CreateTableFile("NEW.DBZ", SystemTables()[0]);
+                                       std::filesystem::rename("NEW.DBZ", "QRX.DBZ");
+                                   }},
+                      ReplacedCase{"Removed", [] { std::filesystem::remove("QRX.DBZ"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SchemaCase {
+    const char* name;
+    const char* sql;    // another program's change, while the engine is open
+    const char* error;  // of the next write ("no error": it is written)
+};
+
+void PrintTo(const SchemaCase& c, std::ostream* os) { *os << c.name; }
+
+class SchemaChanged : public EngineTest, public ::testing::WithParamInterface<SchemaCase> {};
+
+// Another program changes the schema while the table is open: the next write checks the file
+// again, as opening it would, and writes nothing into a file the check refuses (a trigger of
+// it would run with the write).
+TEST_P(SchemaChanged, IsCheckedAgainBeforeTheNextWrite) {
+    const SchemaCase& c = GetParam();
+    OpenZip();
+    Add({"10001", "A"});
+    Add({"10002", "B"});
+    engine_->Idle();
+    ASSERT_EQ(test::Execute("QRX.DBZ", c.sql), SQLITE_OK);
+    engine_->SetIndex(kZip, "City");
+    engine_->MoveFirst(kZip);
+    ErrorKind kind{};
+    EXPECT_EQ(ErrorOf([&] { engine_->Delete(kZip); }, &kind), c.error);
+    const bool refused = std::string(c.error) != "no error";
+    EXPECT_EQ(test::Query("QRX.DBZ", "SELECT City FROM QRXInfo ORDER BY qrx_row"),
+              refused ? "A|B" : "B");
+    if (!refused) return;
+    EXPECT_EQ(kind, ErrorKind::Damaged);
+    // The message opening the file gives.
+    Engine fresh;
+    EXPECT_EQ(ErrorOf([&] { fresh.OpenTable("QRX.DBZ", "QRXInfo", kZip, QRXInfoLayout()); }),
+              c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SchemaChanged,
+    ::testing::Values(
+        SchemaCase{"ATrigger",
+                   "CREATE TRIGGER wipe AFTER DELETE ON QRXInfo BEGIN DELETE FROM QRXInfo; END",
+                   "QRX.DBZ: the database file is damaged (extra trigger wipe); repair it with "
+                   "isamrepr"},
+        SchemaCase{"AView", "CREATE VIEW v AS SELECT * FROM QRXInfo",
+                   "QRX.DBZ: the database file is damaged (extra view v); repair it with "
+                   "isamrepr"},
+        // Dropped and made again as the engine makes it: the file is sound.
+        SchemaCase{"AnIndexMadeAgain",
+                   "DROP INDEX Place; CREATE INDEX \"Place\" ON \"QRXInfo\"(\"Area\" COLLATE "
+                   "QRXTEXT, \"State\" COLLATE QRXTEXT, qrx_row)",
+                   "no error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A rollback that cannot read the indexes back leaves the table failed: the next operation
+// says so instead of paging in insertion order.
+TEST_F(EngineTest, ATableWhoseIndexesCannotBeReadAgainAfterARollbackFails) {
+    test::KillVfs vfs;
+    OpenZip();
+    Add({"10001", "A"});
+    engine_->BeginTransaction({kZip});
+    engine_->CreateIndex(kZip, "Extra", false, {"County"});
+    test::KillVfs::FailLocks(true);
+    engine_->RollbackTransaction();
+    test::KillVfs::FailLocks(false);
+    const std::string said = ErrorOf([&] { engine_->SetIndex(kZip, "City"); });
+    EXPECT_NE(said.find("QRX.DBZ: the indexes could not be read again after a change was undone"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(ErrorOf([&] { engine_->MoveFirst(kZip); }), said);
+    engine_->CloseTable(kZip);  // closing still works
 }
 
 }  // namespace

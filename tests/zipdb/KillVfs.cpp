@@ -14,6 +14,7 @@ namespace {
 
 std::int64_t steps = 0;
 std::int64_t killAtStep = 0;
+bool failLocks = false;
 sqlite3_vfs* real = nullptr;
 sqlite3_vfs shim;
 
@@ -49,7 +50,10 @@ int Sync(sqlite3_file* f, int flags) { return Step(Real(f)->pMethods->xSync(Real
 int FileSize(sqlite3_file* f, sqlite3_int64* size) {
     return Real(f)->pMethods->xFileSize(Real(f), size);
 }
-int Lock(sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); }
+int Lock(sqlite3_file* f, int level) {
+    if (failLocks) return SQLITE_IOERR_LOCK;
+    return Real(f)->pMethods->xLock(Real(f), level);
+}
 int Unlock(sqlite3_file* f, int level) { return Real(f)->pMethods->xUnlock(Real(f), level); }
 int CheckReservedLock(sqlite3_file* f, int* out) {
     return Real(f)->pMethods->xCheckReservedLock(Real(f), out);
@@ -153,6 +157,8 @@ void KillVfs::Arm(std::int64_t killAt) {
 }
 
 std::int64_t KillVfs::Steps() { return steps; }
+
+void KillVfs::FailLocks(bool on) { failLocks = on; }
 
 std::int64_t RunKilledAt(std::int64_t killAt, const std::function<void()>& work) {
     int pipeFds[2];

@@ -21,6 +21,9 @@ public:
     // number `killAt` (counted from 1).
     static void Arm(std::int64_t killAt = 0);
     static std::int64_t Steps();  // counted since the last Arm
+    // While on, every lock SQLite asks for fails with an I/O error, as when the file's
+    // locks go away under the program: how a test makes reading fail after a rollback.
+    static void FailLocks(bool on);
 };
 
 // Runs `work` in a child process with KillVfs armed to kill at step `killAt` (0: never),

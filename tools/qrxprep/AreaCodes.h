@@ -12,9 +12,6 @@
 
 namespace qrxprep {
 
-// Great-circle distance in kilometres between two points given in degrees.
-double GreatCircleKm(double latitude1, double longitude1, double latitude2, double longitude2);
-
 class NearestAreaCode {
 public:
     explicit NearestAreaCode(const std::vector<AreaCodeCentroid>& codes);

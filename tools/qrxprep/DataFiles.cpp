@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -33,6 +34,12 @@ std::string Describe(unsigned code) {
     else
         std::snprintf(text, sizeof text, "code %u", code);
     return text;
+}
+
+// The shortest text that reads back as the same number ("42.1097", "-7.6").
+std::string DegreesText(double degrees) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, degrees).ptr);
 }
 
 }  // namespace
@@ -78,8 +85,11 @@ std::array<std::string, 9> BuildDataFiles(const std::vector<ZipLine>& lines) {
         }
         ++lineInFile;
         stored.clear();
-        const std::array<const std::string*, 6> fields = {
-            &line.zipCode, &line.state, &line.area, &line.city, &line.county, &line.areaCode};
+        const std::string latitude = DegreesText(line.latitude);
+        const std::string longitude = DegreesText(line.longitude);
+        const std::array<const std::string*, 9> fields = {
+            &line.zipCode,  &line.state, &line.area, &line.city,    &line.county,
+            &line.areaCode, &latitude,   &longitude, &line.accuracy};
         // qrxgen stops splitting a line at its first empty field, so an empty field with
         // more after it is written as one blank, which it stores as the empty column.
         std::size_t last = fields.size();

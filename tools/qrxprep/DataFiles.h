@@ -1,6 +1,8 @@
 #pragma once
 // The nine data files QRX1.DAT to QRX9.DAT: the lines spread evenly over them in order,
-// each line "ZipCode|State|Area|City|County|AreaCode" in ISO-8859-1, every character but
+// each line "ZipCode|State|Area|City|County|AreaCode|Latitude|Longitude|Accuracy" (qrxgen
+// keeps the last three beside QRXInfo; the accuracy mark is left out when the source has
+// none) in ISO-8859-1, every character but
 // CR, LF, blank and "|" lowered by ShiftAmount, ended by CR LF. An empty field before a
 // non-empty one is written as one blank (an empty field would end the line for qrxgen).
 

@@ -143,6 +143,8 @@ std::vector<PostalCode> ReadPostalCodes(const std::filesystem::path& file,
         code.county = f[5];
         if (!ParseDegrees(f[9], code.latitude) || !ParseDegrees(f[10], code.longitude))
             BadLine(file, number, "bad latitude or longitude");
+        if (!f[11].empty() && !IsDigits(f[11], 1)) BadLine(file, number, "bad accuracy mark");
+        code.accuracy = f[11];
         code.sourceFile = name;
         code.sourceLine = number;
         codes.push_back(std::move(code));

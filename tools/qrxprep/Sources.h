@@ -30,6 +30,7 @@ struct PostalCode {
     std::string county;     // empty for military codes
     double latitude = 0;
     double longitude = 0;
+    std::string accuracy;    // GeoNames' mark: "1" estimated, "4", "6", or empty (none given)
     std::string sourceFile;  // file name and 1-based line, for messages
     int sourceLine = 0;
 };

@@ -25,10 +25,9 @@ std::string MilitaryState(const std::string& place, const std::string& zipCode) 
     return StateInName(place);
 }
 
-std::string MilitaryPlace(const std::string& place, const std::string& state) {
-    const std::string named = StateInName(place);
-    if (named.empty() || named == state) return place;
-    return place.substr(0, place.size() - named.size()) + state;
+std::string MilitaryCity(const std::string& place) {
+    const std::string first = place.substr(0, place.find(' '));
+    return first == "APO" || first == "FPO" || first == "DPO" ? first : place;
 }
 
 std::vector<ZipLine> BuildZipLines(const std::vector<PostalCode>& postalCodes,
@@ -55,8 +54,11 @@ std::vector<ZipLine> BuildZipLines(const std::vector<PostalCode>& postalCodes,
         if (line.state.empty())
             throw PrepError(code.sourceFile + " line " + std::to_string(code.sourceLine) +
                             ": no state for zip code " + code.zipCode);
-        line.city = code.stateCode.empty() ? MilitaryPlace(code.place, line.state) : code.place;
+        line.city = code.stateCode.empty() ? MilitaryCity(code.place) : code.place;
         line.county = code.county;
+        line.latitude = code.latitude;
+        line.longitude = code.longitude;
+        line.accuracy = code.accuracy;
         auto primary = primaryAreaCodes.find(code.zipCode);
         if (code.stateCode.empty()) {
             line.areaCodeFrom = AreaCodeFrom::None;  // military

@@ -19,7 +19,8 @@ namespace qrxprep {
 // Where a line's area code came from.
 enum class AreaCodeFrom { ExchangeList, Centroid, None };
 
-// The six fields of a data line, UTF-8, and where the line came from (for messages).
+// The fields of a data line, UTF-8, and where the line came from (for messages): the six
+// of QRXInfo, then the zip code's location and GeoNames' accuracy mark.
 struct ZipLine {
     std::string zipCode;
     std::string state;
@@ -27,6 +28,9 @@ struct ZipLine {
     std::string city;
     std::string county;
     std::string areaCode;
+    double latitude = 0;
+    double longitude = 0;
+    std::string accuracy;
     AreaCodeFrom areaCodeFrom = AreaCodeFrom::None;
     std::string sourceFile;  // where the postal code came from, for messages
     int sourceLine = 0;
@@ -38,9 +42,10 @@ struct ZipLine {
 // such codes with another one (96201, in Korea, is "APO AA").
 std::string MilitaryState(const std::string& place, const std::string& zipCode);
 
-// A military place name whose last word is another military state than `state` gets
-// `state` there instead ("APO AA" in 96201 becomes "APO AP").
-std::string MilitaryPlace(const std::string& place, const std::string& state);
+// The city of a military zip code as the postal service writes it: "APO", "FPO" or "DPO",
+// the first word of the place name ("APO AE", "APO STA"); the state goes in the state
+// column. A name that starts with none of them stays as it is.
+std::string MilitaryCity(const std::string& place);
 
 // Lines in zip code order. A zip code listed twice in the postal codes keeps its first
 // entry. Throws PrepError for a postal code whose state cannot be told.

@@ -5,6 +5,7 @@
 
 #include "base/NoCase.h"
 #include "base/SafeText.h"
+#include "zipdb/Coordinates.h"
 #include "zipdb/FileFormat.h"
 #include "zipdb/repair/FileHeader.h"
 #include "zipdb/repair/Sqlite.h"
@@ -37,9 +38,10 @@ std::vector<SchemaEntry> ReadSchema(const PageReader& pages) {
     return entries;
 }
 
+// Names that are never the data table: SQLite's own, the layout table, the coordinates.
 bool IsReserved(std::string_view name) {
     return base::StartsWithNoCase(name, "sqlite_") ||
-           base::EqualNoCase(name, fileformat::kLayoutTable);
+           base::EqualNoCase(name, fileformat::kLayoutTable) || IsCoordinateEntry(name);
 }
 
 struct LayoutRecord {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,40 @@ TEST_F(FrmMainTest, ControlsHaveTheirTabOrderAndMenusTheirItems) {
     EXPECT_EQ(w.mnuTop.shortcutShift, CtrlMask);
     EXPECT_TRUE(w.mnuQuit.items.empty());
     EXPECT_EQ(w.form.MenuBar().size(), 7u);
+}
+
+// Each menu's items stand in their order: a member line moved in FrmMain.h moves its item.
+TEST_F(FrmMainTest, EveryMenuHoldsItsItemsInOrder) {
+    struct Menu {
+        const char* entry;
+        std::vector<std::string> items;  // captions without access-key marks and shortcuts
+    } const menus[] = {
+        {"mnuData",
+         {"Add", "Bottom", "Clear Form", "Delete", "Update", "Next", "Previous", "Record Count",
+          "Top"}},
+        {"mnuIndex", {"City", "State", "Zip"}},
+        {"mnuReports",
+         {"Single Entry", "State-City Table", "State-County Table", "State Table",
+          "Area Code Table"}},
+        {"mnuSearch",
+         {"Quick Search", "State and City", "Zip Code", "State", "City", "State and County",
+          "County", "Place Name", "Area Code"}},
+        {"mnuUtils", {"Edit User Field Name", "Reindex the Databases"}},
+        {"mnuInfo", {"Program Version", "Print Registration Form"}},
+        {"mnuQuit", {}},
+    };
+    ASSERT_EQ(w.form.MenuBar().size(), std::size(menus));
+    for (std::size_t i = 0; i < std::size(menus); ++i) {
+        const screen::MenuItem& entry = *w.form.MenuBar()[i];
+        EXPECT_EQ(entry.name, menus[i].entry);
+        std::vector<std::string> captions;
+        for (const auto& item : entry.items) {
+            std::string text = item->caption.substr(0, item->caption.find('\t'));
+            std::erase(text, '&');
+            captions.push_back(text);
+        }
+        EXPECT_EQ(captions, menus[i].items) << menus[i].entry;
+    }
 }
 
 }  // namespace

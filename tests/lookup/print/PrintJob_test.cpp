@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <optional>
 #include <thread>
 
@@ -134,15 +136,23 @@ TEST_F(PrintJobTest, UnsetOrEmptyMeansLpWhenInstalledOtherwiseQrxPrn) {
     EXPECT_EQ(print::PrinterDestination().name, "|fake-lp -d office");
 }
 
-TEST_F(PrintJobTest, TimeLimitSetting) {
-    const std::pair<std::optional<std::string>, std::chrono::milliseconds> cases[] = {
-        {std::nullopt, print::kPrinterTimeLimit}, {"250", 250ms},
-        {"0", print::kPrinterTimeLimit},          {"-5", print::kPrinterTimeLimit},
-        {"2s", print::kPrinterTimeLimit},         {"", print::kPrinterTimeLimit},
-    };
+TEST_F(PrintJobTest, TimeLimitSettings) {
+    const std::pair<std::optional<std::string>, std::optional<std::chrono::milliseconds>> cases[] =
+        {
+            {std::nullopt, std::nullopt}, {"250", 250ms},       {"0", std::nullopt},
+            {"-5", std::nullopt},         {"2s", std::nullopt}, {"", std::nullopt},
+        };
     for (const auto& [setting, limit] : cases) {
-        ScopedEnv env("QRX_PRINTER_TIMEOUT_MS", setting);
-        EXPECT_EQ(print::PrinterTimeLimit(), limit) << setting.value_or("unset");
+        ScopedEnv noProgress("QRX_PRINTER_TIMEOUT_MS", setting);
+        ScopedEnv wholeJob("QRX_PRINTER_JOB_TIMEOUT_MS", std::nullopt);
+        EXPECT_EQ(print::PrinterTimeLimit(), limit.value_or(print::kPrinterTimeLimit));
+        EXPECT_EQ(print::PrinterJobLimit(), print::kPrinterJobLimit);
+    }
+    for (const auto& [setting, limit] : cases) {
+        ScopedEnv noProgress("QRX_PRINTER_TIMEOUT_MS", std::nullopt);
+        ScopedEnv wholeJob("QRX_PRINTER_JOB_TIMEOUT_MS", setting);
+        EXPECT_EQ(print::PrinterJobLimit(), limit.value_or(print::kPrinterJobLimit));
+        EXPECT_EQ(print::PrinterTimeLimit(), print::kPrinterTimeLimit);
     }
 }
 
@@ -186,6 +196,7 @@ TEST_F(PrintJobTest, FailingCommandIsAnErrorNamingIt) {
         const char* mode;
         bool lots;  // more than the command's input can hold
         std::string message;
+        bool hangs = false;  // the short no-progress limit ends it
     };
     const std::string prefix = "Could not print to \"|fake-lp -d x\": ";
     const Case cases[] = {
@@ -205,15 +216,21 @@ TEST_F(PrintJobTest, FailingCommandIsAnErrorNamingIt) {
         {"reads a part", "|fake-lp -d x", "partial", false,
          prefix + "fake-lp ended without reading all of the report"},
         {"never reads", "|fake-lp -d x", "hang", true,
-         prefix + "fake-lp read nothing for 300 ms and was given up"},
+         prefix + "fake-lp read nothing for 300 ms and was given up", true},
         {"never ends", "|fake-lp -d x", "hang", false,
-         prefix + "fake-lp did not end within 300 ms after the report and was stopped"},
+         prefix + "fake-lp did not end within 300 ms after the report and was stopped", true},
+        // Steady progress never trips the no-progress limit; the whole-job limit ends it.
+        {"reads slowly", "|fake-lp -d x", "slow", true,
+         prefix + "fake-lp was not done with the report within 300 ms and was given up"},
     };
     const std::string lots = LotsOfLines();
     for (const Case& c : cases) {
-        fs::remove(Recorded("child"));
+        for (const char* file : {"child", "pid", "input"}) fs::remove(Recorded(file));
         ScopedEnv mode("FAKE_LP_MODE", c.mode);
-        print::PrintJob job(print::DestinationFor(c.setting), 300ms);
+        const print::PrinterLimits limits =
+            c.hangs ? print::PrinterLimits{300ms, print::kPrinterJobLimit}
+                    : print::PrinterLimits{print::kPrinterTimeLimit, 300ms};
+        print::PrintJob job(print::DestinationFor(c.setting), limits);
         const std::string message = ErrorOf([&] {
             job.Print("one line");
             job.Print("and another");
@@ -226,6 +243,37 @@ TEST_F(PrintJobTest, FailingCommandIsAnErrorNamingIt) {
         if (fs::exists(Recorded("child"))) {
             EXPECT_TRUE(Ended(std::stoi(Read(Recorded("child"))))) << c.name << ": its child lives";
         }
+        if (fs::exists(Recorded("pid"))) {
+            EXPECT_TRUE(Ended(std::stoi(Read(Recorded("pid"))))) << c.name << ": it lives";
+        }
+        EXPECT_FALSE(*c.mode == 's' && fs::exists(Recorded("input"))) << "a half report queued";
+    }
+}
+
+// The hook runs while the job waits, first for room (a long report the command does not
+// read), then for the command's end; when it asks to stop, the command and all it started
+// are killed and nothing is queued.
+TEST_F(PrintJobTest, WaitingJobCanBeStopped) {
+    const std::string lots = LotsOfLines();
+    for (const bool longReport : {true, false}) {
+        SCOPED_TRACE(longReport ? "waiting for room" : "waiting for the end");
+        for (const char* file : {"child", "pid", "input", "go"}) fs::remove(Recorded(file));
+        ScopedEnv mode("FAKE_LP_MODE", "wait");
+        print::PrintJob job(Command());
+        int calls = 0;  // the command has started once it wrote its process id
+        job.WhileWaiting([&] { return ++calls > 1 && fs::exists(Recorded("pid")); });
+        EXPECT_THROW(
+            {
+                job.Print("a report stopped by its user");
+                if (longReport) PrintLines(job, lots);
+                job.Finish();
+            },
+            print::PrintStopped);
+        ASSERT_TRUE(fs::exists(Recorded("pid")));
+        EXPECT_TRUE(Ended(std::stoi(Read(Recorded("pid")))));
+        std::ofstream(Recorded("go")).flush();  // too late: nobody takes the report
+        EXPECT_FALSE(fs::exists(Recorded("input")));
+        EXPECT_THROW(job.Print("more"), print::PrintError);
     }
 }
 
@@ -259,6 +307,66 @@ TEST_F(PrintJobTest, UnwritableFileIsAnErrorNamingIt) {
                       job.Finish();
                   }),
                   "Could not print to \"" + std::string(setting) + "\": " + reason);
+    }
+}
+
+// The file a setting names is never reached through a link, unless the link leads to a
+// device or a FIFO; the default QRX.PRN must be a regular file of the user's own.
+TEST_F(PrintJobTest, FilesAreNotFollowedThroughLinks) {
+    std::ofstream("victim") << "secret\n";
+    fs::create_directory("folder");
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* name;
+        std::function<void()> make;  // makes QRX.PRN, or the file the setting names
+        const char* setting;         // nullptr: the default QRX.PRN
+        std::string message;         // "" when the report is printed
+    };
+    const std::string qrxPrn = "Could not print to \"QRX.PRN\": it is ";
+    const Case cases[] = {
+        {"default: a link to another file", [] { fs::create_symlink("victim", "QRX.PRN"); },
+         nullptr, qrxPrn + "a symbolic link, not a regular file of your own"},
+        {"default: a link to a missing file", [] { fs::create_symlink("new", "QRX.PRN"); }, nullptr,
+         qrxPrn + "a symbolic link, not a regular file of your own"},
+        {"default: a folder", [] { fs::create_directory("QRX.PRN"); }, nullptr,
+         qrxPrn + "a folder, not a regular file of your own"},
+        {"default: a FIFO", [] { mkfifo("QRX.PRN", 0600); }, nullptr,
+         qrxPrn + "a FIFO, not a regular file of your own"},
+        {"default: another user's file",
+         [] {
+             std::ofstream("QRX.PRN") << "theirs\n";
+             if (chown("QRX.PRN", 65534, 65534) != 0) std::perror("chown");
+         },
+         nullptr, qrxPrn + "another user's file, not a regular file of your own"},
+        {"default: a file of one's own", [] { std::ofstream("QRX.PRN") << "mine\n"; }, nullptr, ""},
+        {"named: a link to a file", [] { fs::create_symlink("victim", "QRX.PRN"); }, "QRX.PRN",
+         "Could not print to \"QRX.PRN\": it is a symbolic link; only a link to a device or a "
+         "FIFO is followed"},
+        {"named: a link to a missing file", [] { fs::create_symlink("new", "QRX.PRN"); }, "QRX.PRN",
+         "Could not print to \"QRX.PRN\": No such file or directory"},
+        {"named: a link to a device", [] { fs::create_symlink("/dev/null", "QRX.PRN"); }, "QRX.PRN",
+         ""},
+        {"named: a file", [] { std::ofstream("QRX.PRN") << "mine\n"; }, "QRX.PRN", ""},
+    };
+    ScopedEnv path("PATH", (Dir() / "no-lp-here").string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "default: another user's file" && !root) {
+            std::cout << "skipped \"" << c.name << "\": making another user's file needs root\n";
+            continue;
+        }
+        fs::remove_all("QRX.PRN");
+        c.make();
+        print::PrintJob job(c.setting ? print::DestinationFor(c.setting)
+                                      : print::DestinationFor(""));
+        EXPECT_EQ(ErrorOf([&] {
+                      job.Print("A;touch ~/owned;#");
+                      job.Finish();
+                  }),
+                  c.message);
+        EXPECT_EQ(Read("victim"), "secret\n");
+        EXPECT_FALSE(fs::exists("new"));
     }
 }
 

@@ -97,6 +97,11 @@ TEST(SingleEntry, UserFieldAndNotes) {
          noSpace,
          {"User:......:  ", "Notes......:  " + noSpace}},
         {"blank notes", "User:", "", "     ", {"User:......:  "}},
+        {"a form feed in a field is no page break",
+         "User:",
+         "a\fb",
+         "before\fafter",
+         {"User:......:  a?b", "Notes......:  before?after"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Tail(Printout(c.caption, Extra(c.taxNum, c.notes))), c.lines) << c.name;

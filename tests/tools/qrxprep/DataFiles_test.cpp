@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(Characters, EncodeFieldTest,
                          });
 
 qrxprep::ZipLine Line(const std::string& zip, const std::string& area = "Place") {
-    return {zip,          "NY", area, "City", "County", "212", qrxprep::AreaCodeFrom::Centroid,
+    return {zip,          "NY",    area,     "City", "County",
+            "212",        42.1097, -86.4804, "4",    qrxprep::AreaCodeFrom::Centroid,
             "postal.txt", 1};
 }
 
@@ -75,7 +76,9 @@ TEST(BuildDataFilesTest, SpreadsZipCodesEvenlyAndKeepsTheirLinesTogether) {
         counts.push_back(n);
     }
     EXPECT_EQ(counts, (std::vector<std::size_t>{3, 2, 1, 1, 1, 1, 1, 1, 1}));
-    EXPECT_EQ(files[0].substr(0, files[0].find("\r\n")), ",++,+|IT|Kg\\^`|>dot|>jpiot|-,-");
+    // Latitude 42.1097, longitude -86.4804 and accuracy mark 4 follow the six fields.
+    EXPECT_EQ(files[0].substr(0, files[0].find("\r\n")),
+              ",++,+|IT|Kg\\^`|>dot|>jpiot|-,-|/-),+42|(31)/3+/|/");
 }
 
 TEST(BuildDataFilesTest, EmptyFieldBeforeAnotherIsOneBlank) {
@@ -85,9 +88,10 @@ TEST(BuildDataFilesTest, EmptyFieldBeforeAnotherIsOneBlank) {
     qrxprep::ZipLine military = Line("09001", "APO AE");
     military.county = "";
     military.areaCode = "";
+    military.accuracy = "";  // none given: the line ends after the longitude
     auto files = qrxprep::BuildDataFiles({samoa, military});
-    EXPECT_EQ(files[0], "41244|IT|K\\bj K\\bj|>dot| |13/\r\n");
-    EXPECT_EQ(files[1], "+4++,|IT|<KJ <@|>dot||\r\n");
+    EXPECT_EQ(files[0], "41244|IT|K\\bj K\\bj|>dot| |13/|/-),+42|(31)/3+/|/\r\n");
+    EXPECT_EQ(files[1], "+4++,|IT|<KJ <@|>dot| | |/-),+42|(31)/3+/|\r\n");
 }
 
 TEST(BuildDataFilesTest, FewerThanNineZipCodesLeaveLastFilesEmpty) {

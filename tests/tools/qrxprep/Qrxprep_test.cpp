@@ -13,6 +13,7 @@
 
 #include "tests/generator/FolderSnapshot.h"
 #include "tests/support/Process.h"
+#include "zipdb/Coordinates.h"
 #include "zipdb/Engine.h"
 #include "zipdb/Layout.h"
 #include "zipdb/Record.h"
@@ -102,13 +103,26 @@ TEST(QrxprepTest, ShippedDataThroughQrxgen) {
         {{"96799", "AS", "Pago Pago", "Pago Pago", "", "684"}},
         // Outside the numbering plan: no area code.
         {{"96941", "FM", "Pohnpei", "Pohnpei", "Pohnpei", ""}},
-        // Military codes: the state from the zip code's range, which GeoNames' name
-        // ("APO AA") contradicts; no area code.
-        {{"09001", "AE", "APO AE", "APO AE", "", ""}},
-        {{"96201", "AP", "APO AP", "APO AP", "", ""}},
+        // Military codes: the city as the postal service writes it, the state from the zip
+        // code's range, which GeoNames' name ("APO AA") contradicts; no area code.
+        {{"09001", "AE", "APO", "APO", "", ""}},
+        {{"96201", "AP", "APO", "APO", "", ""}},
+        {{"96365", "AP", "APO", "APO", "", ""}},  // "APO STA" in GeoNames
     };
     for (const Rows& rows : expected) EXPECT_EQ(RowsOf(engine, rows[0][0]), rows);
     EXPECT_EQ(engine.RecordCount(1), 41898);  // 41,711 zip codes, 187 of them twice
+    engine.CloseAll();
+
+    // Every zip code has its GeoNames location beside it.
+    zipdb::Coordinates coordinates("QRX.DBZ");
+    ASSERT_TRUE(coordinates.Present());
+    const zipdb::ZipDistance stJosephToChicago = coordinates.Between("49085", "60601");
+    ASSERT_TRUE(stJosephToChicago.Found());
+    EXPECT_EQ(zipdb::TenthsText(zipdb::FromKm(stJosephToChicago.km, zipdb::DistanceUnit::Miles)),
+              "59.8");
+    EXPECT_EQ(zipdb::TenthsText(stJosephToChicago.km), "96.3");
+    EXPECT_EQ(stJosephToChicago.from.zip.accuracy, 4);
+    EXPECT_EQ(coordinates.Locate("09001").status, zipdb::GeoStatus::Found);
 }
 
 TEST(QrxprepTest, ShippedDataIsTheSameByteForByteOnEveryRun) {

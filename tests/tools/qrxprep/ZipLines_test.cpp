@@ -14,27 +14,28 @@ struct MilitaryCase {
     const char* place;
     const char* zip;
     const char* state;
-    const char* placeAfter;
+    const char* city;
 };
 
-TEST(MilitaryStateTest, FromRangeElseFromPlaceName) {
+TEST(MilitaryStateTest, StateFromRangeElseFromPlaceNameCityFromFirstWord) {
     const std::vector<MilitaryCase> cases = {
-        {"APO AA", "34002", "AA", "APO AA"},
-        {"FPO AE", "09418", "AE", "FPO AE"},
-        {"APO AP", "96201", "AP", "APO AP"},
-        {"APO STA", "96365", "AP", "APO STA"},
-        {"APO STA", "09100", "AE", "APO STA"},
+        {"APO AA", "34002", "AA", "APO"},
+        {"FPO AE", "09418", "AE", "FPO"},
+        {"APO AP", "96201", "AP", "APO"},
+        {"DPO AE", "09498", "AE", "DPO"},
+        {"APO STA", "96365", "AP", "APO"},
+        {"APO STA", "09100", "AE", "APO"},
         {"APO", "34099", "AA", "APO"},
-        // The range wins over a name that says otherwise, and corrects the name.
-        {"APO AA", "96201", "AP", "APO AP"},
-        {"FPO AA", "09501", "AE", "FPO AE"},
-        {"FPO AA", "96860", "AA", "FPO AA"},  // outside the ranges: the name tells
+        // The range wins over a name that says otherwise.
+        {"APO AA", "96201", "AP", "APO"},
+        {"FPO AA", "09501", "AE", "FPO"},
+        {"FPO AA", "96860", "AA", "FPO"},  // outside the ranges: the name tells
         {"Somewhere", "12345", "", "Somewhere"},
+        {"APOLLO", "12345", "", "APOLLO"},  // only the whole word counts
     };
     for (const MilitaryCase& c : cases) {
         EXPECT_EQ(qrxprep::MilitaryState(c.place, c.zip), c.state) << c.place << " " << c.zip;
-        EXPECT_EQ(qrxprep::MilitaryPlace(c.place, c.state), c.placeAfter)
-            << c.place << " " << c.zip;
+        EXPECT_EQ(qrxprep::MilitaryCity(c.place), c.city) << c.place << " " << c.zip;
     }
 }
 
@@ -51,14 +52,17 @@ TEST(NearestAreaCodeTest, NearestCentroidOfTheSameState) {
     EXPECT_EQ(codes.For("", 38.1, 15.6), "");         // military
 }
 
-TEST(GreatCircleTest, KnownDistance) {
-    // New York to Los Angeles, about 3936 km.
-    EXPECT_NEAR(qrxprep::GreatCircleKm(40.7128, -74.0060, 34.0522, -118.2437), 3936, 5);
-}
-
 qrxprep::PostalCode Postal(const std::string& zip, const std::string& place,
                            const std::string& state, int line) {
-    return {zip, place, state, state.empty() ? "" : "Some County", 40.7, -74.0, "postal.txt", line};
+    return {zip,
+            place,
+            state,
+            state.empty() ? "" : "Some County",
+            40.7,
+            -74.0 - line / 10.0,
+            line == 3 ? "" : "4",
+            "postal.txt",
+            line};
 }
 
 TEST(BuildZipLinesTest, OrderDuplicatesAndSecondPlaceNames) {
@@ -82,14 +86,15 @@ TEST(BuildZipLinesTest, OrderDuplicatesAndSecondPlaceNames) {
     std::vector<std::string> got;
     for (const auto& l : lines)
         got.push_back(l.zipCode + "|" + l.state + "|" + l.area + "|" + l.city + "|" + l.county +
-                      "|" + l.areaCode);
+                      "|" + l.areaCode + "|" + std::to_string(l.longitude) + "|" + l.accuracy);
+    // Both lines of a zip code carry its location.
     EXPECT_EQ(got, (std::vector<std::string>{
-                       "02127|MA|South Boston|Boston|Some County|617",
-                       "02127|MA|Boston|Boston|Some County|617",
-                       "09001|AE|APO AE|APO AE||",
-                       "10001|NY|New York|New York|Some County|212",
-                       "10003|NY|New York|New York|Some County|646",
-                       "96860|HI|Jbphh|Jbphh|Some County|",
+                       "02127|MA|South Boston|Boston|Some County|617|-74.200000|4",
+                       "02127|MA|Boston|Boston|Some County|617|-74.200000|4",
+                       "09001|AE|APO|APO|||-74.500000|4",
+                       "10001|NY|New York|New York|Some County|212|-74.600000|4",
+                       "10003|NY|New York|New York|Some County|646|-74.100000|4",
+                       "96860|HI|Jbphh|Jbphh|Some County||-74.300000|",
                    }));
 }
 

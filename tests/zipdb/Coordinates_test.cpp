@@ -1,0 +1,179 @@
+// The questions asked of the coordinate tables, on the shipped GeoNames locations: the
+// radius search against a scan of every zip code's distance.
+#include "zipdb/Coordinates.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "zipdb/Engine.h"
+
+namespace zipdb {
+namespace {
+
+struct Place {
+    std::string state;
+    ZipPoint zip;
+};
+
+// The first entry of each zip code of the shipped GeoNames file, in zip code order.
+std::vector<Place> ShippedPlaces() {
+    std::ifstream in(std::string(QRX_DATA_DIR) + "/geonames-us-postal.txt");
+    std::map<std::string, Place> byZip;
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> f;
+        std::stringstream fields(line);
+        for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+        byZip.emplace(f[1], Place{f[4], {f[1], {std::stod(f[9]), std::stod(f[10])}, 4}});
+    }
+    std::vector<Place> places;
+    for (auto& [zip, place] : byZip) places.push_back(place);
+    return places;
+}
+
+// QRX.DBZ with a row for every place, and coordinates for all but 49022; 88888 has
+// coordinates but no row (deleted since the build).
+class CoordinatesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        places_ = new std::vector<Place>(ShippedPlaces());
+        ASSERT_GT(places_->size(), 41000u);
+    }
+    static void TearDownTestSuite() { delete places_; }
+
+    void Build(bool withCoordinates) {
+        std::vector<ZipPoint> points;
+        {
+            Engine engine;
+            engine.OpenTable("QRX.DBZ", "QRXInfo", 1, QRXInfoLayout());
+            engine.BeginBulk(1);
+            for (const Place& p : *places_) {
+                test::Add(engine, {p.zip.zipCode, "City", p.state});
+                if (p.zip.zipCode != "49022") points.push_back(p.zip);
+            }
+            for (const IndexDef& index : QRXInfoIndexes())
+                engine.CreateIndex(1, index.name, false, index.columns);
+        }
+        points.push_back({"88888", {42.11, -86.48}, 1});
+        if (withCoordinates) WriteCoordinates("QRX.DBZ", points);
+    }
+
+    // Every zip code with a row and coordinates within `km` of the centre, by distance,
+    // the centre first.
+    std::vector<std::pair<std::string, double>> Scan(const std::string& centre, double km) {
+        GeoPoint from{};
+        for (const Place& p : *places_)
+            if (p.zip.zipCode == centre) from = p.zip.point;
+        std::vector<std::pair<std::string, double>> rows;
+        for (const Place& p : *places_) {
+            const double d = GreatCircleKm(from, p.zip.point);
+            if (p.zip.zipCode != "49022" && d <= km) rows.emplace_back(p.zip.zipCode, d);
+        }
+        std::sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+            if ((a.first == centre) != (b.first == centre)) return a.first == centre;
+            return a.second != b.second ? a.second < b.second : a.first < b.first;
+        });
+        return rows;
+    }
+
+    std::string StateOf(const std::string& zip) const {
+        for (const Place& p : *places_)
+            if (p.zip.zipCode == zip) return p.state;
+        return "";
+    }
+
+    static std::vector<Place>* places_;
+    test::TempFolder folder_;
+};
+std::vector<Place>* CoordinatesTest::places_ = nullptr;
+
+TEST_F(CoordinatesTest, NearMatchesAScanOfEveryZipCode) {
+    Build(true);
+    Coordinates coordinates("QRX.DBZ");
+    ASSERT_TRUE(coordinates.Present());
+    struct Case {
+        const char* name;
+        const char* centre;
+        double radius;
+        DistanceUnit unit;
+        GeoStatus status;
+    };
+    const std::vector<Case> cases = {
+        {"radius 0: the centre alone", "49085", 0, DistanceUnit::Miles, GeoStatus::Found},
+        {"over the state line into Indiana", "49085", 25, DistanceUnit::Miles, GeoStatus::Found},
+        {"in kilometres", "60601", 40, DistanceUnit::Kilometres, GeoStatus::Found},
+        {"over the 180th meridian", "99546", 3000, DistanceUnit::Miles, GeoStatus::Found},
+        {"from the east of the 180th meridian", "96960", 3000, DistanceUnit::Miles,
+         GeoStatus::Found},
+        {"a centre without coordinates", "49022", 25, DistanceUnit::Miles,
+         GeoStatus::NoCoordinates},
+        {"an unknown zip code", "00000", 25, DistanceUnit::Miles, GeoStatus::UnknownZipCode},
+        {"deleted since the build", "88888", 25, DistanceUnit::Miles, GeoStatus::UnknownZipCode},
+    };
+    for (const Case& c : cases) {
+        const NearResult near = coordinates.Near(c.centre, c.radius, c.unit);
+        ASSERT_EQ(near.status, c.status) << c.name;
+        if (c.status != GeoStatus::Found) {
+            EXPECT_TRUE(near.zips.empty()) << c.name;
+            continue;
+        }
+        std::vector<std::pair<std::string, double>> got;
+        for (const NearZip& zip : near.zips) got.emplace_back(zip.zipCode, zip.km);
+        const auto expected = Scan(c.centre, ToKm(c.radius, c.unit));
+        EXPECT_EQ(got, expected) << c.name;
+        ASSERT_FALSE(got.empty()) << c.name;
+        EXPECT_EQ(got.front(), std::make_pair(std::string(c.centre), 0.0)) << c.name;
+    }
+    // The cases reach what their names say.
+    const auto states = [&](const char* centre, double miles) {
+        std::vector<std::string> out;
+        for (const NearZip& z : coordinates.Near(centre, miles, DistanceUnit::Miles).zips)
+            out.push_back(StateOf(z.zipCode));
+        return out;
+    };
+    const auto aroundStJoseph = states("49085", 25);
+    EXPECT_NE(std::find(aroundStJoseph.begin(), aroundStJoseph.end(), "IN"), aroundStJoseph.end());
+    bool eastOfTheMeridian = false;
+    for (const NearZip& z : coordinates.Near("99546", 3000, DistanceUnit::Miles).zips)
+        eastOfTheMeridian =
+            eastOfTheMeridian || coordinates.Locate(z.zipCode).zip.point.longitude > 0;
+    EXPECT_TRUE(eastOfTheMeridian);
+}
+
+TEST_F(CoordinatesTest, LocateAndBetween) {
+    Build(true);
+    Coordinates coordinates("QRX.DBZ");
+    const ZipLocation stJoseph = coordinates.Locate("49085  ");
+    ASSERT_EQ(stJoseph.status, GeoStatus::Found);
+    EXPECT_EQ(stJoseph.zip.zipCode, "49085");
+    EXPECT_EQ(stJoseph.zip.accuracy, 4);
+    EXPECT_EQ(coordinates.Locate("49022").status, GeoStatus::NoCoordinates);
+    EXPECT_EQ(coordinates.Locate("00000").status, GeoStatus::UnknownZipCode);
+
+    const ZipDistance toChicago = coordinates.Between("49085", "60601");
+    ASSERT_TRUE(toChicago.Found());
+    EXPECT_EQ(TenthsText(FromKm(toChicago.km, DistanceUnit::Miles)), "59.8");
+    EXPECT_EQ(TenthsText(toChicago.km), "96.3");
+    const ZipDistance toNowhere = coordinates.Between("49085", "49022");
+    EXPECT_FALSE(toNowhere.Found());
+    EXPECT_EQ(toNowhere.to.status, GeoStatus::NoCoordinates);
+}
+
+TEST_F(CoordinatesTest, DatabaseWithoutCoordinates) {
+    Build(false);
+    Coordinates coordinates("QRX.DBZ");
+    EXPECT_FALSE(coordinates.Present());
+    EXPECT_EQ(coordinates.Locate("49085").status, GeoStatus::NoCoordinateTable);
+    EXPECT_EQ(coordinates.Near("49085", 25, DistanceUnit::Miles).status,
+              GeoStatus::NoCoordinateTable);
+    EXPECT_EQ(coordinates.Near("00000", 25, DistanceUnit::Miles).status, GeoStatus::UnknownZipCode);
+}
+
+}  // namespace
+}  // namespace zipdb

@@ -1,0 +1,143 @@
+#pragma once
+// Where each zip code lies: the coordinate tables beside QRXInfo in QRX.DBZ, written by the
+// generator, and the questions asked of them (where is a zip code, how far apart are two,
+// which lie within a distance of one).
+//
+// Format, in the database file of QRXInfo (see FileFormat.h for the rest):
+//
+//   CREATE TABLE qrx_geo(geo_id INTEGER PRIMARY KEY, zip_code TEXT NOT NULL UNIQUE,
+//                        latitude REAL NOT NULL, longitude REAL NOT NULL, accuracy INTEGER)
+//       one row per zip code (not per QRXInfo row: a zip code with several rows has the
+//       coordinates of its first data line), the zip code as QRXInfo stores it (without
+//       trailing spaces), decimal degrees, and the GeoNames accuracy mark (1 estimated,
+//       4 from the place's own entry, 6 the centroid of its addresses or shape; NULL when
+//       the source gives none).
+//   CREATE VIRTUAL TABLE qrx_geo_box USING rtree(geo_id, min_latitude, max_latitude,
+//                                                min_longitude, max_longitude)
+//       SQLite's R*Tree over the same points (a point is a box of no size), with its three
+//       shadow tables qrx_geo_box_node, _parent and _rowid: the box query of a radius
+//       search reads the points near the centre only.
+//
+// A database built from data files without coordinates has neither table: it is the
+// database of before, and every question answers NoCoordinateTable. The tables are written
+// inside the generator's one build, so an old database never gets new coordinates or the
+// other way round. QRXInfo rows added or deleted later do not change them; the questions
+// answer for the zip codes that QRXInfo holds now.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/Geo.h"
+
+namespace zipdb {
+
+class Connection;
+
+// The distances of base/Geo.h, which the questions below answer in.
+using base::DistanceUnit;
+using base::FromKm;
+using base::GeoPoint;
+using base::GreatCircleKm;
+using base::TenthsText;
+using base::ToKm;
+
+inline constexpr const char* CoordinateTable = "qrx_geo";
+inline constexpr const char* CoordinateBoxTable = "qrx_geo_box";
+
+// What the user is told when a database has no coordinates.
+inline constexpr const char* HowToAddCoordinates =
+    "The database has no coordinates: prepare the data files with qrxprep, then build the "
+    "database again with qrxgen.";
+
+// One schema entry of the coordinate tables, as SQLite keeps it in sqlite_schema (sql is
+// empty for SQLite's own index of a UNIQUE column).
+struct CoordinateSchemaEntry {
+    std::string type, name, sql;
+    bool hasSql = true;
+};
+// Every entry the coordinate tables add to a file, with the exact SQL this SQLite writes
+// (the R*Tree's shadow tables included): what the structural check accepts beside QRXInfo.
+const std::vector<CoordinateSchemaEntry>& CoordinateSchema();
+// Whether `name` (ignoring case) is one of those entries: never a file's data table.
+bool IsCoordinateEntry(std::string_view name);
+
+// One zip code's location. accuracy 0: the source gave none.
+struct ZipPoint {
+    std::string zipCode;
+    GeoPoint point;
+    int accuracy = 0;
+};
+
+// Reads latitude and longitude from the texts of a data line's extra fields: decimal
+// degrees within range, blanks around them allowed. None for anything else.
+std::optional<GeoPoint> ParseGeoPoint(std::string_view latitude, std::string_view longitude);
+
+// Adds the coordinate tables to the database file `file` (which holds QRXInfo and no
+// coordinate tables yet) in one transaction. The first point of a zip code counts; later
+// ones are left out. Writes nothing when `points` is empty. Throws EngineError.
+void WriteCoordinates(const std::filesystem::path& file, const std::vector<ZipPoint>& points);
+
+enum class GeoStatus {
+    Found,
+    NoCoordinateTable,  // the database has no coordinates at all (HowToAddCoordinates)
+    UnknownZipCode,     // QRXInfo has no row of the zip code
+    NoCoordinates,      // the zip code is there, but without coordinates
+};
+
+struct ZipLocation {
+    GeoStatus status = GeoStatus::UnknownZipCode;
+    ZipPoint zip;  // Found: the zip code's point
+};
+
+struct NearZip {
+    std::string zipCode;
+    double km = 0;
+};
+
+struct NearResult {
+    GeoStatus status = GeoStatus::UnknownZipCode;  // the centre's
+    ZipLocation centre;
+    // Found: the centre first (at 0), then every other zip code within the distance,
+    // nearest first, equal distances in zip code order.
+    std::vector<NearZip> zips;
+};
+
+struct ZipDistance {
+    ZipLocation from, to;
+    double km = 0;  // when both are Found
+    bool Found() const { return from.status == GeoStatus::Found && to.status == GeoStatus::Found; }
+};
+
+// The questions, on a connection of its own to a QRX.DBZ that the program has opened (and
+// checked) through the engine. Each question is one short read; no lock is held between.
+class Coordinates {
+public:
+    // Throws EngineError when the file cannot be opened.
+    explicit Coordinates(const std::filesystem::path& file);
+    ~Coordinates();
+    Coordinates(const Coordinates&) = delete;
+    Coordinates& operator=(const Coordinates&) = delete;
+
+    // Whether the file has the coordinate tables (read when the object is made).
+    bool Present() const { return present_; }
+
+    // Zip codes are compared as QRXInfo compares them; the text is taken without trailing
+    // blanks.
+    ZipLocation Locate(std::string_view zipCode);
+    NearResult Near(std::string_view centre, double radius, DistanceUnit unit);
+    ZipDistance Between(std::string_view from, std::string_view to);
+
+private:
+    ZipLocation LocateRead(std::string_view zipCode);
+
+    std::unique_ptr<Connection> connection_;
+    std::string where_;  // the file, for messages
+    bool present_ = false;
+};
+
+}  // namespace zipdb
