@@ -1,11 +1,11 @@
 #include "find/Formats.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "base/CellWidth.h"
+#include "base/Geo.h"
 #include "base/SafeText.h"
 
 namespace qrxfind {
@@ -128,11 +128,6 @@ void WriteSeparated(const Output& out, const std::vector<AnswerRow>& rows,
     }
 }
 
-double Rounded(double value, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    return std::round(value * scale) / scale;
-}
-
 nlohmann::ordered_json JsonObject(const Output& out, const AnswerRow& row) {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
     for (Field f : out.fields) {
@@ -142,7 +137,8 @@ nlohmann::ordered_json JsonObject(const Output& out, const AnswerRow& row) {
                                                 : f == Field::Longitude ? row.longitude
                                                                         : row.distance;
             if (value) {
-                object[name] = Rounded(*value, f == Field::Distance ? 1 : 4);
+                // The number as the text formats write it.
+                object[name] = std::stod(*FieldText(row, f));
             } else {
                 object[name] = nullptr;
             }
@@ -197,7 +193,7 @@ std::optional<std::string> FieldText(const AnswerRow& answer, Field field) {
             if (answer.longitude) return Fixed(*answer.longitude, 4);
             return std::nullopt;
         case Field::Distance:
-            if (answer.distance) return Fixed(*answer.distance, 1);
+            if (answer.distance) return base::TenthsText(*answer.distance);
             return std::nullopt;
     }
     return std::nullopt;

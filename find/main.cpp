@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,15 +92,51 @@ std::string WithSuggestions(zipdb::ZipFiles& files, const zipdb::LookupRequest& 
     return names.empty() ? message : message + "; did you mean: " + names;
 }
 
+AnswerRow Answer(zipdb::FoundRow row, std::optional<double> distance = std::nullopt) {
+    AnswerRow answer{std::move(row), {}, {}, distance};
+    if (answer.row.point) {
+        answer.latitude = answer.row.point->latitude;
+        answer.longitude = answer.row.point->longitude;
+    }
+    return answer;
+}
+
 void Collect(std::vector<AnswerRow>& answer, std::vector<zipdb::FoundRow> rows) {
-    for (zipdb::FoundRow& row : rows) answer.push_back({std::move(row), {}, {}, {}});
+    for (zipdb::FoundRow& row : rows) answer.push_back(Answer(std::move(row)));
+}
+
+// Why a zip code of --near or --distance has no answer; empty when it has one.
+std::string Unplaced(const zipdb::ZipLocation& location, const std::string& typed) {
+    switch (location.status) {
+        case zipdb::GeoStatus::Found: return "";
+        case zipdb::GeoStatus::UnknownZipCode: return "no zip code " + Quoted(typed);
+        case zipdb::GeoStatus::NoCoordinates:
+            return "zip code " + Quoted(typed) + " has no coordinates";
+        case zipdb::GeoStatus::NoCoordinateTable: return zipdb::HowToAddCoordinates;
+    }
+    return "";
+}
+
+// "49085 Saint Joseph, MI": a zip code with its first row's city and state.
+std::string Named(zipdb::ZipFiles& files, const zipdb::ZipLocation& location) {
+    const auto rows =
+        files.Find({zipdb::LookupBy::ZipCode, location.zip.zipCode, "", false}, {false, false});
+    if (rows.empty()) return base::SafeText(location.zip.zipCode);
+    return base::SafeText(rows.front().zipCode + " " + rows.front().city + ", " + rows.front().state);
 }
 
 int Run(const Request& request, StandardOutput& out) {
     zipdb::ZipFiles files(request.dir);
     qrxfind::Output output = request.output;
     if (output.format == qrxfind::Format::Text) output.caption = files.Caption();
-    const zipdb::Companions companions{true, request.memo};
+    const zipdb::Companions companions{true, request.memo, true};
+    const auto unit = request.km ? zipdb::DistanceUnit::Kilometres : zipdb::DistanceUnit::Miles;
+    if ((request.kind == Request::Kind::Near || request.kind == Request::Kind::Distance) &&
+        !files.HasCoordinates()) {
+        std::cerr << "qrxfind: " << base::SafeText(files.ZipWhere()) << ": "
+                  << zipdb::HowToAddCoordinates << '\n';
+        return qrxfind::kFailed;
+    }
 
     std::vector<AnswerRow> answer;
     switch (request.kind) {
@@ -116,11 +153,43 @@ int Run(const Request& request, StandardOutput& out) {
             if (answer.empty()) std::cerr << WithSuggestions(files, request.lookup) << '\n';
             break;
         }
-        case Request::Kind::Near:
-        case Request::Kind::Distance:
-            std::cerr << "qrxfind: " << base::SafeText(files.ZipWhere())
-                      << " has no coordinates (add them: qrxprep, then qrxgen)\n";
-            return qrxfind::kFailed;
+        case Request::Kind::Near: {
+            zipdb::NearRows near = files.Near(request.centre, request.radius, unit, companions);
+            if (near.status != zipdb::GeoStatus::Found) {
+                zipdb::ZipLocation centre;
+                centre.status = near.status;
+                std::cerr << Unplaced(centre, request.centre) << '\n';
+                return qrxfind::kNothingFound;
+            }
+            for (auto& [row, km] : near.rows)
+                answer.push_back(Answer(std::move(row), zipdb::FromKm(km, unit)));
+            break;
+        }
+        case Request::Kind::Distance: {
+            const auto& zips = request.zipCodes;
+            const zipdb::ZipDistance distance = files.Between(zips[0], zips[1]);
+            if (!distance.Found()) {
+                const std::string why = Unplaced(distance.from, zips[0]);
+                std::cerr << (why.empty() ? Unplaced(distance.to, zips[1]) : why) << '\n';
+                return qrxfind::kNothingFound;
+            }
+            const double miles = zipdb::FromKm(distance.km, zipdb::DistanceUnit::Miles);
+            if (output.format == qrxfind::Format::Text) {
+                out.Write(Named(files, distance.from) + " to " + Named(files, distance.to) + ": " +
+                          zipdb::TenthsText(miles) + " miles (" + zipdb::TenthsText(distance.km) +
+                          " km)\n");
+                return qrxfind::kFound;
+            }
+            // The other formats: the first row of each, with its distance from the first.
+            for (const auto* location : {&distance.from, &distance.to}) {
+                auto rows = files.Find({zipdb::LookupBy::ZipCode, location->zip.zipCode, "", false},
+                                       companions);
+                if (!rows.empty())
+                    answer.push_back(Answer(std::move(rows.front()),
+                                            location == &distance.from ? 0.0 : miles));
+            }
+            break;
+        }
     }
     if (answer.empty()) return qrxfind::kNothingFound;
     qrxfind::WriteRows(output, answer, [&](std::string_view text) { out.Write(text); });

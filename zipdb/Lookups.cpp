@@ -99,12 +99,74 @@ ZipFiles::ZipFiles(const std::filesystem::path& folder) : folder_(folder) {
         engine_.SetIndex(number, "ZipCode");
         return true;
     };
+    coordinates_ = std::make_unique<Coordinates>(Shown(folder, zip), Access::ReadOnly);
     hasExtra_ = openCompanion("TAX.DBZ", "TAXinfo", kExtra);
     hasMemo_ = openCompanion("MEMO.DBZ", "MEMO", kMemo);
     engine_.Idle();
 }
 
 std::vector<FoundRow> ZipFiles::Find(const LookupRequest& request, const Companions& companions) {
+    std::vector<FoundRow> found;
+    try {
+        FindRows(request, companions, found);
+    } catch (...) {
+        engine_.Idle();
+        throw;
+    }
+    engine_.Idle();
+    if (companions.coordinates) Locate(found);
+    return found;
+}
+
+NearRows ZipFiles::Near(std::string_view centre, double radius, DistanceUnit unit,
+                        const Companions& companions) {
+    const NearResult near = coordinates_->Near(centre, radius, unit);
+    NearRows answer{near.status, {}};
+    std::vector<FoundRow> found;
+    try {
+        for (const NearZip& zip : near.zips) {
+            const std::size_t before = found.size();
+            FindRows({LookupBy::ZipCode, zip.zipCode, "", false}, companions, found);
+            for (std::size_t i = before; i < found.size(); ++i)
+                answer.rows.emplace_back(std::move(found[i]), zip.km);
+        }
+    } catch (...) {
+        engine_.Idle();
+        throw;
+    }
+    engine_.Idle();
+    if (companions.coordinates) {
+        std::vector<FoundRow> rows;
+        for (auto& [row, km] : answer.rows) rows.push_back(std::move(row));
+        Locate(rows);
+        for (std::size_t i = 0; i < rows.size(); ++i) answer.rows[i].first = std::move(rows[i]);
+    }
+    return answer;
+}
+
+ZipDistance ZipFiles::Between(std::string_view from, std::string_view to) {
+    return coordinates_->Between(from, to);
+}
+
+void ZipFiles::Locate(std::vector<FoundRow>& rows) {
+    if (!coordinates_->Present() || rows.empty()) return;
+    std::vector<std::string> zips;
+    for (const FoundRow& row : rows)
+        if (zips.empty() || zips.back() != row.zipCode) zips.push_back(row.zipCode);
+    const std::vector<ZipLocation> locations = coordinates_->LocateEach(zips);
+    std::size_t at = 0;
+    for (FoundRow& row : rows) {
+        while (at < zips.size() && zips[at] != row.zipCode) ++at;
+        if (at == zips.size()) {  // rows of one zip code apart from one another
+            at = 0;
+            while (zips[at] != row.zipCode) ++at;
+        }
+        if (locations[at].status == GeoStatus::Found) row.point = locations[at].zip.point;
+    }
+}
+
+void ZipFiles::FindRows(const LookupRequest& request, const Companions& companions,
+                        std::vector<FoundRow>& found) {
     const LookupPlan plan = PlanLookup(request);
     // The keys that bound the range: up to and including the first prefix key.
     std::size_t bounding = 0;
@@ -113,10 +175,10 @@ std::vector<FoundRow> ZipFiles::Find(const LookupRequest& request, const Compani
     std::vector<std::string> seek;
     for (std::size_t i = 0; i < bounding; ++i) seek.push_back(plan.keys[i].text);
 
-    std::vector<FoundRow> found;
+    const std::size_t first = found.size();
     ZipRecord record;
     std::vector<std::string> fields(QRXInfoLayout().ColumnCount());
-    try {
+    {
         engine_.SetIndex(kZip, plan.index);
         for (engine_.SeekGreaterOrEqual(kZip, seek); !engine_.AtEnd(kZip); engine_.MoveNext(kZip)) {
             engine_.Retrieve(kZip, record);
@@ -125,16 +187,14 @@ std::vector<FoundRow> ZipFiles::Find(const LookupRequest& request, const Compani
             while (k < plan.keys.size() && MeetsKey(fields, plan.keys[k])) ++k;
             if (k < bounding) break;             // past the range
             if (k < plan.keys.size()) continue;  // in the range, filtered out
-            FoundRow row{fields[kZipCode],
-                         fields[kState],
-                         fields[kArea],
-                         fields[kCity],
-                         fields[kCounty],
-                         fields[kAreaCode],
-                         {},
-                         {},
-                         {}};
-            if (!found.empty() && TextEqual(found.back().zipCode, row.zipCode)) {
+            FoundRow row;
+            row.zipCode = fields[kZipCode];
+            row.state = fields[kState];
+            row.place = fields[kArea];
+            row.city = fields[kCity];
+            row.county = fields[kCounty];
+            row.areaCode = fields[kAreaCode];
+            if (found.size() > first && TextEqual(found.back().zipCode, row.zipCode)) {
                 row.userField = found.back().userField;
                 row.notes = found.back().notes;
                 row.memo = found.back().memo;
@@ -143,12 +203,7 @@ std::vector<FoundRow> ZipFiles::Find(const LookupRequest& request, const Compani
             }
             found.push_back(std::move(row));
         }
-    } catch (...) {
-        engine_.Idle();
-        throw;
     }
-    engine_.Idle();
-    return found;
 }
 
 void ZipFiles::ReadCompanions(FoundRow& row, const Companions& companions) {

@@ -11,11 +11,13 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "zipdb/Coordinates.h"
 #include "zipdb/Engine.h"
 
 namespace zipdb {
@@ -51,12 +53,21 @@ bool MeetsKey(const std::vector<std::string>& fields, const LookupKey& key);
 struct FoundRow {
     std::string zipCode, state, place, city, county, areaCode;
     std::string userField, notes, memo;  // empty without TAX.DBZ / MEMO.DBZ or their row
+    std::optional<GeoPoint> point;       // where the zip code lies, when that is known
 };
 
 // Which companion rows a lookup reads besides the QRXInfo rows.
 struct Companions {
     bool extra = true;  // the user field and the notes (TAX.DBZ)
     bool memo = false;  // the memo (MEMO.DBZ)
+    bool coordinates = false;  // where each zip code lies (QRX.DBZ's coordinate tables)
+};
+
+// The rows of every zip code within a distance of a centre, nearest first, the centre's
+// first; each row with its distance. `status` is the centre's (Coordinates.h).
+struct NearRows {
+    GeoStatus status = GeoStatus::UnknownZipCode;
+    std::vector<std::pair<FoundRow, double>> rows;  // the row, its distance in km
 };
 
 // The caption file beside the databases and the caption qrx gives a folder without one.
@@ -80,6 +91,12 @@ public:
 
     // Every row the request finds, in its index's order.
     std::vector<FoundRow> Find(const LookupRequest& request, const Companions& companions = {});
+    // Whether QRX.DBZ holds coordinates.
+    bool HasCoordinates() const { return coordinates_->Present(); }
+    NearRows Near(std::string_view centre, double radius, DistanceUnit unit,
+                  const Companions& companions = {});
+    // The distance of two zip codes (Coordinates::Between).
+    ZipDistance Between(std::string_view from, std::string_view to);
     // The distinct cities (or counties: `counties`) of a state, in the comparison's order.
     std::vector<std::string> NamesInState(std::string_view state, bool counties);
     // The first line of QRX.LBL; kDefaultCaption when there is none. Throws
@@ -88,12 +105,18 @@ public:
     const std::string& ZipWhere() const { return zipWhere_; }
 
 private:
+    // Appends the rows the request finds to `found`, inside the engine's read.
+    void FindRows(const LookupRequest& request, const Companions& companions,
+                  std::vector<FoundRow>& found);
     void ReadCompanions(FoundRow& row, const Companions& companions);
+    // Where each row's zip code lies (one read of the coordinate tables).
+    void Locate(std::vector<FoundRow>& rows);
 
     std::filesystem::path folder_;
     std::string zipWhere_;  // QRX.DBZ as messages name it
     Engine engine_{Access::ReadOnly};
     bool hasExtra_ = false, hasMemo_ = false;
+    std::unique_ptr<Coordinates> coordinates_;
 };
 
 }  // namespace zipdb
