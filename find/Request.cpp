@@ -151,7 +151,8 @@ std::optional<Request> ReadRequest(const base::Arguments& a, std::string& proble
             std::ranges::find(r.output.fields, Field::Memo) == r.output.fields.end())
             r.output.fields.push_back(Field::Memo);
     } else {
-        r.output.fields = DefaultFields(r.kind == Request::Kind::Near || r.kind == Request::Kind::Distance, a.Has("memo"));
+        r.output.fields = DefaultFields(
+            r.kind == Request::Kind::Near || r.kind == Request::Kind::Distance, a.Has("memo"));
     }
     r.memo = std::ranges::find(r.output.fields, Field::Memo) != r.output.fields.end();
     return r;

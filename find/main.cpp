@@ -108,11 +108,14 @@ void Collect(std::vector<AnswerRow>& answer, std::vector<zipdb::FoundRow> rows) 
 // Why a zip code of --near or --distance has no answer; empty when it has one.
 std::string Unplaced(const zipdb::ZipLocation& location, const std::string& typed) {
     switch (location.status) {
-        case zipdb::GeoStatus::Found: return "";
-        case zipdb::GeoStatus::UnknownZipCode: return "no zip code " + Quoted(typed);
+        case zipdb::GeoStatus::Found:
+            return "";
+        case zipdb::GeoStatus::UnknownZipCode:
+            return "no zip code " + Quoted(typed);
         case zipdb::GeoStatus::NoCoordinates:
             return "zip code " + Quoted(typed) + " has no coordinates";
-        case zipdb::GeoStatus::NoCoordinateTable: return zipdb::HowToAddCoordinates;
+        case zipdb::GeoStatus::NoCoordinateTable:
+            return zipdb::HowToAddCoordinates;
     }
     return "";
 }
@@ -122,7 +125,8 @@ std::string Named(zipdb::ZipFiles& files, const zipdb::ZipLocation& location) {
     const auto rows =
         files.Find({zipdb::LookupBy::ZipCode, location.zip.zipCode, "", false}, {false, false});
     if (rows.empty()) return base::SafeText(location.zip.zipCode);
-    return base::SafeText(rows.front().zipCode + " " + rows.front().city + ", " + rows.front().state);
+    return base::SafeText(rows.front().zipCode + " " + rows.front().city + ", " +
+                          rows.front().state);
 }
 
 int Run(const Request& request, StandardOutput& out) {
@@ -185,8 +189,8 @@ int Run(const Request& request, StandardOutput& out) {
                 auto rows = files.Find({zipdb::LookupBy::ZipCode, location->zip.zipCode, "", false},
                                        companions);
                 if (!rows.empty())
-                    answer.push_back(Answer(std::move(rows.front()),
-                                            location == &distance.from ? 0.0 : miles));
+                    answer.push_back(
+                        Answer(std::move(rows.front()), location == &distance.from ? 0.0 : miles));
             }
             break;
         }

@@ -58,8 +58,8 @@ struct FoundRow {
 
 // Which companion rows a lookup reads besides the QRXInfo rows.
 struct Companions {
-    bool extra = true;  // the user field and the notes (TAX.DBZ)
-    bool memo = false;  // the memo (MEMO.DBZ)
+    bool extra = true;         // the user field and the notes (TAX.DBZ)
+    bool memo = false;         // the memo (MEMO.DBZ)
     bool coordinates = false;  // where each zip code lies (QRX.DBZ's coordinate tables)
 };
 

@@ -5,10 +5,11 @@
 #include <sstream>
 
 #include "tests/lookup/Fixture.h"
+#include "zipdb/Coordinates.h"
 
 namespace findtest {
 
-void MakeFixture(const std::filesystem::path& dir, bool companions) {
+void MakeFixture(const std::filesystem::path& dir, bool companions, bool coordinates) {
     testsupport::ScopedChdir in(dir);
     lookuptest::MakeZipDatabase(
         "QRX.DBZ", {
@@ -22,6 +23,15 @@ void MakeFixture(const std::filesystem::path& dir, bool companions) {
                        {"43701-1234", "OH", "Zanesville", "Zanesville", "Muskingum", "740"},
                        {"60602", "IL", "Chicago", "Chicago", "Cook", "312"},
                    });
+    // Every zip code but 43701-1234 has its coordinates.
+    if (coordinates)
+        zipdb::WriteCoordinates("QRX.DBZ", {{"49085", {42.0640, -86.4783}, 6},
+                                            {"49022", {42.1086, -86.4234}, 6},
+                                            {"49007", {42.2917, -85.5872}, 6},
+                                            {"49008", {42.2622, -85.6096}, 6},
+                                            {"60601", {41.8858, -87.6181}, 6},
+                                            {"60602", {41.8829, -87.6321}, 6},
+                                            {"00680", {18.2011, -67.1397}, 6}});
     if (!companions) return;
     lookuptest::AddExtra("TAX.DBZ", "49085", "東京 6%", "call first");
     lookuptest::AddExtra("TAX.DBZ", "49007", "A, \"B\"", "tab\there \x1b[31mred");

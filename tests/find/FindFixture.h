@@ -12,8 +12,9 @@
 
 namespace findtest {
 
-// Writes the fixture into `dir`; `companions`: TAX.DBZ, MEMO.DBZ and QRX.LBL too.
-void MakeFixture(const std::filesystem::path& dir, bool companions = true);
+// Writes the fixture into `dir`; `companions`: TAX.DBZ, MEMO.DBZ and QRX.LBL too;
+// `coordinates`: the coordinates of every zip code but 43701-1234.
+void MakeFixture(const std::filesystem::path& dir, bool companions = true, bool coordinates = true);
 
 // The built qrxfind run in `dir` with `args`.
 testsupport::ProcessResult Qrxfind(const std::filesystem::path& dir,

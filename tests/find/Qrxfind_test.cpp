@@ -96,10 +96,38 @@ TEST_F(QrxfindFixture, AnswersEachInvocation) {
          "",
          0},
         {"json",
-         {"60601", "--fields", "zip,city,latitude,user", "--format", "json"},
-         "[\n{\"zip\":\"60601\",\"city\":\"Chicago\",\"latitude\":null,\"user\":\"\"}\n]\n",
+         {"60601", "43701-1234", "--fields", "zip,latitude,longitude,user", "--format", "json"},
+         "[\n{\"zip\":\"60601\",\"latitude\":41.8858,\"longitude\":-87.6181,\"user\":\"\"},\n"
+         "{\"zip\":\"43701-1234\",\"latitude\":null,\"longitude\":null,\"user\":\"\"}\n]\n",
          "",
          0},
+        {"nearNearestFirstCentreFirst",
+         {"--near", "49085", "--miles", "50", "--fields", "distance,zip,city", "--format", "tsv",
+          "--no-header"},
+         "0.0\t49085\tSaint Joseph\n0.0\t49085\tSaint Joseph\n4.2\t49022\tBenton Harbor\n"
+         "46.5\t49008\tKalamazoo\n48.3\t49007\tKalamazoo\n",
+         "",
+         0},
+        {"nearInKm", zips({"--near", "49085", "--km", "75"}), "49085\n49085\n49022\n49008\n", "",
+         0},
+        {"nearRadiusZero", zips({"--near", "60601", "--miles", "0"}), "60601\n", "", 0},
+        {"nearCentreWithoutCoordinates",
+         {"--near", "43701-1234", "--miles", "5"},
+         "",
+         "zip code '43701-1234' has no coordinates\n",
+         1},
+        {"nearUnknownCentre", {"--near", "99999", "--miles", "5"}, "", "no zip code '99999'\n", 1},
+        {"distance",
+         {"--distance", "49085", "60601"},
+         "49085 Saint Joseph, MI to 60601 Chicago, IL: 59.8 miles (96.3 km)\n",
+         "",
+         0},
+        {"distanceAsRows",
+         {"--distance", "49085", "00680", "--fields", "distance,zip", "--format", "csv"},
+         "distance,zip\r\n0.0,49085\r\n2002.9,00680\r\n",
+         "",
+         0},
+        {"distanceUnknown", {"--distance", "49085", "1"}, "", "no zip code '1'\n", 1},
         {"jsonl",
          {"--prefix", "4900", "--fields", "zip,user", "--format", "jsonl"},
          "{\"zip\":\"49007\",\"user\":\"A, \\\"B\\\"\"}\n{\"zip\":\"49008\",\"user\":\"\"}\n",
@@ -163,14 +191,21 @@ TEST_F(QrxfindFixture, AnswersEachInvocation) {
 }
 
 // Without TAX.DBZ, MEMO.DBZ and QRX.LBL: empty user field, notes and memo under qrx's
-// caption, and no file created.
-TEST(QrxfindFiles, CompanionsMissing) {
+// caption, and no file created. Without coordinates: the coordinate fields are empty, and
+// --near says how to add them.
+TEST(QrxfindFiles, CompanionsAndCoordinatesMissing) {
     TempDir dir;
-    MakeFixture(dir.Path(), false);
+    MakeFixture(dir.Path(), false, false);
     const auto before = Snapshot(dir.Path());
-    const auto r = Qrxfind(dir.Path(), {"49007", "--fields", "zip,user,notes,memo"});
-    EXPECT_EQ(r.out, "Zip    User:  Notes  Memo\n49007\n");
+    auto r = Qrxfind(dir.Path(), {"49007", "--fields", "zip,user,notes,memo,latitude"});
+    EXPECT_EQ(r.out, "Zip    User:  Notes  Memo  Latitude\n49007\n");
     EXPECT_EQ(r.exitStatus, 0) << r.err;
+    r = Qrxfind(dir.Path(), {"--near", "49007", "--miles", "5"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "qrxfind: QRX.DBZ: The database has no coordinates: prepare the data files "
+              "with qrxprep, then build the database again with qrxgen.\n");
+    EXPECT_EQ(r.exitStatus, 2);
     EXPECT_EQ(Snapshot(dir.Path()), before);
 }
 
