@@ -300,5 +300,28 @@ TEST_F(QrxfindFixture, ClosedPipeEndsQuietly) {
     EXPECT_EQ(r.out, "0 ''\n") << r.err;
 }
 
+// The bash completion installed with the package: options, formats and field lists.
+TEST(QrxfindCompletion, CompletesOptionsFormatsAndFields) {
+    struct Case {
+        const char* name;
+        std::string words;  // the command line so far, the last word being completed
+        std::string replies;
+    };
+    const Case cases[] = {
+        {"option", "qrxfind --for", "--format"},
+        {"format", "qrxfind --format js", "json jsonl"},
+        {"secondField", "qrxfind --fields zip,co", "zip,county"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string script =
+            "source \"$0\"; COMP_WORDS=($1); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
+            "_qrxfind; echo \"${COMPREPLY[*]}\"";
+        const auto r = testsupport::RunProcess(
+            "/bin/bash", {"-c", script, SOURCE_DIR "/packaging/completion/qrxfind", c.words}, ".");
+        EXPECT_EQ(r.out, c.replies + "\n") << r.err;
+    }
+}
+
 }  // namespace
 }  // namespace findtest
