@@ -1,9 +1,11 @@
 // qrxfind: every lookup of the zip code files from the shell, for scripts and spreadsheets.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <initializer_list>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -133,7 +135,15 @@ int Run(const Request& request, StandardOutput& out) {
     zipdb::ZipFiles files(request.dir);
     qrxfind::Output output = request.output;
     if (output.format == qrxfind::Format::Text) output.caption = files.Caption();
-    const zipdb::Companions companions{true, request.memo, true};
+    // Only what the fields show is read.
+    const auto shows = [&](std::initializer_list<qrxfind::Field> fields) {
+        for (qrxfind::Field f : fields)
+            if (std::ranges::find(output.fields, f) != output.fields.end()) return true;
+        return false;
+    };
+    using qrxfind::Field;
+    const zipdb::Companions companions{shows({Field::User, Field::Notes}), shows({Field::Memo}),
+                                       shows({Field::Latitude, Field::Longitude})};
     const auto unit = request.km ? zipdb::DistanceUnit::Kilometres : zipdb::DistanceUnit::Miles;
     if ((request.kind == Request::Kind::Near || request.kind == Request::Kind::Distance) &&
         !files.HasCoordinates()) {
