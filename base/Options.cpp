@@ -67,12 +67,6 @@ std::string HelpText(const Usage& usage) {
     return text;
 }
 
-std::string UsageError(const Usage& usage, const std::string& problem) {
-    const std::string program(usage.program);
-    return program + ": " + problem + "\nUsage: " + Synopsis(usage) + "\nTry '" + program +
-           " --help' for more.\n";
-}
-
 // What is wrong with `word`, an option getopt_long did not take.
 std::string UnknownOption(const std::vector<Option>& options, std::string_view word) {
     if (word.starts_with("--")) {
@@ -105,6 +99,12 @@ std::vector<std::string> Arguments::Values(std::string_view name) const {
     for (const auto& given : options)
         if (given.first == name) values.push_back(given.second);
     return values;
+}
+
+std::string UsageErrorText(const Usage& usage, std::string_view problem) {
+    const std::string program(usage.program);
+    return program + ": " + std::string(problem) + "\nUsage: " + Synopsis(usage) + "\nTry '" +
+           program + " --help' for more.\n";
 }
 
 Parsed ParseArguments(const std::vector<std::string>& words, const Usage& usage) {
@@ -141,7 +141,7 @@ Parsed ParseArguments(const std::vector<std::string>& words, const Usage& usage)
     const auto fail = [&](const std::string& problem) {
         parsed.outcome = Parsed::Outcome::UsageError;
         parsed.arguments = {};
-        parsed.text = UsageError(usage, problem);
+        parsed.text = UsageErrorText(usage, problem);
         return parsed;
     };
     opterr = 0;  // the messages are ours
@@ -206,7 +206,7 @@ std::optional<Arguments> ReadArguments(int argc, char** argv, const Usage& usage
             break;
         case Parsed::Outcome::UsageError:
             std::cerr << parsed.text;
-            exitStatus = kUsageStatus;
+            exitStatus = usage.usageStatus;
             break;
     }
     return std::nullopt;

@@ -39,6 +39,8 @@ struct Usage {
     // Words for which this holds are operands wherever they stand, even where they look
     // like an option or follow an option that wants a value.
     bool (*alwaysOperand)(std::string_view word) = nullptr;
+    // The exit status of a usage error in this program.
+    int usageStatus = kUsageStatus;
 };
 
 // The options given, in the order given, and the operands.
@@ -68,9 +70,13 @@ struct Parsed {
 // Built on getopt_long, whose state is global: not for two threads at once.
 Parsed ParseArguments(const std::vector<std::string>& words, const Usage& usage);
 
+// The usage error's text for `problem`: "<program>: <problem>", the usage line and the hint
+// to --help. For what a program checks itself once the words are read.
+std::string UsageErrorText(const Usage& usage, std::string_view problem);
+
 // For main(): reads argv. Returns the arguments, or nullopt with `exitStatus` set when the
 // program is done: 0 after the help or version text (written to standard output),
-// kUsageStatus after a usage error (written to standard error).
+// usage.usageStatus after a usage error (written to standard error).
 std::optional<Arguments> ReadArguments(int argc, char** argv, const Usage& usage, int& exitStatus);
 
 }  // namespace base

@@ -6,6 +6,7 @@
 #include "base/NoCase.h"
 #include "lookup/CaptionFile.h"
 #include "lookup/CurrentRecord.h"
+#include "zipdb/Lookups.h"
 
 namespace lookup {
 
@@ -61,9 +62,8 @@ void OpenDatabases(LookupProgram& p) {
                            zipdb::OpenMode::MustExist);
     } catch (const zipdb::EngineError& e) {
         if (e.Kind() != zipdb::ErrorKind::Foreign) throw;
-        throw zipdb::EngineError(path + ": not a zip code database (build it with qrxgen in " +
-                                     (develop ? "the folder QRX" : "this folder") + ")",
-                                 e.Kind());
+        throw zipdb::EngineError(
+            zipdb::NotAZipCodeDatabase(path, develop ? "the folder QRX" : "this folder"), e.Kind());
     }
 
     OpenCompanion(p, "TAX.DBZ", "Tax.Dbz", "TAXinfo", TAXinfo);

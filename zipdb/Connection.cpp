@@ -28,8 +28,8 @@ namespace {
 
 // The file as SQLite is told it: a "file:" URI of the absolute path, every byte but the
 // plainest percent-encoded, so that no file name is taken for URI parameters, and with
-// mode=rw where the file must already exist.
-std::string UriFor(const std::filesystem::path& file, bool create) {
+// mode=rw where the file must already exist (mode=ro where it must not be written).
+std::string UriFor(const std::filesystem::path& file, bool create, bool readOnly) {
     static const char hex[] = "0123456789ABCDEF";
     std::string uri = "file:";
     for (unsigned char c : std::filesystem::absolute(file).lexically_normal().string()) {
@@ -44,7 +44,7 @@ std::string UriFor(const std::filesystem::path& file, bool create) {
             uri += hex[c & 15];
         }
     }
-    return uri + (create ? "?mode=rwc" : "?mode=rw");
+    return uri + (readOnly ? "?mode=ro" : create ? "?mode=rwc" : "?mode=rw");
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ void Connection::Open(const std::filesystem::path& file, bool create, std::strin
     sqlite3* raw = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
                       SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-    const int rc = sqlite3_open_v2(UriFor(file, create).c_str(), &raw, flags, nullptr);
+    const int rc = sqlite3_open_v2(UriFor(file, create, readOnly_).c_str(), &raw, flags, nullptr);
     db_ = raw;
     if (rc != SQLITE_OK) {
         try {
@@ -85,7 +85,7 @@ void Connection::Open(const std::filesystem::path& file, bool create, std::strin
 void Connection::Attach(const std::filesystem::path& file, const std::string& schema, bool create,
                         std::string_view where) {
     Statement s = Prepare("ATTACH DATABASE ?1 AS ?2", where, "opening");
-    const std::string uri = UriFor(file, create);
+    const std::string uri = UriFor(file, create, readOnly_);
     sqlite3_bind_text(s.get(), 1, uri.c_str(), int(uri.size()), SQLITE_STATIC);
     sqlite3_bind_text(s.get(), 2, schema.c_str(), int(schema.size()), SQLITE_STATIC);
     const int rc = sqlite3_step(s.get());
@@ -112,8 +112,9 @@ void Connection::Configure(const std::string& schema, std::string_view where) {
     const std::string q = ff::Quote(schema) + ".";
     // See FileFormat.h for the choice of journal; 4 MiB of page cache hold the upper
     // levels of every index and more.
-    Exec("PRAGMA " + q + "journal_mode=DELETE", where, "");
-    Exec("PRAGMA " + q + "synchronous=FULL", where, "");
+    // A read-only file keeps its journal mode: only reading it checks the header.
+    Exec("PRAGMA " + q + (readOnly_ ? "journal_mode" : "journal_mode=DELETE"), where, "");
+    if (!readOnly_) Exec("PRAGMA " + q + "synchronous=FULL", where, "");
     Exec("PRAGMA " + q + "cache_size=-4096", where, "");
 }
 

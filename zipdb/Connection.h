@@ -48,11 +48,14 @@ public:
     };
 
     Connection() = default;
+    // `readOnly`: every file is opened read-only (SQLite's mode=ro), and never created.
+    explicit Connection(bool readOnly) : readOnly_(readOnly) {}
     ~Connection() { Close(); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
     bool IsOpen() const { return db_ != nullptr; }
+    bool ReadOnly() const { return readOnly_; }
     sqlite3* Handle() const { return db_; }
 
     // Opens the connection on `file` as its main database, or attaches `file` as
@@ -98,6 +101,7 @@ public:
 
 private:
     sqlite3* db_ = nullptr;
+    bool readOnly_ = false;
     Mode mode_ = Mode::Idle;
     std::uint64_t serial_ = 0;
 };

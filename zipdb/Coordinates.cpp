@@ -150,8 +150,14 @@ void WriteCoordinates(const std::filesystem::path& file, const std::vector<ZipPo
     connection.Commit(where, "writing the coordinates");
 }
 
-Coordinates::Coordinates(const std::filesystem::path& file)
-    : connection_(std::make_unique<Connection>()), where_(file.string()) {
+struct Coordinates::Statements {
+    Statement row, point;
+};
+
+Coordinates::Coordinates(const std::filesystem::path& file, Access access)
+    : connection_(std::make_unique<Connection>(access == Access::ReadOnly)),
+      statements_(std::make_unique<Statements>()),
+      where_(file.string()) {
     connection_->Open(file, false, where_);
     ReadScope read(*connection_);
     Statement s = connection_->Prepare(
@@ -170,12 +176,22 @@ ZipLocation Coordinates::Locate(std::string_view zipCode) {
     return LocateRead(zipCode);
 }
 
+std::vector<ZipLocation> Coordinates::LocateEach(const std::vector<std::string>& zipCodes) {
+    ReadScope read(*connection_);
+    std::vector<ZipLocation> locations;
+    for (const std::string& zipCode : zipCodes) locations.push_back(LocateRead(zipCode));
+    return locations;
+}
+
 ZipLocation Coordinates::LocateRead(std::string_view zipCode) {
     ZipLocation location;
     // The zip code as its first row stores it, found the way a seek on the ZIP index finds it.
-    Statement row = connection_->Prepare(
-        "SELECT \"ZipCode\" FROM \"QRXInfo\" WHERE \"ZipCode\" = ?1 ORDER BY qrx_row LIMIT 1",
-        where_, "reading");
+    Statement& row = statements_->row;
+    if (!row)
+        row = connection_->Prepare(
+            "SELECT \"ZipCode\" FROM \"QRXInfo\" WHERE \"ZipCode\" = ?1 ORDER BY qrx_row LIMIT 1",
+            where_, "reading");
+    ResetOnExit resetRow(row.get());
     BindText(row.get(), 1, TrimEnd(zipCode));
     if (!Step(*connection_, row.get(), where_, "reading")) {
         location.status = GeoStatus::UnknownZipCode;
@@ -186,8 +202,12 @@ ZipLocation Coordinates::LocateRead(std::string_view zipCode) {
         location.status = GeoStatus::NoCoordinateTable;
         return location;
     }
-    Statement point = connection_->Prepare(
-        "SELECT latitude, longitude, accuracy FROM qrx_geo WHERE zip_code = ?1", where_, "reading");
+    Statement& point = statements_->point;
+    if (!point)
+        point = connection_->Prepare(
+            "SELECT latitude, longitude, accuracy FROM qrx_geo WHERE zip_code = ?1", where_,
+            "reading");
+    ResetOnExit resetPoint(point.get());
     BindText(point.get(), 1, location.zip.zipCode);
     if (!Step(*connection_, point.get(), where_, "reading")) {
         location.status = GeoStatus::NoCoordinates;

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "base/Geo.h"
+#include "zipdb/Engine.h"
 
 namespace zipdb {
 
@@ -117,8 +118,9 @@ struct ZipDistance {
 // checked) through the engine. Each question is one short read; no lock is held between.
 class Coordinates {
 public:
-    // Throws EngineError when the file cannot be opened.
-    explicit Coordinates(const std::filesystem::path& file);
+    // Throws EngineError when the file cannot be opened. Access::ReadOnly opens it
+    // read-only (for a program that never writes).
+    explicit Coordinates(const std::filesystem::path& file, Access access = Access::ReadWrite);
     ~Coordinates();
     Coordinates(const Coordinates&) = delete;
     Coordinates& operator=(const Coordinates&) = delete;
@@ -129,6 +131,8 @@ public:
     // Zip codes are compared as QRXInfo compares them; the text is taken without trailing
     // blanks.
     ZipLocation Locate(std::string_view zipCode);
+    // Locate of each zip code, in one read.
+    std::vector<ZipLocation> LocateEach(const std::vector<std::string>& zipCodes);
     NearResult Near(std::string_view centre, double radius, DistanceUnit unit);
     ZipDistance Between(std::string_view from, std::string_view to);
 
@@ -136,6 +140,8 @@ private:
     ZipLocation LocateRead(std::string_view zipCode);
 
     std::unique_ptr<Connection> connection_;
+    struct Statements;  // Locate's, prepared once; finalized before the connection closes
+    std::unique_ptr<Statements> statements_;
     std::string where_;  // the file, for messages
     bool present_ = false;
 };

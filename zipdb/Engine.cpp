@@ -43,7 +43,10 @@ std::string Number(int tableNumber) { return "table number " + std::to_string(ta
 
 }  // namespace
 
-Engine::Engine() : connection_(std::make_unique<Connection>()) {}
+Engine::Engine() : Engine(Access::ReadWrite) {}
+
+Engine::Engine(Access access)
+    : connection_(std::make_unique<Connection>(access == Access::ReadOnly)) {}
 
 Engine::~Engine() {
     try {
@@ -127,6 +130,7 @@ void Engine::OpenTable(const std::filesystem::path& file, std::string_view table
         default:
             break;
     }
+    if (connection_->ReadOnly()) mode = OpenMode::MustExist;
     if (mode == OpenMode::MustExist && !std::filesystem::exists(file, ec)) {
         throw EngineError(where + ": the file does not exist", ErrorKind::Foreign);
     }

@@ -78,9 +78,15 @@ void CreateTableFile(const std::filesystem::path& file, const SystemTable& table
 class Connection;  // the SQLite connection; defined in Connection.h, inside zipdb
 class Table;       // one open table; defined in Table.h, inside zipdb
 
+// Whether an engine may write. A read-only engine opens every file read-only (SQLite's
+// mode=ro): it never creates, changes or rolls back a file, and every write is refused by
+// SQLite as "the file cannot be written". Its tables open as with OpenMode::MustExist.
+enum class Access { ReadWrite, ReadOnly };
+
 class Engine {
 public:
     Engine();
+    explicit Engine(Access access);
     ~Engine();  // closes every table (committing pending bulk work)
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;

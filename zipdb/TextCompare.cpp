@@ -247,3 +247,23 @@ int CompareText(std::string_view a, std::string_view b) {
 }
 
 }  // namespace zipdb
+
+namespace zipdb {
+
+bool TextStartsWith(std::string_view text, std::string_view prefix) {
+    WeightReader rt(Significant(text), 0), rp(Significant(prefix), 0);
+    for (;;) {
+        std::uint32_t wt = 0, wp = 0;
+        if (!rp.Next(wp)) return true;
+        if (!rt.Next(wt) || wt != wp) return false;
+    }
+}
+
+std::vector<std::uint32_t> TextWeights(std::string_view text) {
+    std::vector<std::uint32_t> weights;
+    WeightReader reader(Significant(text), 0);
+    for (std::uint32_t w = 0; reader.Next(w);) weights.push_back(w);
+    return weights;
+}
+
+}  // namespace zipdb

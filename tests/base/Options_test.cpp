@@ -250,4 +250,35 @@ TEST(Options, ProgramWithoutOperands) {
               "  --version  show the program's version and end\n");
 }
 
+// The exit status of ReadArguments: 0 after --help, the program's own usage status after a
+// usage error (kUsageStatus unless the program names another).
+TEST(Options, UsageErrorEndsWithTheProgramsStatus) {
+    base::Usage own{"own", {}, {}, "", ""};
+    own.usageStatus = 2;
+    const base::Usage plain{"plain", {}, {}, "", ""};
+    struct Case {
+        const char* name;
+        const base::Usage& usage;
+        std::string word;
+        int status;
+    };
+    const Case cases[] = {
+        {"ownStatus", own, "--bad", 2},
+        {"defaultStatus", plain, "--bad", base::kUsageStatus},
+        {"helpIsNoError", own, "--help", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string program(c.usage.program), word = c.word;
+        char* argv[] = {program.data(), word.data(), nullptr};
+        int status = -1;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(base::ReadArguments(2, argv, c.usage, status));
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status);
+    }
+}
+
 }  // namespace

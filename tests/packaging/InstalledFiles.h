@@ -12,10 +12,12 @@ inline constexpr auto InstalledFiles = std::to_array<std::string_view>({
     "bin/isampack",
     "bin/isamrepr",
     "bin/qrx",
+    "bin/qrxfind",
     "bin/qrxgen",
     "bin/qrxprep",
     "bin/qrxutl",
     "lib/qrx/libqrxtext.so",
+    "share/bash-completion/completions/qrxfind",
     "share/doc/qrx/DATA.md",
     "share/doc/qrx/README.md",
     "share/doc/qrx/copyright",
@@ -26,6 +28,7 @@ inline constexpr auto InstalledFiles = std::to_array<std::string_view>({
     "share/man/man1/isampack.1.gz",
     "share/man/man1/isamrepr.1.gz",
     "share/man/man1/qrx.1.gz",
+    "share/man/man1/qrxfind.1.gz",
     "share/man/man1/qrxgen.1.gz",
     "share/man/man1/qrxprep.1.gz",
     "share/man/man1/qrxutl.1.gz",
@@ -41,7 +44,7 @@ inline constexpr auto InstalledFiles = std::to_array<std::string_view>({
 });
 
 // The programs, each with its manual page.
-inline constexpr auto Programs =
-    std::to_array<std::string_view>({"qrx", "qrxgen", "qrxutl", "isamrepr", "isampack", "qrxprep"});
+inline constexpr auto Programs = std::to_array<std::string_view>(
+    {"qrx", "qrxgen", "qrxutl", "isamrepr", "isampack", "qrxprep", "qrxfind"});
 
 }  // namespace packagingtest

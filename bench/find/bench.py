@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Whole-process timings of qrxfind (exec to exit, median of RUNS), side by side with the
+same lookups through the sqlite3 shell (with the text comparison loaded) and, where the npm
+package zipcodes is installed (NODE_PATH, or ./node_modules of the scratch folder given as
+ZIPCODES_DIR), through node.
+
+  bench/find/bench.py BIN_DIR DB_DIR [RUNS]
+
+DB_DIR holds the QRX.DBZ to time on (built by qrxprep and qrxgen, with coordinates).
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+bin_dir, db_dir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+runs = int(sys.argv[3]) if len(sys.argv) > 3 else 41
+qrxfind = os.path.join(bin_dir, "qrxfind")
+extension = os.path.join(bin_dir, "..", "lib", "libqrxtext")
+sqlite = shutil.which("sqlite3")
+node = shutil.which("node")
+zipcodes = os.environ.get("ZIPCODES_DIR")
+
+
+def median_ms(argv):
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        subprocess.run(argv, cwd=db_dir, stdout=subprocess.DEVNULL, check=False)
+        times.append((time.perf_counter() - start) * 1000)
+    return statistics.median(times)
+
+
+def shell(sql):
+    return [sqlite, "-readonly", "-csv", "-cmd", ".load " + extension, "QRX.DBZ", sql]
+
+
+# 25 miles around 49085 with the same box and the same great-circle distance.
+near_sql = (
+    "WITH c AS (SELECT latitude la, longitude lo FROM qrx_geo WHERE zip_code = '49085') "
+    "SELECT g.zip_code, 6371.0088 * 2 * asin(sqrt(pow(sin(radians(g.latitude - c.la) / 2), 2) + "
+    "cos(radians(c.la)) * cos(radians(g.latitude)) * pow(sin(radians(g.longitude - c.lo) / 2), 2))) / 1.609344 d "
+    "FROM c, qrx_geo_box b JOIN qrx_geo g ON g.geo_id = b.geo_id "
+    "WHERE b.min_latitude BETWEEN c.la - 0.37 AND c.la + 0.37 "
+    "AND b.min_longitude BETWEEN c.lo - 0.49 AND c.lo + 0.49 AND d <= 25 ORDER BY d")
+
+cases = [
+    ("zip code 49085", [qrxfind, "49085"],
+     shell("SELECT * FROM QRXInfo WHERE ZipCode = '49085'"),
+     "console.log(JSON.stringify(require('zipcodes').lookup(49085)))"),
+    ("city Kalamazoo, MI", [qrxfind, "--city", "Kalamazoo", "--state", "MI"],
+     shell("SELECT * FROM QRXInfo WHERE State = 'MI' AND City = 'kalamazoo' ORDER BY State, City"),
+     "console.log(JSON.stringify(require('zipcodes').lookupByName('Kalamazoo', 'MI')))"),
+    ("--near 49085 --miles 25", [qrxfind, "--near", "49085", "--miles", "25"], shell(near_sql),
+     "console.log(JSON.stringify(require('zipcodes').radius(49085, 25)))"),
+    ("--state TX --format csv", [qrxfind, "--state", "TX", "--format", "csv"],
+     shell("SELECT * FROM QRXInfo WHERE State = 'TX' ORDER BY State, City"),
+     "console.log(JSON.stringify(require('zipcodes').lookupByState('TX')))"),
+]
+
+print(f"median of {runs} runs, whole process, milliseconds")
+print(f"{'lookup':26} {'qrxfind':>8} {'sqlite3':>8} {'ratio':>6} {'node':>8} {'ratio':>6}")
+for name, find, sql, js in cases:
+    f = median_ms(find)
+    s = median_ms(sql) if sqlite else float("nan")
+    line = f"{name:26} {f:8.2f} {s:8.2f} {s / f:6.1f}"
+    if node and zipcodes:
+        n = median_ms([node, "-e", f"process.chdir({zipcodes!r}); module.paths.unshift({zipcodes + '/node_modules'!r}); " + js])
+        line += f" {n:8.2f} {n / f:6.1f}"
+    print(line)

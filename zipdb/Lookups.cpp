@@ -1,0 +1,247 @@
+#include "zipdb/Lookups.h"
+
+#include <algorithm>
+
+#include "base/DosName.h"
+#include "base/FirstLine.h"
+#include "zipdb/Record.h"
+#include "zipdb/TextCompare.h"
+
+namespace zipdb {
+
+namespace {
+
+// The table numbers of the three files, as qrx numbers them.
+constexpr int kZip = 1, kExtra = 2, kMemo = 4;
+
+// QRXInfo's columns.
+constexpr std::size_t kZipCode = 0, kState = 1, kArea = 2, kCity = 3, kCounty = 4, kAreaCode = 5;
+
+std::string TrimRight(std::string_view text) {
+    std::size_t n = text.size();
+    while (n > 0 && text[n - 1] == ' ') --n;
+    return std::string(text.substr(0, n));
+}
+
+// The file `name` of `folder` as found (ignoring case), or as named when missing.
+std::filesystem::path InFolder(const std::filesystem::path& folder, std::string_view name) {
+    if (auto found = base::FindInFolder(folder, name)) return *found;
+    return folder / std::string(name);
+}
+
+// How messages name a file of the folder: bare in the current folder.
+std::filesystem::path Shown(const std::filesystem::path& folder,
+                            const std::filesystem::path& file) {
+    return folder == "." || folder.empty() ? file.filename() : file;
+}
+
+}  // namespace
+
+LookupPlan PlanLookup(const LookupRequest& r) {
+    const bool prefix = r.startsWith;
+    // A state, when given, is the second key column of every index but City's; the city
+    // of one state is looked up in STATE's order (State, City), as the window's Quick
+    // Search does.
+    std::vector<LookupKey> withState;
+    switch (r.by) {
+        case LookupBy::ZipCode:
+            return {"ZIP", {{kZipCode, r.text}}};
+        case LookupBy::ZipPrefix:
+            return {"ZIP", {{kZipCode, r.text, true}}};
+        case LookupBy::State:
+            return {"STATE", {{kState, r.text}}};
+        case LookupBy::City:
+            if (r.state.empty()) return {"City", {{kCity, r.text, prefix}}};
+            return {"STATE", {{kState, r.state}, {kCity, r.text, prefix}}};
+        case LookupBy::County:
+            withState = {{kCounty, r.text, prefix}};
+            break;
+        case LookupBy::Place:
+            withState = {{kArea, r.text, prefix}};
+            break;
+        case LookupBy::AreaCode:
+            withState = {{kAreaCode, r.text, prefix}};
+            break;
+    }
+    if (!r.state.empty()) withState.push_back({kState, r.state});
+    const char* index = r.by == LookupBy::County  ? "County"
+                        : r.by == LookupBy::Place ? "Place"
+                                                  : "AreaCode";
+    return {index, withState};
+}
+
+bool MeetsKey(const std::vector<std::string>& fields, const LookupKey& key) {
+    const std::string& value = fields[key.column];
+    return key.prefix ? TextStartsWith(value, key.text) : TextEqual(value, key.text);
+}
+
+std::string NotAZipCodeDatabase(std::string_view where, std::string_view folder) {
+    return std::string(where) + ": not a zip code database (build it with qrxgen in " +
+           std::string(folder) + ")";
+}
+
+ZipFiles::ZipFiles(const std::filesystem::path& folder) : folder_(folder) {
+    const std::filesystem::path zip = InFolder(folder, "QRX.DBZ");
+    zipWhere_ = Shown(folder, zip).string();
+    try {
+        engine_.OpenTable(Shown(folder, zip), "QRXInfo", kZip, QRXInfoLayout(),
+                          OpenMode::MustExist);
+    } catch (const EngineError& e) {
+        // A missing file is named as missing; any other foreign file is not a database.
+        if (e.Kind() != ErrorKind::Foreign || !std::filesystem::exists(zip)) throw;
+        throw EngineError(NotAZipCodeDatabase(zipWhere_, "this folder"), e.Kind());
+    }
+    const auto openCompanion = [&](std::string_view name, std::string_view table, int number) {
+        const auto file = base::FindInFolder(folder, name);
+        if (!file) return false;
+        engine_.OpenTable(Shown(folder, *file), table, number, FindSystemTable(table)->layout,
+                          OpenMode::MustExist);
+        engine_.SetIndex(number, "ZipCode");
+        return true;
+    };
+    coordinates_ = std::make_unique<Coordinates>(Shown(folder, zip), Access::ReadOnly);
+    hasExtra_ = openCompanion("TAX.DBZ", "TAXinfo", kExtra);
+    hasMemo_ = openCompanion("MEMO.DBZ", "MEMO", kMemo);
+    engine_.Idle();
+}
+
+std::vector<FoundRow> ZipFiles::Find(const LookupRequest& request, const Companions& companions) {
+    std::vector<FoundRow> found;
+    try {
+        FindRows(request, companions, found);
+    } catch (...) {
+        engine_.Idle();
+        throw;
+    }
+    engine_.Idle();
+    if (companions.coordinates) Locate(found);
+    return found;
+}
+
+NearRows ZipFiles::Near(std::string_view centre, double radius, DistanceUnit unit,
+                        const Companions& companions) {
+    const NearResult near = coordinates_->Near(centre, radius, unit);
+    NearRows answer{near.status, {}};
+    std::vector<FoundRow> found;
+    try {
+        for (const NearZip& zip : near.zips) {
+            const std::size_t before = found.size();
+            FindRows({LookupBy::ZipCode, zip.zipCode, "", false}, companions, found);
+            for (std::size_t i = before; i < found.size(); ++i)
+                answer.rows.emplace_back(std::move(found[i]), zip.km);
+        }
+    } catch (...) {
+        engine_.Idle();
+        throw;
+    }
+    engine_.Idle();
+    if (companions.coordinates) {
+        std::vector<FoundRow> rows;
+        for (auto& [row, km] : answer.rows) rows.push_back(std::move(row));
+        Locate(rows);
+        for (std::size_t i = 0; i < rows.size(); ++i) answer.rows[i].first = std::move(rows[i]);
+    }
+    return answer;
+}
+
+ZipDistance ZipFiles::Between(std::string_view from, std::string_view to) {
+    return coordinates_->Between(from, to);
+}
+
+void ZipFiles::Locate(std::vector<FoundRow>& rows) {
+    if (!coordinates_->Present() || rows.empty()) return;
+    std::vector<std::string> zips;
+    for (const FoundRow& row : rows)
+        if (zips.empty() || zips.back() != row.zipCode) zips.push_back(row.zipCode);
+    const std::vector<ZipLocation> locations = coordinates_->LocateEach(zips);
+    std::size_t at = 0;
+    for (FoundRow& row : rows) {
+        while (at < zips.size() && zips[at] != row.zipCode) ++at;
+        if (at == zips.size()) {  // rows of one zip code apart from one another
+            at = 0;
+            while (zips[at] != row.zipCode) ++at;
+        }
+        if (locations[at].status == GeoStatus::Found) row.point = locations[at].zip.point;
+    }
+}
+
+void ZipFiles::FindRows(const LookupRequest& request, const Companions& companions,
+                        std::vector<FoundRow>& found) {
+    const LookupPlan plan = PlanLookup(request);
+    // The keys that bound the range: up to and including the first prefix key.
+    std::size_t bounding = 0;
+    while (bounding < plan.keys.size() && !plan.keys[bounding].prefix) ++bounding;
+    bounding = std::min(bounding + 1, plan.keys.size());
+    std::vector<std::string> seek;
+    for (std::size_t i = 0; i < bounding; ++i) seek.push_back(plan.keys[i].text);
+
+    const std::size_t first = found.size();
+    ZipRecord record;
+    std::vector<std::string> fields(QRXInfoLayout().ColumnCount());
+    {
+        engine_.SetIndex(kZip, plan.index);
+        for (engine_.SeekGreaterOrEqual(kZip, seek); !engine_.AtEnd(kZip); engine_.MoveNext(kZip)) {
+            engine_.Retrieve(kZip, record);
+            for (std::size_t c = 0; c < fields.size(); ++c) fields[c] = TrimRight(record.Field(c));
+            std::size_t k = 0;
+            while (k < plan.keys.size() && MeetsKey(fields, plan.keys[k])) ++k;
+            if (k < bounding) break;             // past the range
+            if (k < plan.keys.size()) continue;  // in the range, filtered out
+            FoundRow row;
+            row.zipCode = fields[kZipCode];
+            row.state = fields[kState];
+            row.place = fields[kArea];
+            row.city = fields[kCity];
+            row.county = fields[kCounty];
+            row.areaCode = fields[kAreaCode];
+            if (found.size() > first && TextEqual(found.back().zipCode, row.zipCode)) {
+                row.userField = found.back().userField;
+                row.notes = found.back().notes;
+                row.memo = found.back().memo;
+            } else {
+                ReadCompanions(row, companions);
+            }
+            found.push_back(std::move(row));
+        }
+    }
+}
+
+void ZipFiles::ReadCompanions(FoundRow& row, const Companions& companions) {
+    if (companions.extra && hasExtra_) {
+        engine_.SeekEqual(kExtra, {row.zipCode});
+        if (!engine_.AtEnd(kExtra)) {
+            ExtraRecord extra;
+            engine_.Retrieve(kExtra, extra);
+            row.userField = TrimRight(extra.TaxNum());
+            row.notes = TrimRight(extra.Notes());
+        }
+    }
+    if (companions.memo && hasMemo_) {
+        engine_.SeekEqual(kMemo, {row.zipCode});
+        if (!engine_.AtEnd(kMemo)) {
+            MemoRecord memo;
+            engine_.Retrieve(kMemo, memo);
+            row.memo = TrimRight(memo.MemoText());
+        }
+    }
+}
+
+std::vector<std::string> ZipFiles::NamesInState(std::string_view state, bool counties) {
+    LookupRequest request{LookupBy::State, std::string(state), "", false};
+    std::vector<std::string> names;
+    for (FoundRow& row : Find(request, {false, false}))
+        names.push_back(std::move(counties ? row.county : row.city));
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return CompareText(a, b) < 0;
+    });
+    names.erase(std::unique(names.begin(), names.end(), TextEqual), names.end());
+    return names;
+}
+
+std::string ZipFiles::Caption() const {
+    const auto file = base::FindInFolder(folder_, kCaptionFileName);
+    if (!file) return std::string(kDefaultCaption);
+    return base::ReadFirstLine(*file);
+}
+
+}  // namespace zipdb
