@@ -36,28 +36,38 @@ private:
 // stops the job (a printer command is killed, so no half report is queued) and the report
 // ends without a word. While the job waits for the printer the tables are let go, so that
 // other programs can write them meanwhile; the next record read takes them again.
+//
+// The window is painted as each record is shown only when a refresh is due, and the printer
+// can fill up within that time: when a wait begins, and after the question is answered No,
+// the window is painted at once, so that it never shows the prompt just answered (or the
+// question) for as long as the printer takes nothing.
 class ReportJob {
 public:
     explicit ReportJob(LookupProgram& p) : p_(p), job_(print::PrinterDestination()) {
         job_.WhileWaiting([this] {
             p_.engine.Idle();
+            if (!painted_) p_.app.RefreshNow();
+            painted_ = true;
             return StopWanted();
         });
     }
     print::PrintJob& Printer() { return job_; }
     // Between two records: stops the job when the user asks to (throws PrintStopped).
     void StopIfWanted() {
+        painted_ = false;  // a record was shown, perhaps without a paint
         if (StopWanted()) job_.Stop();
     }
 
 private:
     bool StopWanted() {
-        return p_.app.StopRequested() &&
-               p_.app.MessageBox("Stop printing?", screen::MbYesNo, "") == screen::IdYes;
+        if (!p_.app.StopRequested()) return false;
+        painted_ = false;  // the question's box is left on the screen
+        return p_.app.MessageBox("Stop printing?", screen::MbYesNo, "") == screen::IdYes;
     }
 
     LookupProgram& p_;
     print::PrintJob job_;
+    bool painted_ = false;  // the window has been painted since the last change the job made
 };
 
 // Runs `body` with the report's job, then ends the job; a report the user stopped just ends.

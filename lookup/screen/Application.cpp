@@ -489,6 +489,8 @@ void Application::Refresh() {
         impl_->Paint();
 }
 
+void Application::RefreshNow() { impl_->Paint(); }
+
 bool Application::StopRequested() {
     bool stop = false;
     while (!stop && impl_->view.InputPending()) {

@@ -38,6 +38,9 @@ public:
     // command calls it as often as it likes and the terminal never limits its pace. The
     // event loop paints anyway before it waits.
     void Refresh();
+    // Paints the screen at once, due or not: a long command about to wait (for its printer)
+    // shows where it stands, since nothing else paints while it waits.
+    void RefreshNow();
     // While a long command runs: takes the input that is already there, without waiting,
     // and tells whether it asks the command to stop (Escape or Ctrl+C). Other keys and clicks
     // are dropped, since the command cannot take them; the end of input counts as a request

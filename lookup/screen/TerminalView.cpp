@@ -5,8 +5,10 @@
 #undef screen
 
 #include <langinfo.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -51,11 +53,68 @@ void ProgramModes(bool on) {
     std::fflush(stdout);
 }
 
+// What a signal handler gives the terminal back with: the bytes endwin would send (with the
+// program's modes off first) and the terminal settings of before the start. endwin itself
+// cannot run in a handler: it writes through ncurses' buffers and state, which the code the
+// signal interrupted may be changing, and it is not async-signal-safe. The bytes are made
+// while the program has the terminal, again whenever its size changes (they end on its last
+// row), into the copy no handler reads; a handler then only calls write and tcsetattr.
+struct RestoreBytes {
+    char bytes[512];
+    std::size_t length;
+};
+RestoreBytes restoreBytes[2];
+volatile std::sig_atomic_t restoreReady = -1;  // the copy a handler writes; -1: none yet
+struct termios shellModes;
+bool shellModesKnown = false;
+
+void PrepareRestore(int lines, bool colours) {
+    const int next = restoreReady == 0 ? 1 : 0;
+    RestoreBytes& out = restoreBytes[next];
+    out.length = 0;
+    auto add = [&out](const char* text) {
+        if (text == nullptr || text == reinterpret_cast<char*>(-1)) return;
+        const std::size_t n = std::strlen(text);
+        if (out.length + n > sizeof out.bytes) return;
+        std::memcpy(out.bytes + out.length, text, n);
+        out.length += n;
+    };
+    auto capability = [](const char* name) { return tigetstr(const_cast<char*>(name)); };
+    add(kPasteOff);
+    if (has_mouse()) {
+        // ncurses' own choice: the terminal's XM string, else the X10 mode 1000.
+        const char* xm = capability("XM");
+        add(xm && xm != reinterpret_cast<char*>(-1) ? tiparm(xm, 0) : "\x1b[?1000l");
+    }
+    add(capability("sgr0"));
+    if (const char* cup = capability("cup")) add(tiparm(cup, lines - 1, 0));
+    if (colours) {
+        add(capability("op"));  // the bottom row cleared in the terminal's own colours
+        add(capability("el"));
+    }
+    add(capability("cnorm"));
+    add(capability("rmcup"));
+    add("\r");
+    add(capability("rmkx"));
+    std::atomic_signal_fence(std::memory_order_release);
+    restoreReady = next;
+}
+
 void RestoreAndReraise(int signal) {
     if (terminalTaken) {
         terminalTaken = 0;
-        [[maybe_unused]] ssize_t ignored = write(STDOUT_FILENO, kPasteOff, sizeof kPasteOff - 1);
-        endwin();
+        if (const int ready = restoreReady; ready >= 0) {
+            std::atomic_signal_fence(std::memory_order_acquire);
+            const RestoreBytes& restore = restoreBytes[ready];
+            for (std::size_t done = 0; done < restore.length;) {
+                const ssize_t n = write(STDOUT_FILENO, restore.bytes + done, restore.length - done);
+                if (n > 0)
+                    done += static_cast<std::size_t>(n);
+                else if (n < 0 && errno != EINTR)
+                    break;  // a terminal gone (SIGHUP) takes nothing more
+            }
+        }
+        if (shellModesKnown) tcsetattr(STDOUT_FILENO, TCSADRAIN, &shellModes);
     }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
@@ -119,6 +178,7 @@ struct TerminalView::Impl {
             columns = COLS;
             repaint = false;
             clear();  // the old picture may stand elsewhere
+            PrepareRestore(LINES, colours);
         }
         tooSmall = TooSmall();
         if (tooSmall) {
@@ -367,6 +427,7 @@ TerminalView::TerminalView() : impl_(std::make_unique<Impl>()) {
         throw std::runtime_error("This program needs a terminal.");
     std::setlocale(LC_ALL, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+    shellModesKnown = tcgetattr(STDOUT_FILENO, &shellModes) == 0;  // what endwin gives back
     impl_->screen = newterm(nullptr, stdout, stdin);
     if (impl_->screen == nullptr) throw std::runtime_error(TerminalProblem(false));
     // A terminal that cannot place the cursor (TERM=dumb) cannot show the window.
@@ -378,6 +439,11 @@ TerminalView::TerminalView() : impl_(std::make_unique<Impl>()) {
         throw std::runtime_error(TerminalProblem(true));
     }
     set_term(impl_->screen);
+    // The signals wait until the handlers have what they restore the terminal with.
+    sigset_t restoring, unblocked;
+    sigemptyset(&restoring);
+    for (int signal : restoringSignals) sigaddset(&restoring, signal);
+    sigprocmask(SIG_BLOCK, &restoring, &unblocked);
     terminalTaken = 1;
     struct sigaction action {};
     action.sa_handler = RestoreAndReraise;
@@ -401,6 +467,12 @@ TerminalView::TerminalView() : impl_(std::make_unique<Impl>()) {
         impl_->colours = true;
         impl_->sixteen = COLORS >= 16;
     }
+    // Every paint goes out whole, also while keys are waiting: the program paints only when
+    // it has read all there is, or once as a long command begins to wait, and a paint that
+    // ncurses cut short for the keys would stay unfinished on the screen.
+    typeahead(-1);
+    PrepareRestore(LINES, impl_->colours);
+    sigprocmask(SIG_SETMASK, &unblocked, nullptr);
 }
 
 TerminalView::~TerminalView() {

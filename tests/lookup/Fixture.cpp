@@ -17,6 +17,7 @@ namespace lookuptest {
 void MakeZipDatabase(std::string_view dosPath, const std::vector<ZipRow>& rows) {
     zipdb::Engine engine;
     engine.OpenTable(base::PathFor(dosPath), "QRXInfo", 2, zipdb::QRXInfoLayout());
+    engine.BeginBulk(2);  // one transaction: thousands of rows take milliseconds
     zipdb::ZipRecord r;
     for (const auto& row : rows) {
         r.SetZipCode(row.zipCode);
@@ -65,6 +66,15 @@ std::vector<std::string> FileNames(const std::filesystem::path& dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<ZipRow> OneState(std::string_view state, int places) {
+    std::vector<ZipRow> rows;
+    for (int i = 0; i < places; ++i) {
+        const std::string n = std::to_string(10000 + i);
+        rows.push_back({n, std::string(state), "Place " + n, "Town " + n, "Big", "555"});
+    }
+    return rows;
 }
 
 const std::vector<ZipRow>& FivePlaces() {

@@ -32,6 +32,10 @@ using testsupport::WriteFile;
 // The names in a folder, sorted.
 std::vector<std::string> FileNames(const std::filesystem::path& dir);
 
+// `places` rows of one state: zip codes from 10000 up, "Place 10000" in "Town 10000" and so
+// on, all in the county "Big" with the area code 555.
+std::vector<ZipRow> OneState(std::string_view state, int places);
+
 // Five places; City order: 29620, 36310, 02127, 33101, 43701-1234; ZIP order: 02127, 29620,
 // 33101, 36310, 43701-1234; STATE order: 36310 AL, 33101 FL, 02127 MA, 43701-1234 OH, 29620 SC.
 const std::vector<ZipRow>& FivePlaces();

@@ -17,8 +17,6 @@
 #include "tests/lookup/print/PrivateCups.h"
 #include "tests/support/Process.h"
 #include "tests/support/Tmux.h"
-#include "zipdb/Engine.h"
-#include "zipdb/Layout.h"
 
 namespace lookuptest {
 namespace {
@@ -87,7 +85,12 @@ bool GroupLives(pid_t group) {
         const std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), {});
+        std::string stat;
+        try {
+            stat.assign(std::istreambuf_iterator<char>(in), {});
+        } catch (const std::ios_base::failure&) {
+            continue;  // it ended while it was read (the read fails with ESRCH)
+        }
         const std::size_t end = stat.rfind(')');
         if (end == std::string::npos) continue;
         std::istringstream fields(stat.substr(end + 1));
@@ -106,23 +109,8 @@ class BlockedListing : public ::testing::Test {
 protected:
     void SetUp() override {
         {
-            zipdb::Engine engine;  // one transaction: a few milliseconds, not a commit a row
-            engine.OpenTable(dir_.Path() / "QRX.DBZ", "QRXInfo", 2, zipdb::QRXInfoLayout());
-            engine.BeginBulk(2);
-            zipdb::ZipRecord r;
-            for (int i = 0; i < 4000; ++i) {
-                const std::string n = std::to_string(10000 + i);
-                r.SetZipCode(n);
-                r.SetState("ZZ");
-                r.SetArea("Place " + n);
-                r.SetCity("Town " + n);
-                r.SetCounty("Big");
-                r.SetAreaCode("555");
-                engine.Insert(2, r);
-            }
-            for (const auto& index : zipdb::QRXInfoIndexes()) {
-                engine.CreateIndex(2, index.name, false, index.columns);
-            }
+            testsupport::ScopedChdir in(dir_.Path());
+            MakeZipDatabase("QRX.DBZ", OneState("ZZ", 4000));
         }
         qrx_.emplace(QrxWith({"QRX_PRINTER=|fake-lp", "FAKE_LP_MODE=wait",
                               "FAKE_LP_DIR=" + dir_.Path().string(),
@@ -169,8 +157,10 @@ TEST_F(BlockedListing, StoppedByTheUser) {
 TEST_F(BlockedListing, EscapeAsksToo) {
     qrx_->SendKeys({"Escape"});
     ASSERT_TRUE(qrx_->WaitFor("Stop printing?")) << qrx_->ScreenText();
-    qrx_->SendKeys({"Tab", "Enter"});  // No: the listing goes on waiting
-    qrx_->WaitQuiet();
+    qrx_->SendKeys({"Tab", "Enter"});  // No: the listing goes on waiting, the question gone
+    EXPECT_TRUE(WaitUntil([&] {
+        return qrx_->ScreenText().find("Stop printing?") == std::string::npos;
+    })) << qrx_->ScreenText();
     EXPECT_NE(qrx_->ScreenText().find("Printing"), std::string::npos) << qrx_->ScreenText();
     EXPECT_TRUE(GroupLives(printer_));
     std::ofstream(File("go")).flush();  // the printer takes the whole report

@@ -261,6 +261,30 @@ TEST_F(ReportTest, WindowFollowsThePrintingOncePerRefresh) {
     EXPECT_EQ(qrx.Boxes().zip, "49003");
 }
 
+// A listing that waits for its printer paints the window as it stands once the wait begins,
+// with no refresh due: the prompt gone and "Printing" shown, never the prompt with the
+// answer typed for as long as the printer takes nothing. The printer command (one that
+// takes nothing until the file "go" exists) gets the report once that paint is seen.
+TEST_F(ReportTest, AListingWaitingForItsPrinterShowsWhereItStands) {
+    MakeZipDatabase("QRX.DBZ", OneState("ZZ", 4000));  // more than the pipe and the buffer
+    qrx.Start();
+    ScopedEnv path("PATH", std::string(PRINT_TEST_DIR) + ":" + std::getenv("PATH"));
+    ScopedEnv fakeDir("FAKE_LP_DIR", qrx.Dir().string());
+    ScopedEnv mode("FAKE_LP_MODE", "wait");
+    ScopedEnv command("QRX_PRINTER", "|fake-lp");
+    qrx.App().SetRefreshInterval(std::chrono::hours(1));
+    bool waitShown = false;
+    qrx.View().OnRender([&] {
+        if (waitShown || qrx.App().ActiveForm() != &qrx.F().form) return;
+        waitShown = qrx.Boxes().status == "Printing" && fs::exists(qrx.Dir() / "pid");
+        if (waitShown) WriteFile(qrx.Dir() / "go", "");
+    });
+    Choose(qrx, qrx.F().mnuStateTableRpt, "zz");
+    EXPECT_TRUE(waitShown);
+    EXPECT_EQ(qrx.Boxes().status, "");
+    EXPECT_NE(ReadFile(qrx.Dir() / "input").find("***** End of Report *****"), std::string::npos);
+}
+
 TEST_F(ReportTest, EmptyAnswerOrCancelPrintsNothingAndChangesNothing) {
     struct Case {
         const char* item;     // the menu item's name
