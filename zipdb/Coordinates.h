@@ -107,6 +107,10 @@ struct NearResult {
     std::vector<NearZip> zips;
 };
 
+struct ZipPlace {
+    std::string area, city, state, county;
+};
+
 struct ZipDistance {
     ZipLocation from, to;
     double km = 0;  // when both are Found
@@ -131,6 +135,9 @@ public:
     ZipLocation Locate(std::string_view zipCode);
     NearResult Near(std::string_view centre, double radius, DistanceUnit unit);
     ZipDistance Between(std::string_view from, std::string_view to);
+    // The place fields of the zip code's first QRXInfo row (the row its coordinates belong
+    // to), without trailing spaces; none when QRXInfo has no row of it.
+    std::optional<ZipPlace> Place(std::string_view zipCode);
 
 private:
     ZipLocation LocateRead(std::string_view zipCode);
