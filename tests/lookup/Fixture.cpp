@@ -16,6 +16,7 @@ namespace lookuptest {
 void MakeZipDatabase(std::string_view dosPath, const std::vector<ZipRow>& rows) {
     zipdb::Engine engine;
     engine.OpenTable(base::PathFor(dosPath), "QRXInfo", 2, zipdb::QRXInfoLayout());
+    engine.BeginBulk(2);  // one commit, not one per row: thousands of rows are made at once
     zipdb::ZipRecord r;
     for (const auto& row : rows) {
         r.SetZipCode(row.zipCode);
