@@ -8,10 +8,12 @@
 #include "lookup/Editing.h"
 #include "lookup/Memo.h"
 #include "lookup/Navigation.h"
+#include "lookup/Near.h"
 #include "lookup/Reports.h"
 #include "lookup/Searching.h"
 #include "lookup/Startup.h"
 #include "lookup/Utilities.h"
+#include "lookup/screen/ListBox.h"
 
 namespace lookup {
 
@@ -43,6 +45,7 @@ constexpr CommandRow commandMap[] = {
     {"mnuReportsStateCounty", Click, StateCountyTableReport},
     {"mnuStateTableRpt", Click, StateTableReport},
     {"mnuReportsAreaCodeTable", Click, AreaCodeTableReport},
+    {"mnuReportsNearby", Click, NearbyTableReport},
     {"mnuSearchQuick", Click, QuickSearch},
     {"mnuSearchStateCity", Click, SearchStateCity},
     {"mnuSearchZipCode", Click, SearchZipCode},
@@ -52,6 +55,8 @@ constexpr CommandRow commandMap[] = {
     {"mnuSearchCounty", Click, SearchCounty},
     {"mnuSearchPlaceName", Click, SearchPlaceName},
     {"mnuSearchAreaCode", Click, SearchAreaCode},
+    {"mnuSearchNear", Click, NearZipCode},
+    {"mnuSearchDistance", Click, DistanceTo},
     {"mnuUtilsEditFieldName", Click, EditUserFieldName},
     {"mnuUtilsReindex", Click, Reindex},
     {"mnuInfoVersion", Click, ProgramVersion},
@@ -78,6 +83,9 @@ constexpr CommandRow commandMap[] = {
     {"frmMemo", GotFocus, MemoGotFocus},
     {"txtMemo", Change, MemoChange},
     {"cmdReturn", Click, CloseMemoWindow},
+    // frmNear
+    {"lstNear", Choose, ChooseNear},
+    {"lstNear", KeyDown, NearKeys},
 };
 
 [[noreturn]] void Misbound(const CommandRow& row, std::string_view why) {
@@ -87,7 +95,7 @@ constexpr CommandRow commandMap[] = {
 // The handler a row binds: the event of the window, control or menu item it names.
 std::function<void()>& Handler(LookupProgram& p, const CommandRow& row) {
     const std::string_view name = row.control;
-    for (screen::Form* form : {&p.frmMain.form, &p.frmMemo.form}) {
+    for (screen::Form* form : {&p.frmMain.form, &p.frmMemo.form, &p.frmNear.form}) {
         if (form->Name() == name) {
             if (row.event == Load) return form->Load;
             if (row.event == GotFocus) return form->GotFocus;
@@ -98,6 +106,8 @@ std::function<void()>& Handler(LookupProgram& p, const CommandRow& row) {
             if (row.event == Click && c->Kind() == screen::ControlKind::CommandButton)
                 return c->Click;
             if (row.event == Change && c->Kind() == screen::ControlKind::TextBox) return c->Change;
+            if (row.event == Choose && c->Kind() == screen::ControlKind::ListBox)
+                return static_cast<screen::ListBox&>(*c).Choose;
             Misbound(row, "the control has no such event");
         }
         if (screen::MenuItem* item = form->FindMenuItem(name)) {
@@ -110,7 +120,7 @@ std::function<void()>& Handler(LookupProgram& p, const CommandRow& row) {
 }
 
 std::function<void(int&, int&)>& KeyHandler(LookupProgram& p, const CommandRow& row) {
-    for (screen::Form* form : {&p.frmMain.form, &p.frmMemo.form})
+    for (screen::Form* form : {&p.frmMain.form, &p.frmMemo.form, &p.frmNear.form})
         for (const auto& c : form->Controls())
             if (c->Name() == row.control && c->Kind() != screen::ControlKind::Label)
                 return c->KeyDown;

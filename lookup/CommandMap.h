@@ -1,7 +1,7 @@
 #pragma once
 // The command map: which event of which window, control or menu item runs which command,
 // one row per binding. BindCommands (LookupProgram.h) walks it, and nothing else binds an
-// event of frmMain or frmMemo: an event without a row is not handled. The shortcut keys
+// event of frmMain, frmMemo or frmNear: an event without a row is not handled. The shortcut keys
 // stand beside their menu items in lookup/forms/FrmMain.h; a menu item without a row only
 // opens its menu.
 
@@ -11,7 +11,8 @@
 
 namespace lookup {
 
-enum class EventKind { Load, GotFocus, Click, Change, KeyDown };
+// Choose: a list box's Enter or double click.
+enum class EventKind { Load, GotFocus, Click, Change, KeyDown, Choose };
 
 // What a failing command does: its message is shown in a message box and the program goes
 // on (RunCommand), or the failure ends the program (start-up: a program that could not
@@ -28,14 +29,14 @@ struct CommandRow {
     constexpr CommandRow(const char* control_, EventKind event_, KeyCommand keyCommand_)
         : control(control_), event(event_), keyCommand(keyCommand_) {}
 
-    const char* control;  // a window (frmMain, frmMemo), or a control or menu item of one
+    const char* control;  // a window (frmMain, frmMemo, frmNear), or a control or item of one
     EventKind event;
     Command command = nullptr;        // every event but KeyDown
     KeyCommand keyCommand = nullptr;  // KeyDown: may change or consume (0) the key
     OnFailure onFailure = OnFailure::MessageBox;
 };
 
-// Every row, frmMain's first, then frmMemo's.
+// Every row, frmMain's first, then frmMemo's, then frmNear's.
 std::span<const CommandRow> CommandMap();
 
 }  // namespace lookup

@@ -11,6 +11,7 @@ LookupProgram::LookupProgram(screen::Application& application, std::string line)
     : app(application),
       frmMain(forms::BuildFrmMain(application)),
       frmMemo(forms::BuildFrmMemo(application)),
+      frmNear(forms::BuildFrmNear(application)),
       commandLine(std::move(line)) {
     app.SetIdle([this] { engine.Idle(); });
 }

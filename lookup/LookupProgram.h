@@ -14,6 +14,7 @@
 #include "lookup/ShownRow.h"
 #include "lookup/forms/FrmMain.h"
 #include "lookup/forms/FrmMemo.h"
+#include "lookup/forms/FrmNear.h"
 #include "lookup/screen/Application.h"
 #include "zipdb/tables.h"
 
@@ -44,6 +45,7 @@ struct LookupProgram {
     screen::Application& app;
     forms::FrmMain frmMain;
     forms::FrmMemo frmMemo;
+    forms::FrmNear frmNear;
     zipdb::Engine engine;
     std::string commandLine;
     std::string zipDatabasePath;  // the path OpenDatabases opened QRXInfo from

@@ -3,14 +3,17 @@
 #include <string>
 #include <string_view>
 
+#include "base/Trim.h"
 #include "lookup/CurrentRecord.h"
 #include "lookup/Navigation.h"
+#include "lookup/Near.h"
 #include "lookup/SearchText.h"
 #include "lookup/print/Listings.h"
 #include "lookup/print/PrintError.h"
 #include "lookup/print/PrintJob.h"
 #include "lookup/print/RegistrationForm.h"
 #include "lookup/print/SingleEntry.h"
+#include "lookup/print/TextLines.h"
 #include "zipdb/TextCompare.h"
 
 namespace lookup {
@@ -209,6 +212,24 @@ void StateCityTableReport(LookupProgram& p) {
         PrintSubject(p, job, table, [&](const zipdb::ZipRecord& zip) {
             return zipdb::TextEqual(zip.City(), city);
         });
+        table.PrintEnd();
+    });
+}
+
+void NearbyTableReport(LookupProgram& p) {
+    const std::optional<NearAnswer> answer = AskNear(p, "Nearby Table");
+    if (!answer) return;
+    PrintingStatus printing(p);
+    PrintReport(p, [&](ReportJob& job) {
+        print::NearbyTable table(
+            job.Printer(), NearSubject(*answer),
+            answer->question.unit == zipdb::DistanceUnit::Miles ? "Miles" : "Km",
+            base::TrimBlanks(p.UserLabel));
+        table.PrintHeader();
+        for (std::size_t row = 0; row < answer->result.zips.size(); ++row) {
+            table.PrintRow(NearRowOf(p, *answer, row));
+            job.StopIfWanted();
+        }
         table.PrintEnd();
     });
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The Reports menu: the four listings of the zip code table and the single-entry report;
-// and the printout of the registration form, the Info menu's one report. Each report is one
-// print job to the printer that QRX_PRINTER names (lookup/print/PrintJob.h).
+// The Reports menu: the four listings of the zip code table, the Nearby Table and the
+// single-entry report; and the printout of the registration form, the Info menu's one report. Each
+// report is one print job to the printer that QRX_PRINTER names (lookup/print/PrintJob.h).
 //
 // A listing asks for its subject, selects its index, seeks to the subject's first record
 // and walks the index while the records belong to the subject, showing each record it
@@ -30,6 +30,10 @@ void StateTableReport(LookupProgram& p);
 // All zip codes of one city, asked as "City, State"; only a record of exactly that state and
 // city starts the rows.
 void StateCityTableReport(LookupProgram& p);
+
+// The zip codes within a distance of one, asked as "Zip Code, Distance" (lookup/Near.h),
+// nearest first; the window, the buffers and the table position stay as they are.
+void NearbyTableReport(LookupProgram& p);
 
 // The record the window last showed (shown now or not), its place fields as shown, with its
 // own zip code's user field, notes and memo read from the tables; the buffers, the window and

@@ -271,4 +271,16 @@ ZipDistance Coordinates::Between(std::string_view from, std::string_view to) {
     return distance;
 }
 
+std::optional<ZipPlace> Coordinates::Place(std::string_view zipCode) {
+    ReadScope read(*connection_);
+    Statement row = connection_->Prepare(
+        "SELECT \"Area\", \"City\", \"State\", \"County\" FROM \"QRXInfo\" "
+        "WHERE \"ZipCode\" = ?1 ORDER BY qrx_row LIMIT 1",
+        where_, "reading");
+    BindText(row.get(), 1, TrimEnd(zipCode));
+    if (!Step(*connection_, row.get(), where_, "reading")) return std::nullopt;
+    auto field = [&](int column) { return std::string(TrimEnd(ColumnText(row.get(), column))); };
+    return ZipPlace{field(0), field(1), field(2), field(3)};
+}
+
 }  // namespace zipdb

@@ -108,6 +108,10 @@ struct NearResult {
     std::vector<NearZip> zips;
 };
 
+struct ZipPlace {
+    std::string area, city, state, county;
+};
+
 struct ZipDistance {
     ZipLocation from, to;
     double km = 0;  // when both are Found
@@ -135,6 +139,9 @@ public:
     std::vector<ZipLocation> LocateEach(const std::vector<std::string>& zipCodes);
     NearResult Near(std::string_view centre, double radius, DistanceUnit unit);
     ZipDistance Between(std::string_view from, std::string_view to);
+    // The place fields of the zip code's first QRXInfo row (the row its coordinates belong
+    // to), without trailing spaces; none when QRXInfo has no row of it.
+    std::optional<ZipPlace> Place(std::string_view zipCode);
 
 private:
     ZipLocation LocateRead(std::string_view zipCode);

@@ -70,6 +70,7 @@ struct FrmMain {
     MenuItem& mnuStateTableRpt = Item(mnuReports, "mnuStateTableRpt", "Stat&e Table");
     MenuItem& mnuReportsAreaCodeTable =
         Item(mnuReports, "mnuReportsAreaCodeTable", "&Area Code Table");
+    MenuItem& mnuReportsNearby = Item(mnuReports, "mnuReportsNearby", "&Nearby Table");
 
     MenuItem& mnuSearch = Menu("mnuSearch", "&Search");
     MenuItem& mnuSearchQuick = Item(mnuSearch, "mnuSearchQuick", "&Quick Search", "Ctrl+S");
@@ -81,6 +82,8 @@ struct FrmMain {
     MenuItem& mnuSearchCounty = Item(mnuSearch, "mnuSearchCounty", "C&ounty");
     MenuItem& mnuSearchPlaceName = Item(mnuSearch, "mnuSearchPlaceName", "&Place Name", "Shift+F1");
     MenuItem& mnuSearchAreaCode = Item(mnuSearch, "mnuSearchAreaCode", "&Area Code");
+    MenuItem& mnuSearchNear = Item(mnuSearch, "mnuSearchNear", "&Near Zip Code...");
+    MenuItem& mnuSearchDistance = Item(mnuSearch, "mnuSearchDistance", "&Distance To...");
 
     MenuItem& mnuUtils = Menu("mnuUtils", "&Utils");
     MenuItem& mnuUtilsEditFieldName =

@@ -50,6 +50,19 @@ const ColumnTemplate& CityRow() {
     return row;
 }
 
+// Nearby Table: distance, ZipCode, City, State, County, user field (79 characters).
+const ColumnTemplate& NearbyRowLayout() {
+    static const ColumnTemplate row(Field(7) + " " + Field(10) + " " + Field(25) + " " + Field(2) +
+                                    " " + Field(20) + " " + Field(10));
+    return row;
+}
+constexpr std::size_t kNearbyDistanceWidth = 7;
+
+std::string RightAligned(std::string_view text, std::size_t width) {
+    return text.size() >= width ? std::string(text)
+                                : std::string(width - text.size(), ' ') + std::string(text);
+}
+
 }  // namespace
 
 std::string DateText(std::chrono::year_month_day date) {
@@ -180,5 +193,27 @@ void StateCityTable::PrintRecord(const zipdb::ZipRecord& zip, const zipdb::Extra
 }
 
 void StateCityTable::PrintEnd() { printer_.PrintFormFeed(); }
+
+NearbyTable::NearbyTable(Printer& printer, std::string_view subject, std::string_view unit,
+                         std::string_view userLabel)
+    : Listing(printer,
+              {"     Nearby Table", "", std::string(subject), "",
+               NearbyRowLayout().Fill({RightAligned(unit, kNearbyDistanceWidth), "Zip Code", "City",
+                                       "St", "County", userLabel}),
+               NearbyRowLayout().Fill({"-------", "----------", "-------------------------", "--",
+                                       "--------------------", "----------"})},
+              6, 58) {}
+
+void NearbyTable::PrintRow(const NearbyRow& row) {
+    printer_.Print(NearbyRowLayout(), {RightAligned(row.distance, kNearbyDistanceWidth),
+                                       row.zipCode, row.city, row.state, row.county, row.user});
+    CountRow();
+}
+
+void NearbyTable::PrintEnd() {
+    printer_.Print();
+    printer_.Print("***** End of Report *****");
+    printer_.PrintFormFeed();
+}
 
 }  // namespace print

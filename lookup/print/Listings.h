@@ -121,4 +121,23 @@ private:
     PreviousRow previous_;
 };
 
+// One zip code of the Nearby Table, its fields as shown (the distance to a tenth).
+struct NearbyRow {
+    std::string distance, zipCode, city, state, county, user;
+};
+
+// The zip codes within a distance of one, nearest first: one row each. 52 rows a page
+// (counter 6 after its six header lines, page end 58); ends with an empty line and
+// "***** End of Report *****".
+class NearbyTable : public Listing {
+public:
+    // `subject`: the centre, the distance and the count ("Within 25 miles of 49085 ...");
+    // `unit`: the distance column's head ("Miles", "Km"); `userLabel`: the user field's.
+    NearbyTable(Printer& printer, std::string_view subject, std::string_view unit,
+                std::string_view userLabel);
+    // Distance (right-aligned), ZipCode, City, State, County and the user field cut to 10.
+    void PrintRow(const NearbyRow& row);
+    void PrintEnd();
+};
+
 }  // namespace print

@@ -1,4 +1,4 @@
-// The command map against the two windows: each event is bound once and only by a row of
+// The command map against the three windows: each event is bound once and only by a row of
 // the map, every menu item runs a command or only opens its menu, and no two items share a
 // shortcut key.
 #include "lookup/CommandMap.h"
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lookup/screen/HeadlessView.h"
+#include "lookup/screen/ListBox.h"
 
 namespace lookup {
 namespace {
@@ -40,13 +41,13 @@ std::vector<const screen::MenuItem*> MenuItems(const screen::Form& form) {
     return all;
 }
 
-// The events of both windows that have a handler, whoever set it.
+// The events of the windows that have a handler, whoever set it.
 std::set<Binding> Bound(const LookupProgram& p) {
     std::set<Binding> bound;
     auto add = [&bound](const std::string& name, EventKind event, bool handled) {
         if (handled) bound.emplace(name, event);
     };
-    for (const screen::Form* form : {&p.frmMain.form, &p.frmMemo.form}) {
+    for (const screen::Form* form : {&p.frmMain.form, &p.frmMemo.form, &p.frmNear.form}) {
         add(form->Name(), EventKind::Load, static_cast<bool>(form->Load));
         add(form->Name(), EventKind::GotFocus, static_cast<bool>(form->GotFocus));
         for (const auto& c : form->Controls()) {
@@ -54,6 +55,9 @@ std::set<Binding> Bound(const LookupProgram& p) {
             add(c->Name(), EventKind::Change, static_cast<bool>(c->Change));
             add(c->Name(), EventKind::GotFocus, static_cast<bool>(c->GotFocus));
             add(c->Name(), EventKind::KeyDown, static_cast<bool>(c->KeyDown));
+            if (c->Kind() == screen::ControlKind::ListBox)
+                add(c->Name(), EventKind::Choose,
+                    static_cast<bool>(static_cast<const screen::ListBox&>(*c).Choose));
         }
         for (const screen::MenuItem* item : MenuItems(*form))
             add(item->name, EventKind::Click, static_cast<bool>(item->Click));

@@ -73,4 +73,23 @@ TEST(Listings, StateCityTableOfAMissingCity) {
     printtest::ExpectGolden(printer.Lines(), "state-city-not-found.txt");
 }
 
+// 60 zip codes within 3000 miles: 52 rows a page under the six header lines, the distance
+// right-aligned, long fields cut to their columns, the end line after the last row.
+TEST(Listings, NearbyTable) {
+    print::PrintedLines printer;
+    print::NearbyTable table(printer, "Within 3000 miles of 49085 Saint Joseph, MI: 60 zip codes",
+                             "Miles", "User:");
+    table.PrintHeader();
+    for (int i = 0; i < 60; ++i) {
+        const std::string zip = std::to_string(49085 + i);
+        table.PrintRow(
+            {print::NearbyRow{i == 0 ? "0.0" : std::to_string(i * 49) + ".7", zip,
+                              i == 1 ? "A CITY NAME OF TWENTY-FIVE" : "SAINT JOSEPH", "MI",
+                              i == 2 ? "A COUNTY LONGER THAN ITS COLUMN" : "BERRIEN",
+                              i == 0 ? "6% and more than ten" : ""}});
+    }
+    table.PrintEnd();
+    printtest::ExpectGolden(printer.Lines(), "nearby-49085.txt");
+}
+
 }  // namespace
