@@ -48,8 +48,15 @@ int main(int argc, char** argv) {
         } else {
             std::cout << "how many rows were lost is unknown (" << pages << ")";
         }
-        std::cout << "; " << repair.indexesRebuilt << " indexes rebuilt.\n"
-                  << "The damaged file is kept as " << base::SafeText(files->backup.string())
+        std::cout << "; " << repair.indexesRebuilt << " indexes rebuilt.\n";
+        if (repair.coordinates == zipdb::repair::CoordinateOutcome::Rebuilt) {
+            std::cout << repair.coordinatesSaved
+                      << " coordinate rows saved; the coordinate tables rebuilt.\n";
+        } else if (repair.coordinates == zipdb::repair::CoordinateOutcome::Dropped) {
+            std::cout << "The coordinates could not be read and were dropped; run qrxprep, then "
+                         "qrxgen to add them.\n";
+        }
+        std::cout << "The damaged file is kept as " << base::SafeText(files->backup.string())
                   << ".\n";
         return 0;
     } catch (const std::exception& e) {
