@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         argc, argv, "isamrepr",
         "Checks a database file of the table engine (QRX.DBZ, TAX.DBZ, MEMO.DBZ). A sound\n"
         "file is left as it is. A damaged file is kept as BACKUP, and its table and indexes\n"
-        "are rebuilt from every row that can still be read.",
+        "(and the coordinates of QRX.DBZ) are rebuilt from every row that can still be read.",
         exitStatus);
     if (!files) return exitStatus;
     // Names and texts from the command line and from a damaged file reach the terminal
