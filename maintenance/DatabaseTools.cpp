@@ -4,6 +4,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "base/DosName.h"
 #include "base/ProgramFolder.h"
@@ -26,8 +27,8 @@ std::string WordOf(std::string_view toolArgument, std::size_t n) {
 }
 
 // Runs one step. When the program fails (a non-zero exit status or a signal), says which
-// step failed and waits for a key as after the normal end: false, and the caller stops.
-// `stopped` says, after the run, what became of the files.
+// step failed: false, and the caller stops. `stopped` says, after the run, what became of
+// the files.
 bool Run(console::Console& console, std::string_view programName,
          const std::filesystem::path& program, std::string_view toolArgument,
          const std::function<std::string()>& stopped) {
@@ -37,8 +38,22 @@ bool Run(console::Console& console, std::string_view programName,
     if (outcome.Succeeded()) return true;
     console.WriteLine(std::string(programName) + " failed on " + WordOf(toolArgument, 0) + " (" +
                       outcome.Describe() + ") - " + stopped());
-    console.WaitForKey();
     return false;
+}
+
+// A database file that is not there is nothing to repair or pack: one line says so.
+bool Present(console::Console& console, const std::string& database, std::string_view doing) {
+    if (base::FindFile(database)) return true;
+    console.WriteLine(database + " not found - nothing to " + std::string(doing) + ".");
+    return false;
+}
+
+// "Backups stt.bak and tax.bak removed.", naming those that were; nothing when none was.
+void SayRemoved(console::Console& console, const std::vector<std::string>& removed) {
+    if (removed.empty()) return;
+    std::string names = removed.front();
+    for (std::size_t i = 1; i < removed.size(); ++i) names += " and " + removed[i];
+    console.WriteLine((removed.size() == 1 ? "Backup " : "Backups ") + names + " removed.");
 }
 
 // Deletes a backup file left by compaction, found ignoring case. A folder of that name is
@@ -68,11 +83,14 @@ void RepairDatabases(console::Console& console) {
         console.WaitForKey();
         return;
     }
-    for (std::string_view toolArgument : {ToolArgument1, ToolArgument2})
+    for (std::string_view toolArgument : {ToolArgument1, ToolArgument2}) {
+        if (!Present(console, WordOf(toolArgument, 0), "repair")) continue;
         if (!Run(console, RepairProgram, *program, toolArgument,
                  [] { return std::string("repairs stopped."); })) {
+            console.WaitForKey();
             return;
         }
+    }
     ShowComplete(console, "Repair Complete . . .");
 }
 
@@ -85,20 +103,21 @@ void PackDatabases(console::Console& console) {
     }
     // A failed run stops the step: its backup file, if it made one, stays. A database
     // file that is not there is nothing to pack.
+    std::vector<std::string> removed;
     for (std::string_view toolArgument : {ToolArgument1, ToolArgument2}) {
-        const std::string database = WordOf(toolArgument, 0);
-        if (!base::FindFile(database)) {
-            console.WriteLine(database + " not found - nothing to pack.");
-            continue;
-        }
+        if (!Present(console, WordOf(toolArgument, 0), "pack")) continue;
         const std::string backup = WordOf(toolArgument, 1);
         if (!Run(console, PackProgram, *program, toolArgument, [&backup] {
                 return base::FindFile(backup) ? backup + " kept." : std::string("packing stopped.");
             })) {
+            SayRemoved(console, removed);
+            console.WaitForKey();
             return;
         }
         DeleteBackup(backup);
+        removed.push_back(backup);
     }
+    SayRemoved(console, removed);
     ShowComplete(console, "Packing Complete . . .");
 }
 

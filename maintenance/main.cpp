@@ -20,10 +20,11 @@ const base::Usage kUsage{
     "  3  repair QRX.DBZ and TAX.DBZ with ISAMREPR.EXE (isamrepr)\n"
     "  4  compact QRX.DBZ and TAX.DBZ with ISAMPACK.EXE (isampack)\n"
     "  Q  quit\n"
-    "The two programs are looked for in the current folder only, named ISAMREPR.EXE and\n"
-    "ISAMPACK.EXE or without the ending, in any case (copy or link the installed isamrepr\n"
-    "and isampack there). To repair or compact a file by hand, MEMO.DBZ included, see\n"
-    "isamrepr --help and isampack --help.\n",
+    "The two programs are looked for in the current folder first, named ISAMREPR.EXE and\n"
+    "ISAMPACK.EXE or without the ending, in any case, then beside qrxutl itself, where\n"
+    "isamrepr and isampack are installed; never on the PATH. A copy in the current folder\n"
+    "wins. To repair or compact a file by hand, MEMO.DBZ included, see isamrepr --help and\n"
+    "isampack --help.\n",
     "Exit status: 0 when the user quits, 1 when an error ends the utility and on a usage\n"
     "error (any other argument).\n"};
 

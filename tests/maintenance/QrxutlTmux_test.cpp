@@ -128,3 +128,47 @@ TEST(QrxutlTmuxTest, CtrlZStopsItAndAfterFgItStillWaitsForAKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the two steps did, on the rows below the menu: a database file that is not there
+// is named as nothing to repair, and the backups the compaction removed are named.
+TEST(QrxutlTmuxTest, TheStepsSayWhatTheySkippedAndRemoved) {
+    testsupport::TempDir dir;
+    const auto script = [&](const char* name, const char* body) {
+        std::ofstream(dir.Path() / name) << "#!/bin/sh\n" << body << "\n";
+        std::filesystem::permissions(dir.Path() / name, std::filesystem::perms::owner_all);
+    };
+    script("ISAMREPR.EXE", "echo \"$1 is sound\"");
+    script("ISAMPACK.EXE", "echo \"The file as it was is kept as $2.\"; : > \"$2\"");
+    std::ofstream(dir.Path() / "QRX.DBZ") << "";  // and no TAX.DBZ: qrx never ran here
+    testsupport::TmuxSession tmux(QRXUTL_PATH, dir.Path(), 80, 25);
+    ASSERT_TRUE(tmux.WaitFor("Please enter your selection:"));
+    tmux.SendText("3");
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor("Repair Complete . . ."));
+    auto screen = tmux.Screen();
+    EXPECT_EQ(screen[11], "QRX.DBZ is sound");
+    EXPECT_EQ(screen[12], "TAX.DBZ not found - nothing to repair.");
+    EXPECT_EQ(screen[23], "Repair Complete . . .");
+
+    tmux.SendText("x");
+    ASSERT_TRUE(tmux.WaitFor("1.  Modify User Label Name"));
+    std::ofstream(dir.Path() / "TAX.DBZ") << "";
+    tmux.SendText("4");
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor("Packing Complete . . ."));
+    screen = tmux.Screen();
+    EXPECT_EQ(screen[11], "The file as it was is kept as stt.bak.");
+    EXPECT_EQ(screen[12], "The file as it was is kept as tax.bak.");
+    EXPECT_EQ(screen[13], "Backups stt.bak and tax.bak removed.");
+    EXPECT_EQ(screen[23], "Packing Complete . . .");
+    tmux.SendText("x");
+    ASSERT_TRUE(tmux.WaitFor("1.  Modify User Label Name"));
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitExit());
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "stt.bak"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "tax.bak"));
+}
+
+}  // namespace

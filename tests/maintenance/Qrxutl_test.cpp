@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "tests/support/Process.h"
 #include "zipdb/tables.h"
@@ -234,6 +235,7 @@ TEST_F(QrxutlTest, MissingOutsideProgram) {
 
 TEST_F(QrxutlTest, ProgramThatCannotStart) {
     Put("isamrepr.exe", "not a program\n");  // found, but not executable
+    Put("QRX.DBZ", "");
     const auto result = Run("3\n\n");
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_NE(text.find("Illegal function call\nPress any key to return to system"),
@@ -260,7 +262,9 @@ TEST_F(QrxutlTest, ToolsRunWithTheirArgumentsBelowTheMenu) {
     EXPECT_NE(text.find("ran repair TAX.DBZ tax.bak\nRepair Complete . . .\n"), std::string::npos)
         << text;
     EXPECT_EQ(text.find(std::string(60, ' ')), std::string::npos);
-    EXPECT_NE(text.find("Packing Complete . . ."), std::string::npos);
+    EXPECT_NE(text.find("Backups stt.bak and tax.bak removed.\nPacking Complete . . ."),
+              std::string::npos)
+        << text;
     EXPECT_FALSE(fs::exists(dir.Path() / "stt.bak"));
     EXPECT_FALSE(fs::exists(dir.Path() / "tax.bak"));
 }
@@ -285,7 +289,9 @@ TEST_F(QrxutlTest, AFailedProgramStopsTheStepAndKeepsEveryBackup) {
          "ISAMPACK.EXE failed on QRX.DBZ (ended by signal 9) - stt.bak kept.\n",
          "QRX.DBZ stt.bak\n", true},
         {"pack: second run fails", "ISAMPACK.EXE", "[ \"$1\" = TAX.DBZ ] && exit 2; exit 0",
-         "4\nk\n\n", "ISAMPACK.EXE failed on TAX.DBZ (exit status 2) - tax.bak kept.\n",
+         "4\nk\n\n",
+         "ISAMPACK.EXE failed on TAX.DBZ (exit status 2) - tax.bak kept.\n"
+         "Backup stt.bak removed.\n",
          "QRX.DBZ stt.bak\nTAX.DBZ tax.bak\n", false},
         {"repair: first run fails", "ISAMREPR.EXE", "exit 1", "3\nk\n\n",
          "ISAMREPR.EXE failed on QRX.DBZ (exit status 1) - repairs stopped.\n", "QRX.DBZ stt.bak\n",
@@ -335,6 +341,11 @@ TEST_F(QrxutlTest, CommandLine) {
     };
     const Case cases[] = {
         {{"--help"}, 0, "Exit status: 0 when the user quits, 1 when an error", ""},
+        {{"--help"},
+         0,
+         "looked for in the current folder first, named ISAMREPR.EXE and\n"
+         "ISAMPACK.EXE or without the ending, in any case, then beside qrxutl itself",
+         ""},
         {{"--version"}, 0, "qrxutl " QRX_VERSION "\n", ""},
         {{"--bogus"},
          1,
@@ -392,7 +403,8 @@ TEST_F(QrxutlTest, AMissingDatabaseIsNothingToPackAndNoMissingBackupIsKept) {
         const char* log;
     };
     const Case cases[] = {
-        {"no TAX.DBZ", ": > \"$2\"", "TAX.DBZ not found - nothing to pack.\nPacking Complete . . .",
+        {"no TAX.DBZ", ": > \"$2\"",
+         "TAX.DBZ not found - nothing to pack.\nBackup stt.bak removed.\nPacking Complete . . .",
          "QRX.DBZ stt.bak\n"},
         {"failed before its backup", "exit 3",
          "ISAMPACK.EXE failed on QRX.DBZ (exit status 3) - packing stopped.\n",
@@ -409,6 +421,7 @@ TEST_F(QrxutlTest, AMissingDatabaseIsNothingToPackAndNoMissingBackupIsKept) {
         EXPECT_EQ(Get("log.txt"), c.log);
         EXPECT_FALSE(fs::exists(dir.Path() / "stt.bak"));
     }
+    EXPECT_EQ(text.find("removed"), std::string::npos) << "no backup was removed";
 }
 
 // Real databases, repaired and compacted by the real programs placed in the folder.
@@ -498,12 +511,51 @@ TEST_F(QrxutlDatabaseTest, ARefusedPackKeepsTheBackupsAndSaysSo) {
     EXPECT_EQ(Get("QRX.DBZ"), bytes);
 }
 
+// In a folder where qrx never ran there is no TAX.DBZ yet; without QRX.DBZ too, nothing
+// at all: what is not there is nothing to repair, and the step goes on to its end.
+TEST_F(QrxutlDatabaseTest, AMissingDatabaseIsNothingToRepair) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> missing;
+        const char* shown;  // from the menu prompt to the end of the step
+    };
+    const Case cases[] = {
+        {"no TAX.DBZ",
+         {"TAX.DBZ"},
+         "Please enter your selection:  3\n"
+         "QRX.DBZ is sound (table QRXInfo); nothing to repair.\n"
+         "TAX.DBZ not found - nothing to repair.\n"
+         "Repair Complete . . .\n"},
+        {"no database file at all",
+         {"QRX.DBZ", "TAX.DBZ"},
+         "Please enter your selection:  3\n"
+         "QRX.DBZ not found - nothing to repair.\n"
+         "TAX.DBZ not found - nothing to repair.\n"
+         "Repair Complete . . .\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : c.missing) fs::remove(dir.Path() / name);
+        const auto result = Run("3\n\n\n");
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+        EXPECT_EQ(result.err, "");
+        for (const char* name : c.missing) EXPECT_FALSE(fs::exists(dir.Path() / name));
+        EXPECT_FALSE(fs::exists(dir.Path() / "tax.bak"));
+    }
+}
+
 TEST_F(QrxutlDatabaseTest, PackingCompactsBothAndDeletesTheBackups) {
     const auto qrxSize = fs::file_size(dir.Path() / "QRX.DBZ");
     const auto taxSize = fs::file_size(dir.Path() / "TAX.DBZ");
     const auto result = Run("4\n\n\n");
     EXPECT_EQ(result.exitStatus, 0) << text;
-    EXPECT_NE(text.find("Packing Complete . . ."), std::string::npos) << text;
+    // isampack says it keeps the backup; the utility then says that it removed it.
+    EXPECT_NE(text.find("The file as it was is kept as tax.bak.\n"
+                        "Backups stt.bak and tax.bak removed.\n"
+                        "Packing Complete . . ."),
+              std::string::npos)
+        << text;
     EXPECT_LT(fs::file_size(dir.Path() / "QRX.DBZ"), qrxSize);
     EXPECT_LT(fs::file_size(dir.Path() / "TAX.DBZ"), taxSize);
     EXPECT_FALSE(fs::exists(dir.Path() / "stt.bak"));

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         argc, argv, "isamrepr",
         "Checks a database file of the table engine (QRX.DBZ, TAX.DBZ, MEMO.DBZ). A sound\n"
         "file is left as it is. A damaged file is kept as BACKUP, and its table and indexes\n"
-        "are rebuilt from every row that can still be read.",
+        "(and the coordinates of QRX.DBZ) are rebuilt from every row that can still be read.",
         exitStatus);
     if (!files) return exitStatus;
     // Names and texts from the command line and from a damaged file reach the terminal
@@ -48,8 +48,15 @@ int main(int argc, char** argv) {
         } else {
             std::cout << "how many rows were lost is unknown (" << pages << ")";
         }
-        std::cout << "; " << repair.indexesRebuilt << " indexes rebuilt.\n"
-                  << "The damaged file is kept as " << base::SafeText(files->backup.string())
+        std::cout << "; " << repair.indexesRebuilt << " indexes rebuilt.\n";
+        if (repair.coordinates == zipdb::repair::CoordinateOutcome::Rebuilt) {
+            std::cout << repair.coordinatesSaved
+                      << " coordinate rows saved; the coordinate tables rebuilt.\n";
+        } else if (repair.coordinates == zipdb::repair::CoordinateOutcome::Dropped) {
+            std::cout << "The coordinates could not be read and were dropped; run qrxprep, then "
+                         "qrxgen to add them.\n";
+        }
+        std::cout << "The damaged file is kept as " << base::SafeText(files->backup.string())
                   << ".\n";
         return 0;
     } catch (const std::exception& e) {

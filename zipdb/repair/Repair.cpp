@@ -4,8 +4,10 @@
 #include "base/FileError.h"
 #include "base/SafeText.h"
 #include "base/Utf8.h"
+#include "zipdb/Coordinates.h"
 #include "zipdb/Engine.h"
 #include "zipdb/Record.h"
+#include "zipdb/repair/CoordinateSalvage.h"
 #include "zipdb/repair/FileHeader.h"
 #include "zipdb/repair/PageReader.h"
 #include "zipdb/repair/Replacement.h"
@@ -82,9 +84,14 @@ RepairReport RepairDatabase(WriterLock& lock, const fs::path& backup) {
         const TableDescription table = DescribeTable(pages, copy.Path(), file);
         const SalvageResult salvage =
             SalvageRows(pages, table.root, table.otherRoots, RowsOf(table.layout));
+        const SalvagedCoordinates coordinates = SalvageCoordinates(pages, table);
 
         base::AtomicFile rebuilt(file);
         Rebuild(rebuilt.TemporaryPath(), table, salvage.rows);
+        // The coordinate tables anew from the points that could be read; without any, the
+        // file is rebuilt without them (as a database built from data files without
+        // coordinates), never without a row of the table.
+        WriteCoordinates(rebuilt.TemporaryPath(), coordinates.points);
         const CheckReport check = CheckDatabase(rebuilt.TemporaryPath(), CheckDepth::EveryPage);
         if (!check.Sound()) {
             throw EngineError(file.string() + ": the rebuilt file failed its check (" +
@@ -99,6 +106,11 @@ RepairReport RepairDatabase(WriterLock& lock, const fs::path& backup) {
         report.rowsLostAtMost = salvage.rowsLostAtMost;
         report.pagesUnreadable = salvage.pagesUnreadable;
         report.indexesRebuilt = table.indexes.size();
+        if (coordinates.inFile) {
+            report.coordinates = coordinates.points.empty() ? CoordinateOutcome::Dropped
+                                                            : CoordinateOutcome::Rebuilt;
+        }
+        report.coordinatesSaved = std::int64_t(coordinates.points.size());
         return report;
     } catch (const base::FileError& e) {
         throw EngineError(e.what());

@@ -15,10 +15,55 @@ constexpr int kMaxDepth = 40;
 using KeyedRow = std::pair<std::int64_t, RecordValues>;
 using Bound = std::optional<std::int64_t>;  // a key around a page; nullopt: none above it
 
+// What each page of the file belongs to, as far as the trees read so far tell.
+class PageOwners {
+public:
+    explicit PageOwners(const PageReader& pages)
+        : pages_(pages), owner_(std::size_t(pages.PageCount()) + 1) {}
+
+    bool Taken(std::uint32_t number) const { return owner_[number] != PageType::Unknown; }
+
+    // The page and the overflow pages of its cells.
+    void Take(const BtreePage& page) {
+        owner_[page.number] = page.type;
+        for (const Cell& cell : page.cells) {
+            for (std::uint32_t overflow : cell.overflowPages) {
+                if (!Taken(overflow)) owner_[overflow] = PageType::Overflow;
+            }
+        }
+    }
+
+    // The freelist (deleted rows, which must never come back) and every other b-tree of
+    // the file (`roots`): their pages are marked, their cells are not rows.
+    void MarkOthers(const std::vector<std::uint32_t>& roots) {
+        for (const auto& [number, type] : pages_.FreePages()) {
+            if (!Taken(number)) owner_[number] = type;
+        }
+        for (std::uint32_t root : roots) MarkTree(root);
+    }
+
+private:
+    void MarkTree(std::uint32_t root) {
+        std::vector<std::pair<std::uint32_t, int>> stack{{root, 0}};
+        while (!stack.empty()) {
+            const auto [number, depth] = stack.back();
+            stack.pop_back();
+            if (depth > kMaxDepth || !pages_.Valid(number) || Taken(number)) continue;
+            const BtreePage page = pages_.ReadBtreePage(number);
+            if (page.type == PageType::Unknown) continue;
+            Take(page);
+            for (std::uint32_t child : page.Children()) stack.emplace_back(child, depth + 1);
+        }
+    }
+
+    const PageReader& pages_;
+    std::vector<PageType> owner_;  // by page number: what took the page; Unknown: nothing yet
+};
+
 class Salvage {
 public:
     Salvage(const PageReader& pages, const AcceptRow& accept)
-        : pages_(pages), accept_(accept), owner_(std::size_t(pages.PageCount()) + 1) {}
+        : pages_(pages), accept_(accept), owners_(pages) {}
 
     // The table's tree, from its root, taking its rows. Each page is visited with the
     // keys its parent puts around it (exclusive; row numbers start at 1), so that the
@@ -78,25 +123,7 @@ public:
         }
     }
 
-    void MarkFreelist() {
-        for (const auto& [number, type] : pages_.FreePages()) {
-            if (!Taken(number)) owner_[number] = type;
-        }
-    }
-
-    // Another b-tree of the file: its pages are marked, its cells are not rows.
-    void MarkTree(std::uint32_t root) {
-        std::vector<std::pair<std::uint32_t, int>> stack{{root, 0}};
-        while (!stack.empty()) {
-            const auto [number, depth] = stack.back();
-            stack.pop_back();
-            if (depth > kMaxDepth || !pages_.Valid(number) || Taken(number)) continue;
-            const BtreePage page = pages_.ReadBtreePage(number);
-            if (page.type == PageType::Unknown) continue;
-            Take(page);
-            for (std::uint32_t child : page.Children()) stack.emplace_back(child, depth + 1);
-        }
-    }
+    void MarkOthers(const std::vector<std::uint32_t>& roots) { owners_.MarkOthers(roots); }
 
     // Index-tree pages that nothing reached: the table's pages whose parent was destroyed.
     // A row found from the root keeps that copy (emplace keeps the first).
@@ -143,16 +170,8 @@ public:
     bool Whole() const { return result_.pagesUnreadable == 0; }
 
 private:
-    bool Taken(std::uint32_t number) const { return owner_[number] != PageType::Unknown; }
-
-    void Take(const BtreePage& page) {
-        owner_[page.number] = page.type;
-        for (const Cell& cell : page.cells) {
-            for (std::uint32_t overflow : cell.overflowPages) {
-                if (!Taken(overflow)) owner_[overflow] = PageType::Overflow;
-            }
-        }
-    }
+    bool Taken(std::uint32_t number) const { return owners_.Taken(number); }
+    void Take(const BtreePage& page) { owners_.Take(page); }
 
     // Each cell of the page that is a row of the table, with its key.
     std::vector<std::optional<KeyedRow>> CellRows(const BtreePage& page) const {
@@ -169,7 +188,7 @@ private:
 
     const PageReader& pages_;
     const AcceptRow& accept_;
-    std::vector<PageType> owner_;  // by page number: what took the page; Unknown: nothing yet
+    PageOwners owners_;
     SalvageResult result_;
     std::int64_t lostCells_ = 0;
     std::vector<std::pair<Bound, Bound>> lostRanges_;  // the keys around each lost page
@@ -181,10 +200,58 @@ SalvageResult SalvageRows(const PageReader& pages, std::uint32_t tableRoot,
                           const std::vector<std::uint32_t>& otherRoots, const AcceptRow& accept) {
     Salvage salvage(pages, accept);
     salvage.WalkTable(tableRoot);
-    salvage.MarkFreelist();
-    for (std::uint32_t root : otherRoots) salvage.MarkTree(root);
+    salvage.MarkOthers(otherRoots);
     if (!salvage.Whole()) salvage.CollectOrphans();
     return salvage.Finish();
+}
+
+std::map<std::int64_t, RecordValues> SalvageRowidRows(const PageReader& pages, std::uint32_t root,
+                                                      const std::vector<std::uint32_t>& otherRoots,
+                                                      const AcceptRowidRow& accept) {
+    PageOwners owners(pages);
+    std::map<std::int64_t, RecordValues> rows;
+    // Takes the rows of a leaf that the table accepts; how many there were.
+    const auto takeLeaf = [&](const BtreePage& page) {
+        std::size_t taken = 0;
+        for (const Cell& cell : page.cells) {
+            if (!cell.readable || !cell.hasPayload) continue;
+            auto record = DecodeRecord(cell.payload);
+            if (record && accept(cell.rowid, *record)) {
+                rows.emplace(cell.rowid, std::move(*record));
+                ++taken;
+            }
+        }
+        return taken;
+    };
+    bool whole = root != 0;
+    std::vector<std::pair<std::uint32_t, int>> stack;
+    if (root != 0) stack.emplace_back(root, 0);
+    while (!stack.empty()) {
+        const auto [number, depth] = stack.back();
+        stack.pop_back();
+        const BtreePage page = depth > kMaxDepth || !pages.Valid(number) || owners.Taken(number)
+                                   ? BtreePage{}
+                                   : pages.ReadBtreePage(number);
+        // A page of another kind, or a leaf none of whose cells is a row of the table, is
+        // not the table's: a destroyed page, or one a damaged pointer leads to.
+        if (!IsTableTree(page.type) ||
+            (page.type == PageType::TableLeaf && !page.cells.empty() && takeLeaf(page) == 0)) {
+            whole = false;
+            continue;
+        }
+        owners.Take(page);
+        for (std::uint32_t child : page.Children()) stack.emplace_back(child, depth + 1);
+    }
+    if (whole) return rows;
+    // Leaves whose parent was destroyed: every table leaf that no other tree reaches. A
+    // row found from the root keeps that copy (emplace keeps the first).
+    owners.MarkOthers(otherRoots);
+    for (std::uint32_t number = 2; number <= pages.PageCount(); ++number) {
+        if (owners.Taken(number)) continue;
+        const BtreePage page = pages.ReadBtreePage(number);
+        if (page.type == PageType::TableLeaf) takeLeaf(page);
+    }
+    return rows;
 }
 
 }  // namespace zipdb::repair

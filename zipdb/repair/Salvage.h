@@ -41,4 +41,15 @@ struct SalvageResult {
 SalvageResult SalvageRows(const PageReader& pages, std::uint32_t tableRoot,
                           const std::vector<std::uint32_t>& otherRoots, const AcceptRow& accept);
 
+// True for a record of a rowid table's row; `rowid` is its cell's row id.
+using AcceptRowidRow = std::function<bool(std::int64_t rowid, const RecordValues& record)>;
+
+// The rows of a rowid table (a table tree, whose leaf cells hold the rows), by row id, from
+// its root (0 when its schema entry is lost). When its tree was not read whole, every table
+// leaf that neither the freelist nor another b-tree of the file (`otherRoots`, the data
+// table's among them) reaches is searched for rows the table accepts.
+std::map<std::int64_t, RecordValues> SalvageRowidRows(const PageReader& pages, std::uint32_t root,
+                                                      const std::vector<std::uint32_t>& otherRoots,
+                                                      const AcceptRowidRow& accept);
+
 }  // namespace zipdb::repair

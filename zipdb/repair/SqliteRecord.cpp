@@ -5,6 +5,8 @@
 
 #include "zipdb/repair/SqliteRecord.h"
 
+#include <bit>
+
 namespace zipdb::repair {
 
 bool ReadVarint(std::string_view bytes, std::size_t& at, std::size_t end, std::uint64_t& value) {
@@ -61,7 +63,12 @@ std::optional<RecordValues> DecodeRecord(std::string_view payload) {
             return std::nullopt;
         }
         if (size > payload.size() - body) return std::nullopt;
-        if (v.kind == ValueKind::Integer && size > 0) {
+        if (v.kind == ValueKind::Real) {
+            std::uint64_t raw = 0;  // an IEEE 754 double, big-endian
+            for (std::size_t i = 0; i < size; ++i)
+                raw = (raw << 8) | std::uint8_t(payload[body + i]);
+            v.real = std::bit_cast<double>(raw);
+        } else if (v.kind == ValueKind::Integer && size > 0) {
             // Sign-extended from the first byte.
             std::uint64_t raw = std::uint8_t(payload[body]) & 0x80 ? ~std::uint64_t(0) : 0;
             for (std::size_t i = 0; i < size; ++i)

@@ -28,6 +28,7 @@ enum class ValueKind { Null, Integer, Real, Text, Blob };
 struct Value {
     ValueKind kind = ValueKind::Null;
     std::int64_t integer = 0;  // Integer (and the constants 0 and 1)
+    double real = 0;           // Real
     std::string bytes;         // Text and Blob
 };
 using RecordValues = std::vector<Value>;

@@ -155,6 +155,11 @@ TableDescription DescribeTable(const PageReader& pages, const std::filesystem::p
         if (entry.root != 0 && entry.root != description.root) {
             description.otherRoots.push_back(entry.root);
         }
+        if (IsCoordinateEntry(entry.name)) {
+            description.coordinateEntries = true;
+            if (entry.type == "table" && base::EqualNoCase(entry.name, CoordinateTable))
+                description.coordinateRoot = entry.root;
+        }
     }
 
     const SystemTable* system = FindSystemTable(description.name);

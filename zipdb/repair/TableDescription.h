@@ -27,6 +27,10 @@ struct TableDescription {
     std::uint32_t root = 0;                 // the table's b-tree; 0 when its schema entry is lost
     std::vector<std::uint32_t> otherRoots;  // every other b-tree of the file, page 1 first
     bool systemTable = false;
+    // The coordinate tables beside QRXInfo (zipdb/Coordinates.h): whether the schema names
+    // any of them, and the root of the table of points (0 when its entry is lost or absent).
+    bool coordinateEntries = false;
+    std::uint32_t coordinateRoot = 0;
 };
 
 // `copy` is the working copy the page reader reads (with a readable header), for SQLite

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "tests/zipdb/repair/TaxFile.h"
+#include "zipdb/Coordinates.h"
 #include "zipdb/repair/PageReader.h"
 
 namespace zipdb::repair::test {
@@ -27,6 +28,16 @@ std::vector<std::string> AllRows(const fs::path& file) {
         rows.push_back(whole);
     }
     return rows;
+}
+
+// Every zip code with coordinates, by its distance from 49085: the points, as far as
+// distances tell them, and that the radius search finds them.
+std::vector<std::pair<std::string, double>> AllPoints(const fs::path& file) {
+    Coordinates coordinates(file);
+    std::vector<std::pair<std::string, double>> points;
+    for (const NearZip& zip : coordinates.Near("49085", 25000, DistanceUnit::Kilometres).zips)
+        points.emplace_back(zip.zipCode, zip.km);
+    return points;
 }
 
 // The names and root pages of the file's schema entries.
@@ -51,8 +62,11 @@ protected:
         const fs::path built = fs::path(SHIPPED_DATABASE) / "QRX.DBZ";
         sound = new std::string(Bytes(built));
         rows = new std::vector<std::string>(AllRows(built));
+        points = new std::vector<std::pair<std::string, double>>(AllPoints(built));
+        ASSERT_GT(points->size(), 40000u) << "the data files have coordinates";
     }
     static void TearDownTestSuite() {
+        delete points;
         delete rows;
         delete sound;
     }
@@ -64,28 +78,35 @@ protected:
         return result;
     }
     // The repaired file holds every row of the sound one, with exactly the system's six
-    // indexes, and is sound for the next run.
+    // indexes, and every point of its coordinates; it is sound for the next run.
     void ExpectWholeAgain() {
         EXPECT_EQ(AllRows(file), *rows);
-        std::set<std::string> indexes;
-        for (const auto& [name, root] : Roots(file)) indexes.insert(name);
-        EXPECT_EQ(indexes,
-                  (std::set<std::string>{"AreaCode", "City", "County", "Place", "QRXInfo", "STATE",
-                                         "ZIP", "qrx_layout", "sqlite_autoindex_qrx_layout_1"}));
+        std::set<std::string> entries;
+        for (const auto& [name, root] : Roots(file)) entries.insert(name);
+        std::set<std::string> expected{"AreaCode", "City",       "County",
+                                       "Place",    "QRXInfo",    "STATE",
+                                       "ZIP",      "qrx_layout", "sqlite_autoindex_qrx_layout_1"};
+        for (const CoordinateSchemaEntry& e : CoordinateSchema()) expected.insert(e.name);
+        EXPECT_EQ(entries, expected);
+        EXPECT_TRUE(AllPoints(file) == *points);
         EXPECT_EQ(Repair().out, "QRX.DBZ is sound (table QRXInfo); nothing to repair.\n");
     }
     std::string Summary() const {
-        return std::to_string(rows->size()) + " rows saved, 0 rows lost; 6 indexes rebuilt.";
+        return std::to_string(rows->size()) + " rows saved, 0 rows lost; 6 indexes rebuilt.\n" +
+               std::to_string(points->size()) +
+               " coordinate rows saved; the coordinate tables rebuilt.\n";
     }
 
     static std::string* sound;
     static std::vector<std::string>* rows;
+    static std::vector<std::pair<std::string, double>>* points;
     testsupport::TempDir dir;
     fs::path file = dir.Path() / "QRX.DBZ";
 };
 
 std::string* RealDatabaseTest::sound = nullptr;
 std::vector<std::string>* RealDatabaseTest::rows = nullptr;
+std::vector<std::pair<std::string, double>>* RealDatabaseTest::points = nullptr;
 
 TEST_F(RealDatabaseTest, AnIndexPointerAimedAtATablePageLosesNoRow) {
     const auto roots = Roots(file);
@@ -191,6 +212,64 @@ TEST_F(RealDatabaseTest, TwentyOverwrittenPagesLoseOnlyTheirRows) {
     EXPECT_TRUE(std::includes(rows->begin(), rows->end(), saved.begin(), saved.end()))
         << "every row saved is a row of the sound file, in its order";
     EXPECT_EQ(Repair().out, "QRX.DBZ is sound (table QRXInfo); nothing to repair.\n");
+}
+
+// The coordinates damaged alone: the index table destroyed, or every page of the points.
+// No zip code row is lost either way; what isamrepr says of the coordinates.
+TEST_F(RealDatabaseTest, DamagedCoordinatesAreRebuiltOrDroppedWithoutLosingARow) {
+    const auto roots = Roots(file);
+    const PageReader pages(file);
+    // The pages of the table of points, or of the index table (every other coordinate
+    // entry with pages of its own).
+    const auto treePages = [&](bool ofPoints) {
+        std::vector<std::uint32_t> found;
+        for (const CoordinateSchemaEntry& e : CoordinateSchema()) {
+            if ((e.name == CoordinateTable) == ofPoints && e.hasSql && roots.at(e.name) != 0)
+                found.push_back(roots.at(e.name));
+        }
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            for (std::uint32_t child : pages.ReadBtreePage(found[i]).Children())
+                found.push_back(child);
+        }
+        return found;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> destroyed;
+        std::string said;
+        bool coordinatesKept;
+    };
+    const Case cases[] = {
+        {"the index table destroyed", treePages(false), Summary(), true},
+        {"every page of the points destroyed", treePages(true),
+         "The coordinates could not be read and were dropped; run qrxprep, then qrxgen to add "
+         "them.\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.destroyed.empty());
+        fs::remove(dir.Path() / "stt.bak");
+        std::string bytes = *sound;
+        for (std::uint32_t p : c.destroyed)
+            std::fill_n(bytes.begin() + std::ptrdiff_t((p - 1) * pages.PageSize()),
+                        pages.PageSize(), '\x33');
+        PutBytes(file, bytes);
+
+        const auto result = Repair();
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_NE(result.out.find(std::to_string(rows->size()) + " rows saved, 0 rows lost"),
+                  std::string::npos)
+            << result.out;
+        EXPECT_NE(result.out.find(c.said), std::string::npos) << result.out;
+        if (c.coordinatesKept) {
+            ExpectWholeAgain();
+            continue;
+        }
+        EXPECT_EQ(AllRows(file), *rows);
+        EXPECT_FALSE(Coordinates(file).Present());
+        EXPECT_EQ(Repair().out, "QRX.DBZ is sound (table QRXInfo); nothing to repair.\n");
+    }
 }
 
 }  // namespace

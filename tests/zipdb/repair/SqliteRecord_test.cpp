@@ -75,6 +75,10 @@ TEST(SqliteRecordTest, Records) {
     EXPECT_EQ((*record)[0].integer, -2);  // sign-extended
     EXPECT_EQ((*record)[1].bytes, "ab");
     EXPECT_EQ((*record)[2].integer, -1);
+    // -86.4804 as SQLite writes it: the IEEE 754 double, big-endian.
+    const auto real = DecodeRecord("\x02\x07\xc0\x55\x9e\xbe\xdf\xa4\x3f\xe6"s);
+    ASSERT_TRUE(real);
+    EXPECT_EQ((*real)[0].real, -86.4804);
 }
 
 }  // namespace
