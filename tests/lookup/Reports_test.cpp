@@ -434,6 +434,9 @@ TEST_F(ReportTest, WhatCannotBePrintedIsNamedAndChangesNoTable) {
                 for (const std::string& part : c.message) {
                     EXPECT_TRUE(qrx.OnScreen(part)) << part << "\n" << ScreenOf(qrx);
                 }
+                if (c.message.front().starts_with("Could not print to")) {
+                    EXPECT_TRUE(qrx.OnScreen("QRX_PRINTER")) << ScreenOf(qrx);
+                }
                 EXPECT_EQ(qrx.Boxes().status, "");
             });
             qrx.View().PressKey(screen::key::Enter);  // OK
