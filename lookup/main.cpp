@@ -70,11 +70,10 @@ int main(int argc, char** argv) {
         if (status != 0 && !afterwards.empty()) {
             // Start-up ended the program on a missing zip code database, whose path is the
             // line shown: say how to make it, from the data installed with the programs.
-            const std::filesystem::path programs = base::ProgramFolder();
-            const std::filesystem::path data =
-                programs.empty() ? programs : (programs / QRX_DATA_FROM_BIN).lexically_normal();
             std::cout.flush();
-            std::cerr << base::SafeText(lookup::FirstRunHint(afterwards.front(), data, programs))
+            std::cerr << base::SafeText(lookup::FirstRunHint(afterwards.front(),
+                                                             base::InstalledDataFolder(),
+                                                             base::ProgramFolder()))
                       << '\n';
         }
         return status;

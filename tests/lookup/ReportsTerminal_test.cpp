@@ -248,6 +248,24 @@ TEST(QrxReports, ListingThroughAPrintQueue) {
     EXPECT_TRUE(qrx.WaitFor("49139")) << qrx.ScreenText();
 }
 
+// Info (Alt+F), Print Registration Form in a folder without REGISTER.DOC: the form installed with
+// the programs (in the build folder as once installed) is printed.
+TEST(QrxReports, InstalledRegistrationFormPrinted) {
+    TempDir dir;
+    MakeSaintJoseph(dir.Path());
+    const auto file = dir.Path() / "printed.txt";
+    TmuxSession qrx(QrxWith({"QRX_PRINTER=" + file.string()}), dir.Path());
+    ASSERT_TRUE(qrx.WaitFor("City/Place:")) << qrx.ScreenText();
+    qrx.SendKeys({"M-f"});
+    ASSERT_TRUE(qrx.WaitFor("Print Registration Form")) << qrx.ScreenText();
+    qrx.SendKeys({"r"});
+    const std::string form =
+        ReadFile(std::filesystem::path(QRX_BIN).parent_path() / QRX_DATA_FROM_BIN / "REGISTER.DOC");
+    ASSERT_NE(form.find("Registration Form"), std::string::npos);
+    EXPECT_EQ(WaitForFile(file, form), form) << qrx.ScreenText();
+    EXPECT_EQ(qrx.ScreenText().find("Could not locate"), std::string::npos) << qrx.ScreenText();
+}
+
 // No printer named and lp without a default destination: the listing goes to QRX.PRN, as
 // where lp is missing. A queue the server does not have fails in a box that says how to
 // choose the printer.

@@ -38,6 +38,7 @@ inline constexpr auto InstalledFiles = std::to_array<std::string_view>({
     "share/qrx/QRX7.DAT",
     "share/qrx/QRX8.DAT",
     "share/qrx/QRX9.DAT",
+    "share/qrx/REGISTER.DOC",
 });
 
 // The programs, each with its manual page.
