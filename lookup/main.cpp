@@ -30,8 +30,8 @@ const base::Usage kUsage{
     {{"WORD", base::Operand::Count::AnyNumber}},
     {},
     "The zip code lookup program. It works on QRX.DBZ (the zip code table, built by qrxgen),\n"
-    "TAX.DBZ (user field and notes), MEMO.DBZ (memos) and QRX.LBL (the user field's caption)\n"
-    "in the current directory; TAX.DBZ, MEMO.DBZ and QRX.LBL are created when missing.\n"
+    "Tax.Dbz (user field and notes), MEMO.Dbz (memos) and QRX.LBL (the user field's caption)\n"
+    "in the current directory; Tax.Dbz, MEMO.Dbz and QRX.LBL are created when missing.\n"
     "The WORDs are the command line: with the word DEVELOP anywhere on it, in any case, the\n"
     "zip code table is read from QRX/QRX.DBZ instead.\n",
     "Exit status: 0 after Quit; 1 when QRX.DBZ is missing, an error ended the program, or the\n"

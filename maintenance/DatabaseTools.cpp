@@ -29,6 +29,11 @@ std::string WordOf(std::string_view toolArgument, std::size_t n) {
 bool Run(console::Console& console, std::string_view programName,
          const std::filesystem::path& program, std::string_view toolArgument,
          std::string_view stopped) {
+    if (const auto twice = base::TwoSpellings(WordOf(toolArgument, 0))) {
+        console.WriteLine(*twice + " - " + std::string(stopped));
+        console.WaitForKey();
+        return false;
+    }
     // What the program writes must come below what the menu wrote, in order.
     console.Flush();
     const ToolOutcome outcome = RunTool(program, toolArgument);
