@@ -1,5 +1,6 @@
 #include "base/DosName.h"
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -62,6 +63,53 @@ std::optional<fs::path> FindInFolder(const fs::path& folder, std::string_view na
     }
     if (!best) return std::nullopt;
     return folder / *best;
+}
+
+std::vector<fs::path> AllSpellings(const fs::path& folder, std::string_view name) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        std::string entry = it->path().filename().string();
+        if (EqualNoCase(entry, name)) names.push_back(std::move(entry));
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<fs::path> spellings;
+    for (const std::string& entry : names) spellings.push_back(folder / entry);
+    return spellings;
+}
+
+std::optional<std::string> TwoSpellings(std::string_view dosPath) {
+    const std::vector<std::string> parts = Components(dosPath);
+    if (parts.empty()) return std::nullopt;
+    const auto folder = MatchAll(parts, parts.size() - 1);
+    if (!folder) return std::nullopt;
+    const std::vector<fs::path> spellings = AllSpellings(*folder, parts.back());
+    if (spellings.size() < 2) return std::nullopt;
+    // A regular file of no byte holds no data; anything else may.
+    std::vector<std::string> full, empty;
+    for (const fs::path& spelling : spellings) {
+        std::error_code ec;
+        const bool none = fs::is_regular_file(fs::symlink_status(spelling, ec)) &&
+                          fs::file_size(spelling, ec) == 0 && !ec;
+        (none ? empty : full).push_back(spelling.filename().string());
+    }
+    const auto join = [](const std::vector<std::string>& names) {
+        std::string text;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+            text += names[i];
+        }
+        return text;
+    };
+    std::vector<std::string> all = full;
+    all.insert(all.end(), empty.begin(), empty.end());
+    std::string message = join(all) + " are the same file name in " +
+                          (all.size() == 2 ? "two" : std::to_string(all.size())) + " spellings; ";
+    if (full.empty()) return message + "none of them holds data: remove all but one";
+    if (empty.empty()) return message + "each holds data: move all but one of them elsewhere";
+    return message + join(empty) +
+           (empty.size() == 1 ? " holds no data: remove it" : " hold no data: remove them");
 }
 
 std::optional<fs::path> FindFile(std::string_view dosPath) {

@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace base {
 
@@ -23,5 +25,15 @@ std::filesystem::path PathFor(std::string_view dosPath);
 // The entry of `folder` whose name equals `name` ignoring case, by the rule above.
 std::optional<std::filesystem::path> FindInFolder(const std::filesystem::path& folder,
                                                   std::string_view name);
+
+// Every entry of `folder` whose name equals `name` ignoring case, in byte order of the names.
+std::vector<std::filesystem::path> AllSpellings(const std::filesystem::path& folder,
+                                                std::string_view name);
+
+// Where the file `dosPath` names exists under two or more spellings of its name (Tax.Dbz
+// and TAX.DBZ), no program chooses one: this is the message that says so, naming them
+// (those holding data first) and which must go ("Tax.Dbz and TAX.DBZ are the same file name
+// in two spellings; TAX.DBZ holds no data: remove it"). nullopt for one spelling or none.
+std::optional<std::string> TwoSpellings(std::string_view dosPath);
 
 }  // namespace base

@@ -11,4 +11,9 @@ std::filesystem::path ProgramFolder() {
     return self.parent_path();
 }
 
+std::filesystem::path InstalledDataFolder() {
+    const std::filesystem::path programs = ProgramFolder();
+    return programs.empty() ? programs : (programs / QRX_DATA_FROM_BIN).lexically_normal();
+}
+
 }  // namespace base

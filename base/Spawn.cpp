@@ -4,6 +4,9 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <system_error>
 
 extern char** environ;
@@ -78,11 +81,23 @@ pid_t Spawn(const std::filesystem::path& program, const std::vector<std::string>
     const std::string file = options.searchPath || program.has_parent_path()
                                  ? program.string()
                                  : (std::filesystem::path(".") / program).string();
+    std::vector<std::string> settings = options.environment;
+    std::vector<char*> envp;
+    for (std::string& setting : settings) envp.push_back(setting.data());
+    for (char** caller = environ; caller && *caller; ++caller) {
+        const std::string_view name(*caller, std::strcspn(*caller, "="));
+        const bool replaced = std::any_of(settings.begin(), settings.end(), [&](const auto& s) {
+            return s.size() > name.size() && s.compare(0, name.size(), name) == 0 &&
+                   s[name.size()] == '=';
+        });
+        if (!replaced) envp.push_back(*caller);
+    }
+    envp.push_back(nullptr);
     pid_t pid = -1;
     const int error =
         options.searchPath
-            ? posix_spawnp(&pid, file.c_str(), actions.Get(), attr.Get(), argv.data(), environ)
-            : posix_spawn(&pid, file.c_str(), actions.Get(), attr.Get(), argv.data(), environ);
+            ? posix_spawnp(&pid, file.c_str(), actions.Get(), attr.Get(), argv.data(), envp.data())
+            : posix_spawn(&pid, file.c_str(), actions.Get(), attr.Get(), argv.data(), envp.data());
     if (error != 0) throw std::system_error(error, std::generic_category(), file);
     return pid;
 }

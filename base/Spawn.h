@@ -23,6 +23,8 @@ struct SpawnOptions {
     // A session (and process group) of its own, whose id is the program's: it never
     // touches the caller's terminal, and a kill of the group reaches all it started.
     bool ownSession = false;
+    // Settings ("NAME=value") the program gets in place of the caller's of the same name.
+    std::vector<std::string> environment;
 };
 
 // Starts `program` with the words `arguments` (the first is the name the program sees)

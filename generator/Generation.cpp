@@ -59,14 +59,7 @@ std::string WhyNotReplaceable(const fs::path& path) {
 }
 
 // Every entry of the current directory named QRX.DBZ ignoring case.
-std::vector<fs::path> DatabaseSpellings() {
-    std::vector<fs::path> spellings;
-    std::error_code error;
-    for (fs::directory_iterator it(".", error), end; !error && it != end; it.increment(error))
-        if (base::EqualNoCase(it->path().filename().string(), DatabaseFile))
-            spellings.push_back(it->path().filename());
-    return spellings;
-}
+std::vector<fs::path> DatabaseSpellings() { return base::AllSpellings({}, DatabaseFile); }
 
 GenerationError AccessError(const base::FileError& error) {
     return GenerationError(std::string("Path/File access error: ") + error.what());
@@ -118,6 +111,7 @@ bool Generation::ConfirmGeneration() {
 }
 
 void Generation::PrepareTable() {
+    if (const auto twice = base::TwoSpellings(DatabaseFile)) throw GenerationError(*twice);
     CheckDataFiles();
     // The old database stays as it is until the new one is complete: the table is built
     // in a temporary file beside it, which replaces it only at the end (BuildIndexes).

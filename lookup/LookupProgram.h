@@ -6,11 +6,13 @@
 // Searching, Memo, Utilities, ...); the command map (CommandMap.h) binds them to the events
 // of the two windows.
 
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "base/ProgramFolder.h"
 #include "lookup/ShownRow.h"
 #include "lookup/forms/FrmMain.h"
 #include "lookup/forms/FrmMemo.h"
@@ -49,6 +51,9 @@ struct LookupProgram {
     zipdb::Engine engine;
     std::string commandLine;
     std::string zipDatabasePath;  // the path OpenDatabases opened QRXInfo from
+    // The data installed with the programs (base::InstalledDataFolder): the registration form
+    // is printed from there when the current folder has none.
+    std::filesystem::path installedData = base::InstalledDataFolder();
 
     // The current record: the QRXInfo row last read and its zip code's companion rows.
     zipdb::ZipRecord ZipRecord;

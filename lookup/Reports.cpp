@@ -255,7 +255,7 @@ void SingleEntryReport(LookupProgram& p) {
 }
 
 void PrintRegistrationForm(LookupProgram& p) {
-    const auto file = print::FindRegistrationForm();
+    const auto file = print::FindRegistrationForm(p.installedData);
     if (!file) {
         p.app.MessageBox("Could not locate the REGISTER.DOC file.", screen::MbOk, "");
         return;

@@ -41,8 +41,9 @@ void NearbyTableReport(LookupProgram& p);
 // the record was deleted) a message box says so and nothing is printed.
 void SingleEntryReport(LookupProgram& p);
 
-// REGISTER.DOC (found without regard to case), line by line; a message box when it is
-// missing. An empty file prints nothing.
+// REGISTER.DOC (found without regard to case) of the current folder, otherwise the form
+// installed with the programs, line by line; a message box when neither is there. An empty
+// file prints nothing.
 void PrintRegistrationForm(LookupProgram& p);
 
 }  // namespace lookup

@@ -1,6 +1,8 @@
 #include "lookup/Startup.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "base/DosName.h"
 #include "base/NoCase.h"
@@ -12,12 +14,24 @@ namespace lookup {
 
 namespace {
 
+// Whether the file is a regular file of no byte: one that a command made (the sqlite3
+// shell's ATTACH, a touch) and that holds nothing.
+bool EmptyFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec)) &&
+           std::filesystem::file_size(file, ec) == 0 && !ec;
+}
+
 // Opens a companion file, complete with its indexes. A missing one is first created whole
 // (written beside its place and renamed into it), so a start killed midway never leaves a
-// file without its indexes; one that lacks them anyway is damaged and refused.
+// file without its indexes; one that lacks them anyway is damaged and refused. An empty
+// file in its place is removed and the file created as when it is missing.
 void OpenCompanion(LookupProgram& p, std::string_view dosName, std::string_view newName,
                    std::string_view tableName, int table) {
     const zipdb::SystemTable& system = *zipdb::FindSystemTable(tableName);
+    if (const auto found = base::FindFile(dosName); found && EmptyFile(*found)) {
+        std::filesystem::remove(*found);
+    }
     if (!base::FileExists(dosName)) zipdb::CreateTableFile(base::PathFor(newName), system);
     p.engine.OpenTable(base::PathFor(dosName), tableName, table, system.layout,
                        zipdb::OpenMode::MustExist);
@@ -53,6 +67,12 @@ void OpenDatabases(LookupProgram& p) {
         p.exitStatus = 1;
         p.app.Quit();
         return;
+    }
+    // A file under two spellings of its name is refused before anything is opened: which
+    // one is meant is the user's to say.
+    for (const std::string& name :
+         {path, std::string("TAX.DBZ"), std::string("MEMO.DBZ"), std::string("QRX.LBL")}) {
+        if (const auto twice = base::TwoSpellings(name)) throw LookupError(*twice);
     }
     p.zipDatabasePath = path;
     // First, and only if it is a zip code database: nothing is written into it, and a

@@ -30,8 +30,8 @@ const base::Usage kUsage{
     {{"WORD", base::Operand::Count::AnyNumber}},
     {},
     "The zip code lookup program. It works on QRX.DBZ (the zip code table, built by qrxgen),\n"
-    "TAX.DBZ (user field and notes), MEMO.DBZ (memos) and QRX.LBL (the user field's caption)\n"
-    "in the current directory; TAX.DBZ, MEMO.DBZ and QRX.LBL are created when missing.\n"
+    "Tax.Dbz (user field and notes), MEMO.Dbz (memos) and QRX.LBL (the user field's caption)\n"
+    "in the current directory; Tax.Dbz, MEMO.Dbz and QRX.LBL are created when missing.\n"
     "The WORDs are the command line: with the word DEVELOP anywhere on it, in any case, the\n"
     "zip code table is read from QRX/QRX.DBZ instead.\n",
     "Exit status: 0 after Quit; 1 when QRX.DBZ is missing, an error ended the program, or the\n"
@@ -70,11 +70,10 @@ int main(int argc, char** argv) {
         if (status != 0 && !afterwards.empty()) {
             // Start-up ended the program on a missing zip code database, whose path is the
             // line shown: say how to make it, from the data installed with the programs.
-            const std::filesystem::path programs = base::ProgramFolder();
-            const std::filesystem::path data =
-                programs.empty() ? programs : (programs / QRX_DATA_FROM_BIN).lexically_normal();
             std::cout.flush();
-            std::cerr << base::SafeText(lookup::FirstRunHint(afterwards.front(), data, programs))
+            std::cerr << base::SafeText(lookup::FirstRunHint(afterwards.front(),
+                                                             base::InstalledDataFolder(),
+                                                             base::ProgramFolder()))
                       << '\n';
         }
         return status;

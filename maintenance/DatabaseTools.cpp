@@ -32,6 +32,10 @@ std::string WordOf(std::string_view toolArgument, std::size_t n) {
 bool Run(console::Console& console, std::string_view programName,
          const std::filesystem::path& program, std::string_view toolArgument,
          const std::function<std::string()>& stopped) {
+    if (const auto twice = base::TwoSpellings(WordOf(toolArgument, 0))) {
+        console.WriteLine(*twice + " - " + stopped());
+        return false;
+    }
     // What the program writes must come below what the menu wrote, in order.
     console.Flush();
     const ToolOutcome outcome = RunTool(program, toolArgument);

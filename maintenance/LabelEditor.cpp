@@ -26,6 +26,7 @@ constexpr std::string_view LabelFileName = "QRX.LBL";
 }  // namespace
 
 std::optional<std::string> ReadLabelFile() {
+    if (const auto twice = base::TwoSpellings(LabelFileName)) throw UtilityError(*twice);
     const auto path = base::FindFile(LabelFileName);
     if (!path) return std::nullopt;
     try {
@@ -36,6 +37,7 @@ std::optional<std::string> ReadLabelFile() {
 }
 
 void WriteLabelFile(std::string_view caption) {
+    if (const auto twice = base::TwoSpellings(LabelFileName)) throw UtilityError(*twice);
     try {
         base::WriteFileAtomically(base::PathFor(LabelFileName), std::string(caption) + "\r\n");
     } catch (const base::FileError& e) {

@@ -102,7 +102,7 @@ std::string Describe(milliseconds limit) {
 
 Destination DestinationFor(std::string_view setting) {
     if (setting.empty()) {
-        if (OnPath("lp")) return DestinationFor("|lp");
+        if (OnPath("lp") && LpHasDefaultDestination()) return DestinationFor("|lp");
         return {Destination::Kind::File, "QRX.PRN", {}, base::PathFor("QRX.PRN"), true};
     }
     if (setting.front() == '|') {
@@ -137,6 +137,46 @@ bool OnPath(std::string_view program) {
         if (colon == std::string_view::npos) return false;
         folders.remove_prefix(colon + 1);
     }
+}
+
+bool LpHasDefaultDestination() {
+    // lpstat's answer is read, not shown: in the C locale, whatever the user's language.
+    base::UniqueFd answer(memfd_create("qrx-lpstat", MFD_CLOEXEC));
+    base::UniqueFd nothing(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (!answer || !nothing) return true;
+    base::SpawnOptions options;
+    options.input = nothing.Get();
+    options.output = options.error = answer.Get();
+    options.searchPath = true;
+    options.ownSession = true;
+    options.environment = {"LC_ALL=C"};
+    pid_t pid = -1;
+    try {
+        pid = base::Spawn("lpstat", {"lpstat", "-d"}, options);
+    } catch (const std::system_error&) {
+        return true;
+    }
+    const auto deadline = steady_clock::now() + PrinterTimeLimit();
+    std::chrono::microseconds pause{100};
+    int status = 0;
+    for (;;) {
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) break;
+        if ((r < 0 && errno != EINTR) || steady_clock::now() >= deadline) {
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+            while (r == 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return true;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min<std::chrono::microseconds>(pause * 2, kWatchSlice);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return true;
+    char text[256] = {};
+    const ssize_t n = pread(answer.Get(), text, sizeof text - 1, 0);
+    return n <= 0 || std::string_view(text, std::size_t(n)).find("no system default destination") ==
+                         std::string_view::npos;
 }
 
 milliseconds PrinterTimeLimit() {
@@ -396,6 +436,8 @@ void PrintJob::Waiting() {
 void PrintJob::Fail(const std::string& reason) {
     state_ = State::Failed;
     failure_ = "Could not print to \"" + destination_.name + "\": " + reason;
+    if (!failure_.ends_with('.')) failure_ += '.';
+    failure_ += kChooseThePrinter;
     Release();
     throw PrintError(failure_);
 }

@@ -3,9 +3,10 @@
 //
 // A setting starting with "|" is a command (split at blanks, run directly, no shell) that the
 // report is piped to; any other setting is a file or device that the report is appended to.
-// Unset or empty: "|lp" when lp is on the PATH, otherwise the file QRX.PRN in the current
-// folder. A job starts with its first line, so a report of no line starts none (lp refuses
-// empty input). Lines are gathered and written a buffer at a time.
+// Unset or empty: "|lp" when lp is on the PATH and has a destination of its own (lpstat -d
+// names one, or cannot tell), otherwise the file QRX.PRN in the current folder. A job starts with
+// its first line, so a report of no line starts none (lp refuses empty input). Lines are gathered
+// and written a buffer at a time.
 //
 // A file is opened without following a symbolic link: the setting may name a link only to
 // a device or a FIFO. The default QRX.PRN must be a regular file of the user's own (in a
@@ -14,11 +15,10 @@
 // Any failure (a command that cannot run, exits non-zero, is killed, ends without reading
 // everything; a file that cannot be opened or written, a full disk; a destination that
 // takes nothing for the no-progress limit, or is not done within the whole-job limit)
-// throws PrintError naming the setting, and the job is over: a command still running is
-// killed with everything it started, so that no half report is queued. The same happens
-// when the program is ended by SIGTERM, SIGHUP, SIGINT or SIGQUIT while a command runs.
-// SIGPIPE is ignored while a job lives, so a reader that goes away can never end the
-// program.
+// throws PrintError naming the setting and ending with kChooseThePrinter, and the job is over: a
+// command still running is killed with everything it started, so that no half report is queued. The
+// same happens when the program is ended by SIGTERM, SIGHUP, SIGINT or SIGQUIT while a command
+// runs. SIGPIPE is ignored while a job lives, so a reader that goes away can never end the program.
 
 #include <signal.h>
 #include <sys/types.h>
@@ -44,12 +44,20 @@ struct Destination {
     bool byDefault = false;            // File: QRX.PRN, named by no setting
 };
 
+// The end of every printer failure's message: how to send the reports elsewhere.
+inline constexpr std::string_view kChooseThePrinter =
+    " Set QRX_PRINTER to choose the printer (see man qrx).";
+
 // The destination a value of QRX_PRINTER names; the empty value counts as unset.
 Destination DestinationFor(std::string_view setting);
 // The destination of the setting in force (the environment variable QRX_PRINTER).
 Destination PrinterDestination();
 // Whether an executable file `program` is in a folder of the PATH.
 bool OnPath(std::string_view program);
+// Whether lp has a destination when none is named: false only when `lpstat -d` says there is
+// no default destination. When lpstat cannot run, fails or does not answer within the
+// printer's no-progress limit, lp is left to decide (and to say what is wrong).
+bool LpHasDefaultDestination();
 
 // How long a destination may take nothing (a write waiting for room) or take to end after
 // the report (the wait for the command's exit) before the job is given up.

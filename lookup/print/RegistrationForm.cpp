@@ -17,8 +17,11 @@ constexpr std::string_view kCannotPrint = "Could not print the registration form
 
 }  // namespace
 
-std::optional<std::filesystem::path> FindRegistrationForm() {
-    return base::FindFile("REGISTER.DOC");
+std::optional<std::filesystem::path> FindRegistrationForm(
+    const std::filesystem::path& installedData) {
+    if (auto here = base::FindFile("REGISTER.DOC")) return here;
+    if (installedData.empty()) return std::nullopt;
+    return base::FindInFolder(installedData, "REGISTER.DOC");
 }
 
 void PrintRegistrationForm(Printer& printer, const std::filesystem::path& file) {

@@ -1,5 +1,7 @@
 #pragma once
-// The printout of the registration form: the text file REGISTER.DOC, line by line.
+// The printout of the registration form: the text file REGISTER.DOC, line by line. The
+// programs ship a plain form of their own with their data; one in the current folder is
+// printed instead.
 
 #include <cstddef>
 #include <filesystem>
@@ -9,9 +11,11 @@
 
 namespace print {
 
-// The file REGISTER.DOC of the current folder, found without regard to case; nothing when
-// there is none.
-std::optional<std::filesystem::path> FindRegistrationForm();
+// The file REGISTER.DOC of the current folder, otherwise the one of `installedData` (the
+// data installed with the programs), each found without regard to case; nothing when
+// neither holds one.
+std::optional<std::filesystem::path> FindRegistrationForm(
+    const std::filesystem::path& installedData);
 
 // A registration form is a page or two; a larger file is refused rather than printed.
 inline constexpr std::size_t kRegistrationFormLimit = 1024 * 1024;

@@ -53,6 +53,29 @@ TEST_F(DosNameTest, PathForKeepsANewNameAsGivenInTheExistingFolder) {
     EXPECT_EQ(PathFor((dir_.Path() / "TAX.DBZ").string()), dir_.Path() / "Tax.Dbz");
 }
 
+TEST_F(DosNameTest, TwoSpellingsAreNamedWithTheOneToRemove) {
+    EXPECT_EQ(TwoSpellings("TAX.DBZ"), std::nullopt);
+    EXPECT_EQ(TwoSpellings("MEMO.DBZ"), std::nullopt);
+    std::ofstream("TAX.DBZ");
+    EXPECT_EQ(TwoSpellings("tax.dbz"),
+              "Tax.Dbz and TAX.DBZ are the same file name in two "
+              "spellings; TAX.DBZ holds no data: remove it");
+    std::ofstream("TAX.DBZ") << "y";
+    EXPECT_EQ(TwoSpellings("TAX.DBZ"),
+              "TAX.DBZ and Tax.Dbz are the same file name in two "
+              "spellings; each holds data: move all but one of them "
+              "elsewhere");
+    std::ofstream("Tax.Dbz");
+    std::ofstream("tax.dbz");
+    EXPECT_EQ(TwoSpellings("TAX.DBZ"),
+              "TAX.DBZ, Tax.Dbz and tax.dbz are the same file name in 3 "
+              "spellings; Tax.Dbz and tax.dbz hold no data: remove them");
+    std::ofstream("Qrx/QRX.DBZ");
+    EXPECT_EQ(TwoSpellings("QRX\\qrx.dbz"),
+              "Qrx.dbz and QRX.DBZ are the same file name in two "
+              "spellings; QRX.DBZ holds no data: remove it");
+}
+
 TEST_F(DosNameTest, AnExactMatchWinsOverOtherSpellings) {
     std::ofstream("TAX.DBZ") << "y";
     EXPECT_EQ(FindFile("TAX.DBZ"), fs::path("TAX.DBZ"));

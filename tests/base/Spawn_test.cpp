@@ -60,4 +60,21 @@ TEST(Spawn, ThePathOnlyWhenAsked) {
     EXPECT_EQ(StatusOf("plain"), -EACCES);
 }
 
+// Settings given replace the caller's of the same name; the others go with the program.
+TEST(Spawn, SettingsReplaceTheCallersOwn) {
+    testsupport::TempDir dir;
+    testsupport::ScopedChdir in(dir.Path());
+    std::ofstream("tool") << "#!/bin/sh\n"
+                             "[ \"$QRX_A\" = new ] || exit 1\n"
+                             "[ \"$QRX_AB\" = kept ] || exit 2\n"
+                             "[ \"$QRX_C\" = added ] || exit 3\n"
+                             "exit 0\n";
+    fs::permissions("tool", fs::perms::owner_all);
+    testsupport::ScopedEnv a("QRX_A", "old"), ab("QRX_AB", "kept"), c("QRX_C", std::nullopt);
+    base::SpawnOptions options;
+    options.environment = {"QRX_A=new", "QRX_C=added"};
+    EXPECT_EQ(StatusOf("tool", options), 0);
+    EXPECT_EQ(StatusOf("tool"), 1);
+}
+
 }  // namespace

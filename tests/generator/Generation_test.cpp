@@ -327,13 +327,21 @@ TEST_F(GenerationTest, OldDatabaseIsReplaced) {
     WriteEmptyDataFiles();
     WriteDataFile("QRX1.DAT", {Line1, Line2});
     ASSERT_EQ(Run("YES\n").error, "");
-    // Found ignoring case, too; and with two spellings both go, or the second would be
-    // opened and the new rows added to its old ones.
+    // Two spellings of the name: which one is meant is the user's to say, so nothing is
+    // replaced; an empty one is named as the one to remove.
     std::filesystem::copy_file("QRX.DBZ", "qrx.dbz");
     WriteDataFile("QRX1.DAT", {Line3});
+    EXPECT_EQ(Run("YES\n").error,
+              "QRX.DBZ and qrx.dbz are the same file name in two spellings; each holds data: "
+              "move all but one of them elsewhere");
+    EXPECT_TRUE(std::filesystem::exists("qrx.dbz"));
+    std::filesystem::resize_file("qrx.dbz", 0);
+    EXPECT_EQ(Run("YES\n").error,
+              "QRX.DBZ and qrx.dbz are the same file name in two spellings; qrx.dbz holds no "
+              "data: remove it");
+    std::filesystem::remove("qrx.dbz");
     ASSERT_EQ(Run("YES\n").error, "");
     EXPECT_EQ(StoredZipCodes(), (std::vector<std::string>{"10003"}));
-    EXPECT_FALSE(std::filesystem::exists("qrx.dbz"));
     // An old database of another spelling alone is replaced under its own name.
     std::filesystem::rename("QRX.DBZ", "Qrx.Dbz");
     WriteDataFile("QRX1.DAT", {Line2});
@@ -353,11 +361,13 @@ TEST_F(GenerationTest, DatabaseThatCannotBeReplacedIsAnAccessErrorAndStays) {
     EXPECT_EQ(Run("YES\n").error, "Path/File access error: QRX.DBZ is read-only");
     std::ifstream in("QRX.DBZ");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
-    // A second spelling that is a folder would have to go too.
+    // A second spelling that is a folder is not chosen between either.
     std::filesystem::permissions("QRX.DBZ", std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
     std::filesystem::create_directory("qrx.dbz");
-    EXPECT_EQ(Run("YES\n").error, "Path/File access error: qrx.dbz is a folder");
+    EXPECT_EQ(Run("YES\n").error,
+              "QRX.DBZ and qrx.dbz are the same file name in two spellings; each holds data: "
+              "move all but one of them elsewhere");
     EXPECT_TRUE(std::filesystem::is_directory("qrx.dbz"));
 }
 

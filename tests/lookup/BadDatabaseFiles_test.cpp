@@ -67,7 +67,7 @@ TEST_P(BadDatabaseFile, EndsQrxWithAMessageNamingItAndChangesNothing) {
     while (row != rows.end() && ++row != rows.end() && !row->starts_with("ended with")) {
         shown += *row;
     }
-    EXPECT_TRUE(shown.starts_with(c.file + ": ")) << t.ScreenText();
+    EXPECT_NE(shown.find(c.file), std::string::npos) << t.ScreenText();
     EXPECT_NE(shown.find(c.message), std::string::npos) << t.ScreenText();
     EXPECT_EQ(t.Query("#{alternate_on}"), "0");
     EXPECT_TRUE(Entries(dir.Path()) == before) << "the folder changed";
@@ -99,8 +99,20 @@ void DevZero(const fs::path& file) {
     fs::create_symlink("/dev/zero", file);
 }
 
+// The file under the name qrx creates it with (QRX.DBZ as qrxgen does, in another case),
+// and an empty file of the name looked for beside it: what the sqlite3 shell's ATTACH
+// 'TAX.DBZ' leaves.
+void TwoSpellings(const fs::path& file) {
+    const std::string name = file.filename().string();
+    const std::string created = name == "TAX.DBZ"    ? "Tax.Dbz"
+                                : name == "MEMO.DBZ" ? "MEMO.Dbz"
+                                                     : "Qrx.Dbz";
+    fs::rename(file, file.parent_path() / created);
+    WriteFile(file, "");
+}
+
 // Each kind of bad file, with what the message says of it in QRX.DBZ and in the companion
-// files TAX.DBZ and MEMO.DBZ (which qrx creates only when they are missing).
+// files TAX.DBZ and MEMO.DBZ (which qrx creates only when they are missing or empty).
 struct BadKind {
     const char* name;
     void (*spoil)(const fs::path&);
@@ -112,8 +124,9 @@ constexpr BadKind kKinds[] = {
      "the database file is damaged (the file cannot be read"},
     {"Truncated", Truncate, "the database file is damaged; repair it with isamrepr",
      "the database file is damaged; repair it with isamrepr"},
-    {"Empty", Empty, "not a zip code database (build it with qrxgen in this folder)",
-     "not a zip database file (the file is empty)"},
+    {"Empty", Empty, "not a zip code database (build it with qrxgen in this folder)", nullptr},
+    {"TwoSpellings", TwoSpellings, "same file name in two spellings; QRX.DBZ holds no data",
+     "same file name in two spellings"},
     {"Foreign", Foreign, "not a zip code database (build it with qrxgen in this folder)",
      "the file holds no table"},
     {"Folder", Folder, "is a folder, not a database file", "is a folder, not a database file"},
@@ -125,8 +138,17 @@ std::vector<BadFileCase> Cases() {
     std::vector<BadFileCase> cases;
     for (const std::string file : {"QRX.DBZ", "TAX.DBZ", "MEMO.DBZ"}) {
         for (const BadKind& kind : kKinds) {
-            cases.push_back({file.substr(0, file.find('.')) + kind.name, file, kind.spoil,
-                             file == "QRX.DBZ" ? kind.zipMessage : kind.companionMessage});
+            const char* message = file == "QRX.DBZ" ? kind.zipMessage : kind.companionMessage;
+            if (message == nullptr) continue;  // an empty companion is created whole
+            cases.push_back(
+                {file.substr(0, file.find('.')) + kind.name, file, kind.spoil, message});
+        }
+        const std::string created = file == "TAX.DBZ" ? "Tax.Dbz" : "MEMO.Dbz";
+        if (file != "QRX.DBZ") {
+            cases.push_back(
+                {file.substr(0, file.find('.')) + "TwoSpellingsWhole", file, TwoSpellings,
+                 created + " and " + file + " are the same file name in two spellings; " + file +
+                     " holds no data: remove it"});
         }
     }
     return cases;

@@ -238,5 +238,53 @@ TEST(QrxReports, ListingThroughAPrintQueue) {
     EXPECT_TRUE(qrx.WaitFor("49139")) << qrx.ScreenText();
 }
 
+// Info (Alt+F), Print Registration Form in a folder without REGISTER.DOC: the form installed with
+// the programs (in the build folder as once installed) is printed.
+TEST(QrxReports, InstalledRegistrationFormPrinted) {
+    TempDir dir;
+    MakeSaintJoseph(dir.Path());
+    const auto file = dir.Path() / "printed.txt";
+    TmuxSession qrx(QrxWith({"QRX_PRINTER=" + file.string()}), dir.Path());
+    ASSERT_TRUE(qrx.WaitFor("City/Place:")) << qrx.ScreenText();
+    qrx.SendKeys({"M-f"});
+    ASSERT_TRUE(qrx.WaitFor("Print Registration Form")) << qrx.ScreenText();
+    qrx.SendKeys({"r"});
+    const std::string form =
+        ReadFile(std::filesystem::path(QRX_BIN).parent_path() / QRX_DATA_FROM_BIN / "REGISTER.DOC");
+    ASSERT_NE(form.find("Registration Form"), std::string::npos);
+    EXPECT_EQ(WaitForFile(file, form), form) << qrx.ScreenText();
+    EXPECT_EQ(qrx.ScreenText().find("Could not locate"), std::string::npos) << qrx.ScreenText();
+}
+
+// No printer named and lp without a default destination: the listing goes to QRX.PRN, as
+// where lp is missing. A queue the server does not have fails in a box that says how to
+// choose the printer.
+TEST(QrxReports, LpWithoutADefaultDestinationPrintsToQrxPrn) {
+    TempDir dir;
+    printtest::PrivateCups cups(dir.Path());
+    const std::string reason = cups.Start();
+    if (!reason.empty()) GTEST_SKIP() << "no private print queue: " << reason;
+    if (!printtest::Installed("lp")) GTEST_SKIP() << "lp is not installed (cups-client)";
+    {
+        testsupport::ScopedEnv server("CUPS_SERVER", cups.Socket().string());
+        ASSERT_EQ(cups.AddQueue(), "");
+    }
+    MakeSaintJoseph(dir.Path());
+    std::vector<std::string> settings = printtest::ClientSettings(cups);
+    const std::string listing = printtest::GoldenText("state-city-saint-joseph-mi.txt");
+    {
+        settings.push_back("QRX_PRINTER=");
+        TmuxSession qrx("env -u LPDEST -u PRINTER " + QrxWith(settings).substr(4), dir.Path());
+        PrintSaintJoseph(qrx);
+        EXPECT_EQ(WaitForFile(dir.Path() / "QRX.PRN", listing), listing) << qrx.ScreenText();
+        EXPECT_TRUE(qrx.WaitFor("49139")) << qrx.ScreenText();
+    }
+    settings.back() = "QRX_PRINTER=|lp -d nosuch";
+    TmuxSession qrx("env -u LPDEST -u PRINTER " + QrxWith(settings).substr(4), dir.Path());
+    PrintSaintJoseph(qrx);
+    ASSERT_TRUE(qrx.WaitFor("Could not print to \"|lp -d nosuch\"")) << qrx.ScreenText();
+    EXPECT_TRUE(qrx.WaitFor("QRX_PRINTER")) << qrx.ScreenText();
+}
+
 }  // namespace
 }  // namespace lookuptest

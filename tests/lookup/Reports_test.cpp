@@ -458,6 +458,9 @@ TEST_F(ReportTest, WhatCannotBePrintedIsNamedAndChangesNoTable) {
                 for (const std::string& part : c.message) {
                     EXPECT_TRUE(qrx.OnScreen(part)) << part << "\n" << ScreenOf(qrx);
                 }
+                if (c.message.front().starts_with("Could not print to")) {
+                    EXPECT_TRUE(qrx.OnScreen("QRX_PRINTER")) << ScreenOf(qrx);
+                }
                 EXPECT_EQ(qrx.Boxes().status, "");
             });
             qrx.View().PressKey(screen::key::Enter);  // OK
@@ -588,18 +591,25 @@ TEST_F(ReportTest, SingleEntryWithoutARecordShown) {
     EXPECT_FALSE(fs::exists(qrx.Dir() / kReportFile));
 }
 
-// REGISTER.DOC, found whatever the case of its name, line by line and no form feed; an empty
-// one prints nothing and says nothing.
+// REGISTER.DOC, found whatever the case of its name, in the current folder and otherwise in
+// the data installed with the programs, line by line and no form feed; an empty one prints
+// nothing and says nothing.
 TEST(Reports, PrintRegistrationForm) {
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> make;  // in the program's folder
         std::optional<std::string> printed;         // nullopt: no report file
         const char* message;                        // "" for none
+        const char* installed = nullptr;            // the installed form, when there is one
     };
     const Case cases[] = {
         {"missing", [](const fs::path&) {}, std::nullopt,
          "Could not locate the REGISTER.DOC file."},
+        {"only the installed one", [](const fs::path&) {}, "Installed form\n", "",
+         "Installed form\n"},
+        {"the current folder's first",
+         [](const fs::path& dir) { WriteFile(dir / "REGISTER.DOC", "Our own form\n"); },
+         "Our own form\n", "", "Installed form\n"},
         {"printed",
          [](const fs::path& dir) { WriteFile(dir / "register.doc", "Name:\r\n\r\nAddress:\r\n"); },
          "Name:\n\nAddress:\n", ""},
@@ -614,6 +624,9 @@ TEST(Reports, PrintRegistrationForm) {
         ScopedEnv printer("QRX_PRINTER", (qrx.Dir() / kReportFile).string());
         MakeZipDatabase("QRX.DBZ", Berrien());
         c.make(qrx.Dir());
+        testsupport::TempDir installed;
+        if (c.installed) WriteFile(installed.Path() / "REGISTER.DOC", c.installed);
+        qrx.P().installedData = installed.Path();
         qrx.Start();
         if (*c.message) {
             qrx.View().PushAction([&] { EXPECT_TRUE(qrx.OnScreen(c.message)); });

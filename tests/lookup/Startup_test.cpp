@@ -115,6 +115,20 @@ TEST(StartUp, CreatesTheCompanionFilesWithTheirIndexesAndTheCaptionFile) {
               (std::vector<std::string>{"MEMO.Dbz", "QRX.DBZ", "QRX.LBL", "Tax.Dbz"}));
 }
 
+// An empty companion file (a touch, the sqlite3 shell's ATTACH) holds nothing: it is created
+// whole as when it is missing, under the name qrx creates it with.
+TEST(StartUp, EmptyCompanionFilesAreCreatedWhole) {
+    Program qrx;
+    MakeZipDatabase("QRX.DBZ", FivePlaces());
+    WriteFile("TAX.DBZ", "");
+    WriteFile("memo.dbz", "");
+    qrx.Start();
+    EXPECT_EQ(FileNames(qrx.Dir()),
+              (std::vector<std::string>{"MEMO.Dbz", "QRX.DBZ", "QRX.LBL", "Tax.Dbz"}));
+    qrx.P().engine.SetIndex(TAXinfo, "TaxNum");
+    EXPECT_EQ(qrx.P().engine.CurrentIndex(MEMO), "ZipCode");
+}
+
 // A companion file without one of its indexes (another program dropped it) is damaged
 // like any other: refused with a message that names it, and nothing else is changed.
 struct WithoutIndexCase {

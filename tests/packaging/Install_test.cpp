@@ -131,9 +131,10 @@ TEST_F(Installed, TheSqliteShellLoadsTheInstalledTextComparison) {
     EXPECT_NE(without.exitStatus, 0) << without.out;
 }
 
+// qrxprep alone: the sources installed with it, into the current folder.
 TEST_F(Installed, QrxprepRemakesTheInstalledDataFilesFromTheShippedSources) {
-    const auto r = RunProcess(Bin("qrxprep"), {std::string(SOURCE_DIR) + "/data", "prepared"},
-                              Zip(), "", std::chrono::seconds(60));
+    fs::create_directories(Zip() / "prepared");
+    const auto r = RunProcess(Bin("qrxprep"), {}, Zip() / "prepared", "", std::chrono::seconds(60));
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     for (int n = 1; n <= 9; ++n) {
         const std::string name = "QRX" + std::to_string(n) + ".DAT";

@@ -1,10 +1,12 @@
 #include "tools/isam/CommandLine.h"
 
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "base/DosName.h"
 #include "base/Options.h"
+#include "base/SafeText.h"
 
 namespace isam {
 
@@ -15,11 +17,11 @@ const char* const CommandLineHelp =
     "  Run the programs in the folder that holds the database files, while qrx is not\n"
     "  running. The maintenance utility qrxutl runs exactly these four commands:\n"
     "    isamrepr QRX.DBZ stt.bak     isampack QRX.DBZ stt.bak\n"
-    "    isamrepr TAX.DBZ tax.bak     isampack TAX.DBZ tax.bak\n"
-    "  (and deletes stt.bak and tax.bak after packing). The memo file MEMO.DBZ is not in\n"
+    "    isamrepr Tax.Dbz tax.bak     isampack Tax.Dbz tax.bak\n"
+    "  (and deletes stt.bak and tax.bak after packing). The memo file MEMO.Dbz is not in\n"
     "  the menu; repair or pack it by hand:\n"
-    "    isamrepr MEMO.DBZ            keeps a damaged file as MEMO.bak\n"
-    "    isampack MEMO.DBZ            keeps the file as it was as MEMO.bak\n"
+    "    isamrepr MEMO.Dbz            keeps a damaged file as MEMO.bak\n"
+    "    isampack MEMO.Dbz            keeps the file as it was as MEMO.bak\n"
     "  File names are matched without regard to case. A repair never changes a sound\n"
     "  file; a damaged one is kept as the backup and rebuilt from every row that can\n"
     "  still be read. Delete the backup once qrx shows the data you expect.\n"
@@ -39,6 +41,11 @@ std::optional<Files> ParseCommandLine(int argc, char** argv, std::string_view pr
     const auto arguments = base::ReadArguments(argc, argv, usage, exitStatus);
     if (!arguments) return std::nullopt;
     const std::vector<std::string>& words = arguments->operands;
+    if (const auto twice = base::TwoSpellings(words[0])) {
+        std::cerr << program << ": " << base::SafeText(*twice) << '\n';
+        exitStatus = 1;
+        return std::nullopt;
+    }
     Files files;
     std::error_code ec;
     files.database =

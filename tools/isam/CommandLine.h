@@ -16,7 +16,8 @@ struct Files {
 extern const char* const CommandLineHelp;
 
 // Parses the arguments. Returns the files, or nullopt with `exitStatus` set when the
-// program is done: 0 after --help or --version, 1 after a usage error (usage on stderr).
+// program is done: 0 after --help or --version, 1 after a usage error (usage on stderr) or
+// when the database exists under two spellings of its name (the reason on stderr).
 std::optional<Files> ParseCommandLine(int argc, char** argv, std::string_view program,
                                       std::string_view purpose, int& exitStatus);
 

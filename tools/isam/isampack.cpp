@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     int exitStatus = 0;
     const auto files = isam::ParseCommandLine(
         argc, argv, "isampack",
-        "Copies a database file of the table engine (QRX.DBZ, TAX.DBZ, MEMO.DBZ) to BACKUP,\n"
+        "Copies a database file of the table engine (QRX.DBZ, Tax.Dbz, MEMO.Dbz) to BACKUP,\n"
         "then compacts it. A damaged file is refused: repair it first.",
         exitStatus);
     if (!files) return exitStatus;

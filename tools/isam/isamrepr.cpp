@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     int exitStatus = 0;
     const auto files = isam::ParseCommandLine(
         argc, argv, "isamrepr",
-        "Checks a database file of the table engine (QRX.DBZ, TAX.DBZ, MEMO.DBZ). A sound\n"
+        "Checks a database file of the table engine (QRX.DBZ, Tax.Dbz, MEMO.Dbz). A sound\n"
         "file is left as it is. A damaged file is kept as BACKUP, and its table and indexes\n"
         "(and the coordinates of QRX.DBZ) are rebuilt from every row that can still be read.",
         exitStatus);

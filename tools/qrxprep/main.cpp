@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Options.h"
+#include "base/ProgramFolder.h"
 #include "base/SafeText.h"
 #include "tools/qrxprep/AreaCodes.h"
 #include "tools/qrxprep/DataFiles.h"
@@ -17,7 +18,7 @@ namespace {
 
 const base::Usage kUsage{
     "qrxprep",
-    {{"SOURCE_DIR"}, {"OUT_DIR"}},
+    {{"SOURCE_DIR", base::Operand::Count::Optional}, {"OUT_DIR", base::Operand::Count::Optional}},
     {},
     "Builds the data files QRX1.DAT to QRX9.DAT in OUT_DIR (created when missing) from the\n"
     "public data in SOURCE_DIR (see data/README.md): the postal codes of the states and\n"
@@ -28,7 +29,9 @@ const base::Usage kUsage{
     "code whose census locality differs from its postal city gets a second line. The\n"
     "output is the same byte for byte on every run.\n"
     "\n"
-    "From the project's run folder:  qrxprep ../data .\n"
+    "SOURCE_DIR defaults to the sources installed with the programs (share/qrx/sources\n"
+    "beside their bin folder, with the data's licences), OUT_DIR to the current folder:\n"
+    "qrxprep alone refreshes the data files of the current folder.\n"
     "Then build the database there:  printf 'YES\\n' | qrxgen\n"
     "\n"
     "Each source is checked before anything is written: a missing, empty, cut-off or\n"
@@ -59,8 +62,11 @@ int main(int argc, char** argv) {
     int exitStatus = 0;
     const auto arguments = base::ReadArguments(argc, argv, kUsage, exitStatus);
     if (!arguments) return exitStatus;
-    const std::filesystem::path sourceDir = arguments->operands[0];
-    const std::filesystem::path outDir = arguments->operands[1];
+    const std::vector<std::string>& operands = arguments->operands;
+    const std::filesystem::path sourceDir = operands.size() > 0
+                                                ? std::filesystem::path(operands[0])
+                                                : base::InstalledDataFolder() / "sources";
+    const std::filesystem::path outDir = operands.size() > 1 ? operands[1] : ".";
     try {
         // The least each source holds: about a tenth below what the shipped files hold.
         auto postalCodes =

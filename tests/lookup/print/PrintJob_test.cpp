@@ -44,13 +44,20 @@ bool Ended(pid_t pid) {
     return false;
 }
 
-// The message of the PrintError that `print` throws, or "" when it throws none.
+// The message of the PrintError that `print` throws, or "" when it throws none. Every such
+// message ends with a full stop and how to choose the printer; what comes before is returned.
 template <typename F>
 std::string ErrorOf(F&& print) {
     try {
         print();
     } catch (const print::PrintError& e) {
-        return e.what();
+        std::string message = e.what();
+        const std::string end = "." + std::string(print::kChooseThePrinter);
+        if (!message.ends_with(end)) {
+            ADD_FAILURE() << "does not say how to choose the printer: " << message;
+            return message;
+        }
+        return message.substr(0, message.size() - end.size());
     }
     return "";
 }

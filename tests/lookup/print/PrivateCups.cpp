@@ -115,6 +115,22 @@ std::string PrivateCups::AddQueue() const {
            added.err;
 }
 
+std::string PrivateCups::MakeQueueTheDefault() const {
+    const auto lpadmin = Installed("lpadmin");
+    if (!lpadmin) return "lpadmin is not installed (cups-client)";
+    const auto made = testsupport::RunProcess(*lpadmin, {"-d", "qrxtest"}, dir_);
+    if (made.exitStatus == 0) return "";
+    return "lpadmin exited with status " + std::to_string(made.exitStatus) + ": " + made.out +
+           made.err;
+}
+
+std::vector<std::string> ClientSettings(const PrivateCups& cups) {
+    const std::string home = (cups.Dir() / "home").string();
+    fs::create_directories(home);
+    return {"CUPS_SERVER=" + cups.Socket().string(), "CUPS_SERVERROOT=" + cups.Dir().string(),
+            "HOME=" + home};
+}
+
 std::optional<std::string> PrivateCups::WaitForJob() const {
     for (int i = 0; i < 500 && !fs::exists(Printed()); ++i) std::this_thread::sleep_for(10ms);
     if (!fs::exists(Printed())) return std::nullopt;

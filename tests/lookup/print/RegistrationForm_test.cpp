@@ -24,10 +24,30 @@ protected:
     testsupport::ScopedChdir chdir_{dir_.Path()};
 };
 
-TEST_F(RegistrationForm, FoundWithoutRegardToCase) {
-    EXPECT_FALSE(print::FindRegistrationForm());
+TEST_F(RegistrationForm, FoundHereFirstThenInTheInstalledDataWithoutRegardToCase) {
+    const fs::path installed = dir_.Path() / "share";
+    fs::create_directory(installed);
+    EXPECT_FALSE(print::FindRegistrationForm(installed));
+    EXPECT_FALSE(print::FindRegistrationForm({}));
+    Write(installed / "register.DOC", "x\n");
+    EXPECT_EQ(print::FindRegistrationForm(installed), installed / "register.DOC");
     Write("Register.doc", "x\n");
-    EXPECT_EQ(print::FindRegistrationForm(), fs::path("Register.doc"));
+    EXPECT_EQ(print::FindRegistrationForm(installed), fs::path("Register.doc"));
+}
+
+// The form shipped with the data, where the build has it as an installation would.
+TEST_F(RegistrationForm, ShippedFormNamesTheProgramAndItsVersion) {
+    const auto form = print::FindRegistrationForm(PRINT_TEST_DATA_DIR);
+    ASSERT_TRUE(form);
+    print::PrintedLines printer;
+    print::PrintRegistrationForm(printer, *form);
+    std::string text;
+    for (const std::string& line : printer.Lines()) text += line + "\n";
+    EXPECT_NE(text.find("QRX zip code reference - Registration Form"), std::string::npos);
+    EXPECT_NE(text.find("version " QRX_VERSION), std::string::npos);
+    for (const char* field : {"Name ", "Company ", "Address ", "City ", "Telephone "}) {
+        EXPECT_NE(text.find(field), std::string::npos) << field;
+    }
 }
 
 TEST_F(RegistrationForm, EveryLinePrintedAndNoFormFeedAdded) {

@@ -99,7 +99,7 @@ TEST_F(IsamProgramsTest, UsageAndRefusals) {
         {ISAMREPR_PATH, {"--version"}, 0, "isamrepr " QRX_VERSION "\n", ""},
         {ISAMPACK_PATH, {"--version"}, 0, "isampack " QRX_VERSION "\n", ""},
         {ISAMREPR_PATH, {"--help"}, 0, "1 on an error and on a\n  usage error", ""},
-        {ISAMPACK_PATH, {"--help"}, 0, "isampack MEMO.DBZ", ""},
+        {ISAMPACK_PATH, {"--help"}, 0, "isampack MEMO.Dbz", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.program) + (c.args.empty() ? "" : " " + c.args[0]));
@@ -113,6 +113,27 @@ TEST_F(IsamProgramsTest, UsageAndRefusals) {
 
 // Files these programs cannot use: a clear message naming the file, exit status 1, and
 // nothing on disk changed.
+// A name found under two spellings (the sqlite3 shell's ATTACH 'TAX.DBZ' beside Tax.Dbz) is
+// refused, naming both, and neither file is touched.
+TEST_F(IsamProgramsTest, ANameUnderTwoSpellingsIsRefused) {
+    const std::string sound = Bytes(dir.Path() / "memo.dbz");
+    for (const char* program : {ISAMREPR_PATH, ISAMPACK_PATH}) {
+        SCOPED_TRACE(program);
+        testsupport::TempDir folder;
+        PutBytes(folder.Path() / "Tax.Dbz", sound);
+        PutBytes(folder.Path() / "TAX.DBZ", "");
+        const auto result = testsupport::RunProcess(program, {"TAX.DBZ", "tax.bak"}, folder.Path(),
+                                                    "", std::chrono::seconds(10));
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_NE(result.err.find("Tax.Dbz and TAX.DBZ are the same file name in two spellings; "
+                                  "TAX.DBZ holds no data: remove it"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"TAX.DBZ", "Tax.Dbz"}));
+        EXPECT_EQ(Bytes(folder.Path() / "Tax.Dbz"), sound);
+    }
+}
+
 TEST_F(IsamProgramsTest, FilesThatAreRefused) {
     const std::string sound = Bytes(dir.Path() / "memo.dbz");
     const std::size_t pageSize = PageSizeOf(sound);

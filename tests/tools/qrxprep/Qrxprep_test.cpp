@@ -140,6 +140,25 @@ TEST(QrxprepTest, ShippedDataIsTheSameByteForByteOnEveryRun) {
     EXPECT_EQ(lines, 41898u);
 }
 
+// qrxprep alone: the sources installed beside the programs (in the build folder as once
+// installed), into the current folder; one folder given is the sources, the output here.
+TEST(QrxprepTest, WithoutFoldersTheInstalledSourcesRefreshTheCurrentFolder) {
+    testsupport::TempDir alone, one, both;
+    ASSERT_EQ(RunProcess(Qrxprep, {}, alone.Path()).exitStatus, 0);
+    ASSERT_EQ(RunProcess(Qrxprep, {ShippedData.string()}, one.Path()).exitStatus, 0);
+    ASSERT_EQ(RunProcess(Qrxprep, {ShippedData.string(), "out"}, both.Path()).exitStatus, 0);
+    for (int n = 1; n <= 9; ++n) {
+        const std::string name = "QRX" + std::to_string(n) + ".DAT";
+        const std::string content = Read(both.Path() / "out" / name);
+        EXPECT_FALSE(content.empty()) << name;
+        EXPECT_EQ(Read(alone.Path() / name), content) << name;
+        EXPECT_EQ(Read(one.Path() / name), content) << name;
+    }
+    for (const auto& folder : {alone.Path(), one.Path()}) {
+        EXPECT_FALSE(std::filesystem::exists(folder / "sources"));
+    }
+}
+
 TEST(QrxprepTest, UnencodableCharacterStopsBeforeWritingAnything) {
     testsupport::TempDir sources, run;
     LinkSources(sources.Path());
@@ -233,14 +252,16 @@ TEST(QrxprepTest, WrongArgumentsHelpAndVersion) {
     auto missing = RunProcess(Qrxprep, {empty.Path().string(), "."}, empty.Path());
     EXPECT_EQ(missing.exitStatus, 1);
     EXPECT_NE(missing.err.find("geonames-us-postal.txt"), std::string::npos);
-    auto wrong = RunProcess(Qrxprep, {"only-one"}, empty.Path());
+    auto wrong = RunProcess(Qrxprep, {"one", "two", "three"}, empty.Path());
     EXPECT_EQ(wrong.exitStatus, 1);
-    EXPECT_EQ(wrong.err.rfind("qrxprep: missing OUT_DIR\nUsage: qrxprep SOURCE_DIR OUT_DIR\n", 0),
+    EXPECT_EQ(wrong.err.rfind(
+                  "qrxprep: unexpected argument three\nUsage: qrxprep [SOURCE_DIR] [OUT_DIR]\n", 0),
               0u)
         << wrong.err;
     auto help = RunProcess(Qrxprep, {"--help"}, empty.Path());
     EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_NE(help.out.find("qrxprep ../data ."), std::string::npos);
+    EXPECT_NE(help.out.find("qrxprep alone refreshes the data files of the current folder"),
+              std::string::npos);
     EXPECT_NE(help.out.find("or on wrong arguments"), std::string::npos);
     EXPECT_EQ(RunProcess(Qrxprep, {"--version"}, empty.Path()).out, "qrxprep " QRX_VERSION "\n");
 }
