@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-#include "tests/lookup/Fixture.h"
+#include "tests/lookup/Scenario.h"
 #include "zipdb/tables.h"
 
 namespace lookuptest {
@@ -41,7 +41,7 @@ TEST(FormToBuffers, CopiesTheBoxesCutToTheFieldWidths) {
     EXPECT_EQ(qrx.P().ZipRecord.State(), "TE");
     EXPECT_EQ(qrx.P().ZipRecord.Area(), "A place name of thirty chars");
     EXPECT_EQ(qrx.P().ZipRecord.ZipCode(), "75001     ");
-    EXPECT_EQ(qrx.P().ZipRecord.City(), f.txtCity.Text());
+    EXPECT_EQ(qrx.P().ZipRecord.City(), "ABBEVILLE                ");  // filled up again
     EXPECT_EQ(qrx.P().ExtraRecord.ZipCode(), "75001     ");
     EXPECT_EQ(TrimRight(qrx.P().ExtraRecord.TaxNum()), "8.25%");
     EXPECT_EQ(TrimRight(qrx.P().ExtraRecord.Notes()), "notes");
@@ -87,7 +87,8 @@ TEST(ShownRow, FollowsTheRowsReadAndShownAndIsKeptWhenTheWindowIsEmptied) {
         {"StartUp", [] {}, "29620", "29620"},
         {"PageDown", press(key::PageDown), "36310", "36310"},
         {"TypingChangesNothing", [&] { qrx.F().txtCity.SetText("typed"); }, "36310", "36310"},
-        {"ClearButton", [&] { f.cmdClear.Click(); }, "", "36310"},
+        {"ClearButtonDroppingTheTyping", [&] { Choosing(qrx, {'N'}, f.cmdClear.Click); }, "",
+         "36310"},
         {"PageDownAfterClear", press(key::PageDown), "02127", "02127"},
         {"End", press(key::End), "43701-1234", "43701-1234"},
         {"PastTheEnd", press(key::PageDown), "", "43701-1234"},

@@ -135,7 +135,7 @@ TEST(MemoWindow, OpensTheStoredMemoTrimmedWithTheFocusInTheBoxAndNothingSelected
     EXPECT_EQ(qrx.App().ActiveForm(), &qrx.P().frmMemo.form);
     EXPECT_TRUE(txtMemo.HasFocus());
     EXPECT_FALSE(txtMemo.AllSelected());
-    EXPECT_EQ(v.TextAt(2, 37, 6), " Memo ");
+    EXPECT_NE(v.Rows()[2].find(" Memo - 29620 ABBEVILLE, SC "), std::string::npos) << v.Rows()[2];
     EXPECT_EQ(MemoRows(qrx), (std::vector<std::string>{"First line", "  second line"}));
     EXPECT_EQ(v.TextAt(kReturnRow, 66, 6), "Return");
     EXPECT_EQ(v.BackColorAt(kMemoTop, kMemoLeft), 7);
