@@ -98,8 +98,9 @@ std::vector<Said> Answering(Program& qrx, std::vector<std::string> typed,
 }
 
 std::vector<Said> Choosing(Program& qrx, std::vector<int> choices,
-                           const std::function<void()>& command) {
-    auto a = std::make_shared<Answers>(Answers{qrx, {}, nullptr, std::move(choices), 0, 0, {}});
+                           const std::function<void()>& command, std::vector<std::string> typed) {
+    auto a = std::make_shared<Answers>(
+        Answers{qrx, std::move(typed), nullptr, std::move(choices), 0, 0, {}});
     return Run(a, command);
 }
 
