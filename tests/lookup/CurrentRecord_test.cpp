@@ -129,5 +129,54 @@ TEST(ShownRow, NoneOnAnEmptyTable) {
     }
 }
 
+// The user field and notes as Tab reaches them: the stored text without its filling blanks,
+// all of it selected and shown from its start, with room to type; the box the focus left
+// shows no selection.
+struct TabIntoCase {
+    const char* name;
+    const char* box;      // reached by Tab from the box before it
+    const char* before;   // that box
+    const char* shown;    // the start of the box's row on the screen
+    int key;              // pressed after the Tab (0: none)
+    const char* typed;
+    const char* text;     // the box's text afterwards
+};
+
+void PrintTo(const TabIntoCase& c, std::ostream* os) { *os << c.name; }
+
+class TabInto : public ::testing::TestWithParam<TabIntoCase> {};
+
+TEST_P(TabInto, ShowsTheStoredTextSelectedFromItsStartWithRoomToType) {
+    const TabIntoCase& c = GetParam();
+    Program qrx;
+    MakeZipDatabase("QRX.DBZ", FivePlaces());
+    AddExtra("TAX.DBZ", "29620", "Exempt", "county seat");
+    qrx.Start();
+    auto& form = qrx.F().form;
+    screen::Control& before = form[c.before];
+    screen::Control& box = form[c.box];
+    before.SetFocus();
+    before.SelectAll();  // as a Tab into it does
+    qrx.Key(screen::key::Tab);
+    ASSERT_TRUE(box.HasFocus());
+    EXPECT_TRUE(box.AllSelected());
+    EXPECT_FALSE(before.AllSelected());
+    EXPECT_EQ(box.FirstShown(), 0u);
+    EXPECT_TRUE(qrx.OnScreen(c.shown)) << qrx.View().Rows()[3 + box.top + 1];
+    if (c.key != 0) qrx.Key(c.key);
+    qrx.Type(c.typed);
+    EXPECT_EQ(box.Text(), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, TabInto,
+    ::testing::Values(
+        TabIntoCase{"UserFieldLeftThenTyped", "txtTax", "txtCounty", "│Exempt ", screen::key::Left,
+                    "Z", "ZExempt"},
+        TabIntoCase{"UserFieldTypedOver", "txtTax", "txtCounty", "│Exempt ", 0, "Z", "Z"},
+        TabIntoCase{"NotesRightThenTyped", "txtNotes", "txtTax", "│county seat ",
+                    screen::key::Right, "X", "county seatX"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace lookuptest
