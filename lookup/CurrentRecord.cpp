@@ -102,7 +102,6 @@ void LoadCompanionRows(LookupProgram& p) {
     LoadMemo(p);
 }
 
-
 void ShowRecord(LookupProgram& p) {
     auto& f = p.frmMain;
     for (const BoxField& b : boxFields) {

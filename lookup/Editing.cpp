@@ -404,7 +404,6 @@ void DeleteRecord(LookupProgram& p) {
     });
 }
 
-
 bool AskToStoreEdits(LookupProgram& p) {
     if (!WindowEdited(p)) return true;
     const ShownRow::Row* shown = p.shownRow.Showing();

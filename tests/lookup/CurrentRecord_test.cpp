@@ -134,12 +134,12 @@ TEST(ShownRow, NoneOnAnEmptyTable) {
 // shows no selection.
 struct TabIntoCase {
     const char* name;
-    const char* box;      // reached by Tab from the box before it
-    const char* before;   // that box
-    const char* shown;    // the start of the box's row on the screen
-    int key;              // pressed after the Tab (0: none)
+    const char* box;     // reached by Tab from the box before it
+    const char* before;  // that box
+    const char* shown;   // the start of the box's row on the screen
+    int key;             // pressed after the Tab (0: none)
     const char* typed;
-    const char* text;     // the box's text afterwards
+    const char* text;  // the box's text afterwards
 };
 
 void PrintTo(const TabIntoCase& c, std::ostream* os) { *os << c.name; }
@@ -170,12 +170,12 @@ TEST_P(TabInto, ShowsTheStoredTextSelectedFromItsStartWithRoomToType) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, TabInto,
-    ::testing::Values(
-        TabIntoCase{"UserFieldLeftThenTyped", "txtTax", "txtCounty", "│Exempt ", screen::key::Left,
-                    "Z", "ZExempt"},
-        TabIntoCase{"UserFieldTypedOver", "txtTax", "txtCounty", "│Exempt ", 0, "Z", "Z"},
-        TabIntoCase{"NotesRightThenTyped", "txtNotes", "txtTax", "│county seat ",
-                    screen::key::Right, "X", "county seatX"}),
+    ::testing::Values(TabIntoCase{"UserFieldLeftThenTyped", "txtTax", "txtCounty", "│Exempt ",
+                                  screen::key::Left, "Z", "ZExempt"},
+                      TabIntoCase{"UserFieldTypedOver", "txtTax", "txtCounty", "│Exempt ", 0, "Z",
+                                  "Z"},
+                      TabIntoCase{"NotesRightThenTyped", "txtNotes", "txtTax", "│county seat ",
+                                  screen::key::Right, "X", "county seatX"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

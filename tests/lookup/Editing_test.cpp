@@ -843,8 +843,8 @@ TEST_P(LeaveEditedWindow, AsksFirstAndStoresDropsOrStays) {
     qrx.Start();
     ShowNth(qrx, 1);
     qrx.F().txtNotes.SetText("typed");
-    const std::vector<std::string> said =
-        Messages(Choosing(qrx, c.choices, [&] { c.command(qrx); }, c.typed));
+    const std::vector<std::string> said = Messages(Choosing(
+        qrx, c.choices, [&] { c.command(qrx); }, c.typed));
     const std::string question = "Store the changes to 36310 ABBEVILLE, AL?";
     EXPECT_EQ(!said.empty() && said.front() == question, c.asked) << ::testing::PrintToString(said);
     EXPECT_EQ(qrx.Boxes().zip, c.zipAfter);
@@ -856,41 +856,87 @@ TEST_P(LeaveEditedWindow, AsksFirstAndStoresDropsOrStays) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, LeaveEditedWindow,
     ::testing::Values(
-        LeaveCase{"PageDownYesStoresThenMoves", Press(key::PageDown), {'Y'}, {}, true, "02127", "Boston notes",
+        LeaveCase{"PageDownYesStoresThenMoves",
+                  Press(key::PageDown),
+                  {'Y'},
+                  {},
+                  true,
+                  "02127",
+                  "Boston notes",
                   true},
-        LeaveCase{"PageDownNoDropsTheTyping", Press(key::PageDown), {'N'}, {}, true, "02127", "Boston notes",
+        LeaveCase{"PageDownNoDropsTheTyping",
+                  Press(key::PageDown),
+                  {'N'},
+                  {},
+                  true,
+                  "02127",
+                  "Boston notes",
                   false},
-        LeaveCase{"PageDownCancelStays", Press(key::PageDown), {'C'}, {}, true, "36310", "typed",
-                  false},
-        LeaveCase{"EscapeStaysToo", Press(key::PageDown), {key::Escape}, {}, true, "36310", "typed",
+        LeaveCase{
+            "PageDownCancelStays", Press(key::PageDown), {'C'}, {}, true, "36310", "typed", false},
+        LeaveCase{"EscapeStaysToo",
+                  Press(key::PageDown),
+                  {key::Escape},
+                  {},
+                  true,
+                  "36310",
+                  "typed",
                   false},
         LeaveCase{"PageUp", Press(key::PageUp), {'N'}, {}, true, "29620", "", false},
         LeaveCase{"Home", Press(key::Home), {'Y'}, {}, true, "29620", "", true},
         LeaveCase{"End", Press(key::End), {'C'}, {}, true, "36310", "typed", false},
         LeaveCase{"Up", Press(key::Up), {'N'}, {}, true, "29620", "", false},
         LeaveCase{"Down", Press(key::Down), {'Y'}, {}, true, "02127", "Boston notes", true},
-        LeaveCase{"NextButton", ClickOn("cmdNext"), {'N'}, {}, true, "02127", "Boston notes", false},
-        LeaveCase{"PreviousButton", ClickOn("CmdPrevious"), {'C'}, {}, true, "36310", "typed",
-                  false},
+        LeaveCase{
+            "NextButton", ClickOn("cmdNext"), {'N'}, {}, true, "02127", "Boston notes", false},
+        LeaveCase{
+            "PreviousButton", ClickOn("CmdPrevious"), {'C'}, {}, true, "36310", "typed", false},
         LeaveCase{"TopItem", ClickOn("mnuTop"), {'Y'}, {}, true, "29620", "", true},
         LeaveCase{"ClearButton", ClickOn("cmdClear"), {'Y'}, {}, true, "", "", true},
-        LeaveCase{"ClearFormItemCancelled", ClickOn("mnuClearForm"), {'C'}, {}, true,
-                  "36310", "typed", false},
-        LeaveCase{"SearchZipCode", ClickOn("mnuSearchZipCode"), {'N'}, {"33101"},
-                  true, "33101", "Miami notes", false},
-        LeaveCase{"QuickSearchCancelledAsksNoSearch", ClickOn("mnuSearchQuick"),
-                  {'C'}, {"miami, fl"}, true, "36310", "typed", false},
-        LeaveCase{"QuitCancelled", ClickOn("mnuQuit"), {'C'}, {}, true, "36310",
-                  "typed", false},
+        LeaveCase{"ClearFormItemCancelled",
+                  ClickOn("mnuClearForm"),
+                  {'C'},
+                  {},
+                  true,
+                  "36310",
+                  "typed",
+                  false},
+        LeaveCase{"SearchZipCode",
+                  ClickOn("mnuSearchZipCode"),
+                  {'N'},
+                  {"33101"},
+                  true,
+                  "33101",
+                  "Miami notes",
+                  false},
+        LeaveCase{"QuickSearchCancelledAsksNoSearch",
+                  ClickOn("mnuSearchQuick"),
+                  {'C'},
+                  {"miami, fl"},
+                  true,
+                  "36310",
+                  "typed",
+                  false},
+        LeaveCase{"QuitCancelled", ClickOn("mnuQuit"), {'C'}, {}, true, "36310", "typed", false},
         // Commands that store the window or read it on purpose, and those that leave the
         // boxes alone, ask nothing.
-        LeaveCase{"UpdateAsksNothing", ClickOn("mnuEdit"), {}, {}, false, "36310",
-                  "typed", true},
+        LeaveCase{"UpdateAsksNothing", ClickOn("mnuEdit"), {}, {}, false, "36310", "typed", true},
         LeaveCase{"StateAndCitySearchReadsTheWindow",
-                  ClickOn("mnuSearchStateCity"), {}, {}, false, "36310", "Henry county seat",
+                  ClickOn("mnuSearchStateCity"),
+                  {},
+                  {},
+                  false,
+                  "36310",
+                  "Henry county seat",
                   false},
-        LeaveCase{"IndexItemsLeaveTheBoxes", ClickOn("mnuIndexZip"), {}, {}, false,
-                  "36310", "typed", false}),
+        LeaveCase{"IndexItemsLeaveTheBoxes",
+                  ClickOn("mnuIndexZip"),
+                  {},
+                  {},
+                  false,
+                  "36310",
+                  "typed",
+                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LeaveEditedWindow, QuitAnsweredNoDropsTheTypingAndAsksQuit) {
@@ -910,7 +956,7 @@ TEST(LeaveEditedWindow, AnUneditedWindowAsksNothing) {
     MakeFixture();
     qrx.Start();
     qrx.F().txtNotes.SetText("typed");
-    qrx.F().txtNotes.SetText("");  // typed and taken back
+    qrx.F().txtNotes.SetText("");             // typed and taken back
     qrx.F().txtCity.SetText("ABBEVILLE   ");  // blanks at the end are no change
     EXPECT_TRUE(Messages(Choosing(qrx, {'C'}, [&] { qrx.Key(key::PageDown); })).empty());
     EXPECT_EQ(qrx.Boxes().zip, "36310");
@@ -984,25 +1030,26 @@ TEST_P(AddAgain, AddsNoRowStoredExactlyAsShown) {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, AddAgain,
-    ::testing::Values(
-        AddAgainCase{"TheRecordShown", [](Program&) {}, true},
-        AddAgainCase{"AddedOnceAlready",
-                     [](Program& qrx) {
-                         qrx.F().txtCountyCode.SetText("Donalds");
-                         Answering(qrx, {}, qrx.F().mnuAdd.Click);
-                         qrx.F().txtCountyCode.SetText("Abbeville");
-                     },
-                     true},
-        AddAgainCase{"TypedAfterClearForm",
-                     [](Program& qrx) {
-                         qrx.F().cmdClear.Click();
-                         TypeRecord(qrx, FivePlaces()[3], "", "");
-                     },
-                     true},
-        AddAgainCase{"AnotherPlaceName",
-                     [](Program& qrx) { qrx.F().txtCountyCode.SetText("Donalds"); }, false},
-        AddAgainCase{"CityInOtherLetters",
-                     [](Program& qrx) { qrx.F().txtCity.SetText("Abbeville"); }, false}),
+    ::testing::Values(AddAgainCase{"TheRecordShown", [](Program&) {}, true},
+                      AddAgainCase{"AddedOnceAlready",
+                                   [](Program& qrx) {
+                                       qrx.F().txtCountyCode.SetText("Donalds");
+                                       Answering(qrx, {}, qrx.F().mnuAdd.Click);
+                                       qrx.F().txtCountyCode.SetText("Abbeville");
+                                   },
+                                   true},
+                      AddAgainCase{"TypedAfterClearForm",
+                                   [](Program& qrx) {
+                                       qrx.F().cmdClear.Click();
+                                       TypeRecord(qrx, FivePlaces()[3], "", "");
+                                   },
+                                   true},
+                      AddAgainCase{"AnotherPlaceName",
+                                   [](Program& qrx) { qrx.F().txtCountyCode.SetText("Donalds"); },
+                                   false},
+                      AddAgainCase{"CityInOtherLetters",
+                                   [](Program& qrx) { qrx.F().txtCity.SetText("Abbeville"); },
+                                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -71,8 +71,7 @@ TEST(QrxTerminalMemo, ATwoLineMemoIsStoredAndShownAgainAfterMovingAndAfterAResta
         ASSERT_TRUE(s.WaitFor(ZipBox(facts.firstCityZip))) << s.ScreenText();
         s.SendKeys({"M-m"});
         // The caption names the record.
-        ASSERT_TRUE(s.WaitFor("═ Memo - " + facts.firstCityZip + " " + facts.firstCity +
-                              ", "))
+        ASSERT_TRUE(s.WaitFor("═ Memo - " + facts.firstCityZip + " " + facts.firstCity + ", "))
             << s.ScreenText();
         s.SendText("The first line of the memo");
         s.SendKeys({"Enter"});

@@ -379,11 +379,13 @@ INSTANTIATE_TEST_SUITE_P(
     Records, MemoCaption,
     ::testing::Values(
         MemoCaptionCase{"TheRecordShown", {key::PageDown}, false, "Memo - 36310 ABBEVILLE, AL"},
-        MemoCaptionCase{"AfterEndAndDownShowedEof", {key::End, key::Down}, false,
+        MemoCaptionCase{"AfterEndAndDownShowedEof",
+                        {key::End, key::Down},
+                        false,
                         "Memo - 43701-1234 ZANESVILLE, OH"},
         MemoCaptionCase{"AfterUpShowedBof", {key::Up}, false, "Memo - 29620 ABBEVILLE, SC"},
-        MemoCaptionCase{"AfterClearForm", {key::PageDown, key::PageDown}, true,
-                        "Memo - 02127 BOSTON, MA"}),
+        MemoCaptionCase{
+            "AfterClearForm", {key::PageDown, key::PageDown}, true, "Memo - 02127 BOSTON, MA"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
