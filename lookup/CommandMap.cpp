@@ -20,18 +20,19 @@ namespace lookup {
 namespace {
 
 using enum EventKind;
+using enum Replaces;
 
 constexpr CommandRow commandMap[] = {
     // frmMain
     {"frmMain", Load, StartUp, OnFailure::EndProgram},
-    {"cmdNext", Click, NextRecord},
-    {"mnuNext", Click, NextRecord},
-    {"CmdPrevious", Click, PreviousRecord},
-    {"mnuPrevious", Click, PreviousRecord},
-    {"mnuTop", Click, FirstRecord},
-    {"mnuBottom", Click, LastRecord},
-    {"cmdClear", Click, ClearForm},
-    {"mnuClearForm", Click, ClearForm},
+    {"cmdNext", Click, NextRecord, Window},
+    {"mnuNext", Click, NextRecord, Window},
+    {"CmdPrevious", Click, PreviousRecord, Window},
+    {"mnuPrevious", Click, PreviousRecord, Window},
+    {"mnuTop", Click, FirstRecord, Window},
+    {"mnuBottom", Click, LastRecord, Window},
+    {"cmdClear", Click, ClearForm, Window},
+    {"mnuClearForm", Click, ClearForm, Window},
     {"cmdMemo", Click, OpenMemoWindow},
     {"mnuAdd", Click, AddRecord},
     {"mnuEdit", Click, UpdateRecord},
@@ -41,41 +42,41 @@ constexpr CommandRow commandMap[] = {
     {"mnuIndexState", Click, IndexState},
     {"mnuIndexZip", Click, IndexZip},
     {"mnuSingleRpt", Click, SingleEntryReport},
-    {"mnuTableRpt", Click, StateCityTableReport},
-    {"mnuReportsStateCounty", Click, StateCountyTableReport},
-    {"mnuStateTableRpt", Click, StateTableReport},
-    {"mnuReportsAreaCodeTable", Click, AreaCodeTableReport},
+    {"mnuTableRpt", Click, StateCityTableReport, Window},
+    {"mnuReportsStateCounty", Click, StateCountyTableReport, Window},
+    {"mnuStateTableRpt", Click, StateTableReport, Window},
+    {"mnuReportsAreaCodeTable", Click, AreaCodeTableReport, Window},
     {"mnuReportsNearby", Click, NearbyTableReport},
-    {"mnuSearchQuick", Click, QuickSearch},
+    {"mnuSearchQuick", Click, QuickSearch, Window},
     {"mnuSearchStateCity", Click, SearchStateCity},
-    {"mnuSearchZipCode", Click, SearchZipCode},
-    {"mnuSearchState", Click, SearchState},
-    {"mnuSearchCity", Click, SearchCity},
-    {"mnuSearchStateCounty", Click, SearchStateCounty},
-    {"mnuSearchCounty", Click, SearchCounty},
-    {"mnuSearchPlaceName", Click, SearchPlaceName},
-    {"mnuSearchAreaCode", Click, SearchAreaCode},
+    {"mnuSearchZipCode", Click, SearchZipCode, Window},
+    {"mnuSearchState", Click, SearchState, Window},
+    {"mnuSearchCity", Click, SearchCity, Window},
+    {"mnuSearchStateCounty", Click, SearchStateCounty, Window},
+    {"mnuSearchCounty", Click, SearchCounty, Window},
+    {"mnuSearchPlaceName", Click, SearchPlaceName, Window},
+    {"mnuSearchAreaCode", Click, SearchAreaCode, Window},
     {"mnuSearchNear", Click, NearZipCode},
     {"mnuSearchDistance", Click, DistanceTo},
     {"mnuUtilsEditFieldName", Click, EditUserFieldName},
-    {"mnuUtilsReindex", Click, Reindex},
+    {"mnuUtilsReindex", Click, Reindex, Window},
     {"mnuInfoVersion", Click, ProgramVersion},
     {"mnuInfoPrintRegistration", Click, PrintRegistrationForm},
-    {"mnuQuit", Click, Quit},
-    // The paging keys, in all nine text boxes and all four buttons.
-    {"txtCity", KeyDown, NavigationKeys},
-    {"txtCountyCode", KeyDown, NavigationKeys},
-    {"txtState", KeyDown, NavigationKeys},
-    {"txtZipCode", KeyDown, NavigationKeys},
-    {"txtAreaCode", KeyDown, NavigationKeys},
-    {"txtCounty", KeyDown, NavigationKeys},
-    {"txtTax", KeyDown, NavigationKeys},
-    {"txtNotes", KeyDown, NavigationKeys},
-    {"txtStatus", KeyDown, NavigationKeys},
-    {"cmdMemo", KeyDown, NavigationKeys},
-    {"cmdClear", KeyDown, NavigationKeys},
-    {"CmdPrevious", KeyDown, NavigationKeys},
-    {"cmdNext", KeyDown, NavigationKeys},
+    {"mnuQuit", Click, Quit, Window},
+    // The paging keys, in all nine text boxes and all four buttons: each runs a move.
+    {"txtCity", KeyDown, NavigationKeys, Window},
+    {"txtCountyCode", KeyDown, NavigationKeys, Window},
+    {"txtState", KeyDown, NavigationKeys, Window},
+    {"txtZipCode", KeyDown, NavigationKeys, Window},
+    {"txtAreaCode", KeyDown, NavigationKeys, Window},
+    {"txtCounty", KeyDown, NavigationKeys, Window},
+    {"txtTax", KeyDown, NavigationKeys, Window},
+    {"txtNotes", KeyDown, NavigationKeys, Window},
+    {"txtStatus", KeyDown, NavigationKeys, Window},
+    {"cmdMemo", KeyDown, NavigationKeys, Window},
+    {"cmdClear", KeyDown, NavigationKeys, Window},
+    {"CmdPrevious", KeyDown, NavigationKeys, Window},
+    {"cmdNext", KeyDown, NavigationKeys, Window},
     {"txtZipCode", Change, ZipCodeChange},
     {"txtTax", Change, TaxChange},
     // frmMemo
@@ -84,7 +85,7 @@ constexpr CommandRow commandMap[] = {
     {"txtMemo", Change, MemoChange},
     {"cmdReturn", Click, CloseMemoWindow},
     // frmNear
-    {"lstNear", Choose, ChooseNear},
+    {"lstNear", Choose, ChooseNear, Window},
     {"lstNear", KeyDown, NearKeys},
 };
 
@@ -127,6 +128,12 @@ std::function<void(int&, int&)>& KeyHandler(LookupProgram& p, const CommandRow& 
     Misbound(row, "no text box or button of that name");
 }
 
+// Runs `command`; one that replaces the window asks first about edits it would throw away.
+void Guarded(LookupProgram& p, CommandRow::Command command, bool replacesWindow) {
+    if (replacesWindow && !AskToStoreEdits(p)) return;
+    command(p);
+}
+
 }  // namespace
 
 std::span<const CommandRow> CommandMap() { return commandMap; }
@@ -135,10 +142,16 @@ void BindCommands(LookupProgram& p) {
     for (const CommandRow& row : commandMap) {
         if ((row.event == KeyDown) != (row.keyCommand != nullptr))
             Misbound(row, "KeyDown takes a key command, every other event a command");
+        const bool asks = row.replaces == Window;
         if (row.event == KeyDown) {
             auto& handler = KeyHandler(p, row);
             if (handler) Misbound(row, "KeyDown bound twice");
-            handler = KeyCommand(p, row.keyCommand);
+            handler = [&p, pick = row.keyCommand, asks](int& keyCode, int& /*shift*/) {
+                const CommandRow::Command command = pick(keyCode);
+                if (command == nullptr) return;
+                keyCode = 0;
+                RunCommand(p, [&p, command, asks] { Guarded(p, command, asks); });
+            };
             continue;
         }
         auto& handler = Handler(p, row);
@@ -146,7 +159,9 @@ void BindCommands(LookupProgram& p) {
         if (row.onFailure == OnFailure::EndProgram)
             handler = [&p, command = row.command] { command(p); };
         else
-            handler = Command(p, row.command);
+            handler = [&p, command = row.command, asks] {
+                RunCommand(p, [&p, command, asks] { Guarded(p, command, asks); });
+            };
     }
 }
 

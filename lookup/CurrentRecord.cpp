@@ -1,5 +1,10 @@
 #include "lookup/CurrentRecord.h"
 
+#include <string>
+#include <string_view>
+
+#include "base/Trim.h"
+
 namespace lookup {
 
 namespace {
@@ -55,6 +60,18 @@ void LoadExtra(LookupProgram& p) {
 // Step 3 of LoadCompanions.
 void LoadMemo(LookupProgram& p) { LoadMemoRow(p, p.ZipRecord.ZipCode()); }
 
+// The data boxes as the program has just filled them: what WindowEdited compares with.
+void BoxesFilled(LookupProgram& p) {
+    p.boxesFilled.clear();
+    for (const BoxField& b : boxFields) {
+        if (b.shown) p.boxesFilled.emplace_back(p.frmMain.form[b.box].Text());
+    }
+}
+
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
 }  // namespace
 
 void LoadMemoRow(LookupProgram& p, const std::string& zipCode) {
@@ -90,11 +107,14 @@ void ShowRecord(LookupProgram& p) {
     for (const BoxField& b : boxFields) {
         if (!b.shown) continue;
         const zipdb::Record& record = BufferOf(p, b.buffer);
-        // At the full column width: the change handlers cut what txtZipCode and txtTax show.
-        f.form[b.box].SetText(record.Field(ColumnOf(record, b.column)));
+        // Without the blanks that fill the field to its width: a box full of them leaves no
+        // room to type and scrolls to a blank end. FormToBuffers fills them in again. The
+        // change handlers then cut what txtZipCode and txtTax show.
+        f.form[b.box].SetText(WithoutTrailingBlanks(record.Field(ColumnOf(record, b.column))));
     }
     f.lblSalesTax.SetCaption(p.UserLabel);
     f.lblIndex.SetCaption(p.engine.CurrentIndex(QRXInfo));
+    BoxesFilled(p);
 }
 
 void ClearForm(LookupProgram& p) {
@@ -103,7 +123,26 @@ void ClearForm(LookupProgram& p) {
         if (b.shown) f.form[b.box].SetText("");
     }
     p.shownRow.Hide();
+    BoxesFilled(p);
     f.form.Show();
+}
+
+bool WindowEdited(const LookupProgram& p) {
+    std::size_t i = 0;
+    for (const BoxField& b : boxFields) {
+        if (!b.shown) continue;
+        if (i >= p.boxesFilled.size()) return false;  // never filled: nothing to lose
+        if (WithoutTrailingBlanks(p.frmMain.form[b.box].Text()) !=
+            WithoutTrailingBlanks(p.boxesFilled[i++]))
+            return true;
+    }
+    return false;
+}
+
+std::string RecordName(const zipdb::ZipRecord& record) {
+    return std::string(base::TrimBlanks(record.ZipCode())) + " " +
+           std::string(base::TrimBlanks(record.City())) + ", " +
+           std::string(base::TrimBlanks(record.State()));
 }
 
 void FormToBuffers(LookupProgram& p) {

@@ -3,6 +3,8 @@
 // buffers and frmMain (LoadCompanions, ShowRecord, ClearForm, FormToBuffers), and the row
 // the window shows. Navigation, editing, searches, reports and utilities use them.
 
+#include <string>
+
 #include "lookup/LookupProgram.h"
 
 namespace lookup {
@@ -18,13 +20,19 @@ void LoadMemoRow(LookupProgram& p, const std::string& zipCode);
 // Deletes every row of `zipCode` in TAXinfo or MEMO (`table`): older files may hold more
 // than one.
 void DeleteEveryRow(LookupProgram& p, int table, const std::string& zipCode);
-// Puts the buffers, the user field's caption and the current index name into frmMain.
+// Puts the buffers, the user field's caption and the current index name into frmMain; each
+// box shows its field without the blanks that fill it to the column's width.
 void ShowRecord(LookupProgram& p);
 // Empties the eight data boxes; buffers, captions and txtStatus stay. The row last shown
 // stays too, no longer shown.
 void ClearForm(LookupProgram& p);
 // Copies the eight data boxes into ZipRecord and ExtraRecord (each cut or filled to width).
 void FormToBuffers(LookupProgram& p);
+// Whether a data box holds other text than ShowRecord or ClearForm last put into it (blanks
+// at the end of a text do not count): the user typed into the window since.
+bool WindowEdited(const LookupProgram& p);
+// How messages and captions name a record: zip code, city and state ("49085 Saint Joseph, MI").
+std::string RecordName(const zipdb::ZipRecord& record);
 
 // The QRXInfo row the table is on has been read into ZipRecord and shown: it becomes the
 // row the window shows (shownRow).

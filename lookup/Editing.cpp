@@ -83,6 +83,14 @@ std::optional<ShownRow::Row> RowToEdit(LookupProgram& p, std::string_view verb) 
     return std::nullopt;
 }
 
+// Character by character, case and blanks counting.
+bool SameInEveryColumn(const zipdb::ZipRecord& a, const zipdb::ZipRecord& b) {
+    for (std::size_t i = 0; i < a.GetLayout().ColumnCount(); ++i) {
+        if (a.Field(i) != b.Field(i)) return false;
+    }
+    return true;
+}
+
 // Another program deleted or changed the row the window shows since it was read: the edit
 // writes nothing and says so (after the rollback, so that no lock is held while the message
 // box waits).
@@ -99,9 +107,30 @@ void GoToShownRow(LookupProgram& p, const ShownRow::Row& row) {
     if (p.engine.AtEnd(QRXInfo)) throw StaleRow{true};
     zipdb::ZipRecord stored;
     p.engine.Retrieve(QRXInfo, stored);
-    for (std::size_t i = 0; i < stored.GetLayout().ColumnCount(); ++i) {
-        if (stored.Field(i) != row.record.Field(i)) throw StaleRow{false};
+    if (!SameInEveryColumn(stored, row.record)) throw StaleRow{false};
+}
+
+// Add of a record that is stored already, identical in every column: nothing is written (the
+// edit is rolled back) and a message box says so.
+struct AlreadyStored {
+    std::string record;  // its RecordName
+};
+
+// Throws AlreadyStored when a QRXInfo row of ZipRecord's zip code is identical to it in every
+// column. The seek needs the ZIP index; the current index comes back (the rollback puts it
+// back after a throw).
+void RefuseDuplicate(LookupProgram& p) {
+    const std::string zipCode = p.ZipRecord.ZipCode();
+    const std::string index = p.engine.CurrentIndex(QRXInfo);
+    p.engine.SetIndex(QRXInfo, "ZIP");
+    zipdb::ZipRecord stored;
+    for (p.engine.SeekEqual(QRXInfo, {zipCode}); !p.engine.AtEnd(QRXInfo);
+         p.engine.MoveNext(QRXInfo)) {
+        p.engine.Retrieve(QRXInfo, stored);
+        if (!zipdb::TextEqual(stored.ZipCode(), zipCode)) break;
+        if (SameInEveryColumn(stored, p.ZipRecord)) throw AlreadyStored{RecordName(stored)};
     }
+    p.engine.SetIndex(QRXInfo, index);
 }
 
 // What Update and Delete say when another program deleted or changed the shown row.
@@ -123,13 +152,14 @@ constexpr StaleMessages kDeleteStale{
 // Runs an Update or Delete of the shown row `row`; when another program deleted or changed
 // the row since it was shown, nothing is written and a message box says so. A changed row is
 // then shown as stored; a deleted one is no longer the row shown, and the boxes stay as typed.
+// True when the edit was made.
 template <class Edit>
-void RunOnShownRow(LookupProgram& p, const ShownRow::Row& row, const StaleMessages& say,
+bool RunOnShownRow(LookupProgram& p, const ShownRow::Row& row, const StaleMessages& say,
                    Edit edit) {
     bool deleted = false;
     try {
         edit();
-        return;
+        return true;
     } catch (const StaleRow& stale) {
         deleted = stale.deleted;
     }
@@ -140,6 +170,7 @@ void RunOnShownRow(LookupProgram& p, const ShownRow::Row& row, const StaleMessag
         if (!p.engine.AtEnd(QRXInfo)) ShowTableRow(p);
     }
     p.app.MessageBox(deleted ? say.deleted : say.changed, screen::MbOk, "");
+    return false;
 }
 
 // Insert leaves the table where it was. The new row is the last in insertion order, so it is
@@ -277,25 +308,44 @@ void ShowWrittenRow(LookupProgram& p) {
     p.frmMain.txtStatus.SetText("");
 }
 
-}  // namespace
-
-void AddRecord(LookupProgram& p) {
-    RunEdit(p, "Adding", "The record was not added; the files are as they were.", [&p] {
-        FormToBuffers(p);
-        p.engine.Insert(QRXInfo, p.ZipRecord);
-        StandOnInsertedRow(p);
-        AddExtra(p);
-        ReadWrittenRow(p);
-    });
-    ShowWrittenRow(p);
+// The record the window holds, without touching the buffers (the question before leaving an
+// edited window names it).
+zipdb::ZipRecord Typed(const LookupProgram& p) {
+    const auto& f = p.frmMain;
+    zipdb::ZipRecord typed;
+    typed.SetZipCode(f.txtZipCode.Text());
+    typed.SetCity(f.txtCity.Text());
+    typed.SetState(f.txtState.Text());
+    return typed;
 }
 
-void UpdateRecord(LookupProgram& p) {
+}  // namespace
+
+bool AddWindowRecord(LookupProgram& p) {
+    try {
+        RunEdit(p, "Adding", "The record was not added; the files are as they were.", [&p] {
+            FormToBuffers(p);
+            RefuseDuplicate(p);
+            p.engine.Insert(QRXInfo, p.ZipRecord);
+            StandOnInsertedRow(p);
+            AddExtra(p);
+            ReadWrittenRow(p);
+        });
+    } catch (const AlreadyStored& stored) {
+        p.app.MessageBox(stored.record + " is already stored exactly as shown; nothing was added.",
+                         screen::MbOk, "");
+        return false;
+    }
+    ShowWrittenRow(p);
+    return true;
+}
+
+bool UpdateShownRecord(LookupProgram& p) {
     const std::optional<ShownRow::Row> shown = RowToEdit(p, "update");
-    if (!shown) return;
+    if (!shown) return false;
     const ShownRow::Row& row = *shown;
     bool keptTheirs = false;
-    RunOnShownRow(p, row, kUpdateStale, [&] {
+    return RunOnShownRow(p, row, kUpdateStale, [&] {
         RunEdit(p, "Updating", "The record was not updated; the files are as they were.", [&] {
             FormToBuffers(p);
             KeepStoredZipCode(p, row.zipCode);
@@ -316,6 +366,10 @@ void UpdateRecord(LookupProgram& p) {
         }
     });
 }
+
+void AddRecord(LookupProgram& p) { AddWindowRecord(p); }
+
+void UpdateRecord(LookupProgram& p) { UpdateShownRecord(p); }
 
 void DeleteRecord(LookupProgram& p) {
     const std::optional<ShownRow::Row> shown = RowToEdit(p, "delete");
@@ -348,6 +402,25 @@ void DeleteRecord(LookupProgram& p) {
             p.frmMain.txtStatus.SetText("EOF");
         }
     });
+}
+
+bool AskToStoreEdits(LookupProgram& p) {
+    if (!WindowEdited(p)) return true;
+    const ShownRow::Row* shown = p.shownRow.Showing();
+    std::string question;
+    if (shown) {
+        question = "Store the changes to " + RecordName(shown->record) + "?";
+    } else {
+        question = "Add the typed record " + RecordName(Typed(p)) + "?";
+    }
+    switch (p.app.MessageBox(question, screen::MbYesNoCancel, "")) {
+        case screen::IdYes:
+            return shown ? UpdateShownRecord(p) : AddWindowRecord(p);
+        case screen::IdNo:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace lookup

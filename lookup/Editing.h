@@ -22,14 +22,26 @@
 
 namespace lookup {
 
-// Inserts the window's record, stands on it and shows it again with its zip code's data.
+// Inserts the window's record, stands on it and shows it again with its zip code's data. A
+// record identical in every column to a stored row (of its zip code) is not added again: a
+// message box says so and nothing changes.
 void AddRecord(LookupProgram& p);
 // Rewrites the row the window shows from the window, and shows what was stored. Without a
 // row shown it changes nothing and says so.
 void UpdateRecord(LookupProgram& p);
+// Add and Update that tell whether they stored the window: false when they refused (a
+// message box said why). A failure goes on to the command wrapper as in Add and Update.
+bool AddWindowRecord(LookupProgram& p);
+bool UpdateShownRecord(LookupProgram& p);
 // Deletes the row the window shows and shows the row after it in the current index (the
 // first row when it was the last; an empty window with "EOF" when none is left). Without a
 // row shown it changes nothing and says so.
 void DeleteRecord(LookupProgram& p);
+
+// Before a command replaces what the window shows: when the user typed into the window
+// (WindowEdited), asks "Store the changes to <record>?" for the row shown, or, with none
+// shown, whether to add the typed record. Yes stores (Update, or Add) and goes on only when
+// that stored; No goes on and the edits are dropped; Cancel stays. True to go on.
+bool AskToStoreEdits(LookupProgram& p);
 
 }  // namespace lookup

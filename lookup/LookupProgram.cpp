@@ -40,15 +40,4 @@ bool RunCommand(LookupProgram& p, const std::function<void()>& command) {
     return false;
 }
 
-std::function<void()> Command(LookupProgram& p, void (*command)(LookupProgram&)) {
-    return [&p, command] { RunCommand(p, [&p, command] { command(p); }); };
-}
-
-std::function<void(int&, int&)> KeyCommand(LookupProgram& p,
-                                           void (*command)(LookupProgram&, int&, int&)) {
-    return [&p, command](int& keyCode, int& shift) {
-        if (!RunCommand(p, [&] { command(p, keyCode, shift); })) keyCode = 0;
-    };
-}
-
 }  // namespace lookup

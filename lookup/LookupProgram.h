@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/ProgramFolder.h"
 #include "lookup/ShownRow.h"
@@ -61,6 +62,8 @@ struct LookupProgram {
     zipdb::MemoRecord MemoRecord;
     // The stored row the window shows (see ShownRow.h); ZipRecord may hold other data.
     ShownRow shownRow;
+    // The eight data boxes as ShowRecord or ClearForm last filled them (WindowEdited).
+    std::vector<std::string> boxesFilled;
     std::string UserLabel;
     std::string CrLf;
     // Set by every change of txtMemo's text, cleared when the memo window opens.
@@ -80,13 +83,6 @@ struct LookupProgram {
 // shown in a message box and the program goes on; returns false then. Damage and every other
 // exception go on up to main, which restores the terminal and ends the program.
 bool RunCommand(LookupProgram& p, const std::function<void()>& command);
-// Handlers for the command map, each running its command through RunCommand. A key whose
-// command failed is consumed.
-std::function<void()> Command(LookupProgram& p, void (*command)(LookupProgram&));
-std::function<void(int& keyCode, int& shift)> KeyCommand(LookupProgram& p,
-                                                         void (*command)(LookupProgram&,
-                                                                         int& keyCode, int& shift));
-
 // Binds every handled event of frmMain and frmMemo to its command, row by row of the command
 // map (CommandMap.cpp). Throws std::logic_error for a row that names no event of the windows
 // or an event bound twice.

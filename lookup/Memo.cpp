@@ -45,6 +45,9 @@ void OpenMemoWindow(LookupProgram& p) {
 
     auto& txtMemo = p.frmMemo.txtMemo;
     p.MemoChanged = false;
+    // The record may not be on the screen (after Clear Form, "EOF", "BOF"): the caption says
+    // whose memo it is.
+    p.frmMemo.form.caption = "Memo - " + RecordName(row->record);
     p.frmMemo.form.Show();
     txtMemo.SetText("");
     txtMemo.SetText(TrimBlanks(p.MemoRecord.MemoText()));

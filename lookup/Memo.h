@@ -9,7 +9,8 @@ namespace lookup {
 
 // cmdMemo: opens the memo of the record the window last showed (shown now or emptied by
 // Clear Form, "EOF" or "BOF"), read afresh from MEMO, with its leading and trailing spaces
-// removed, and gives txtMemo the focus (selecting nothing). Without a record last shown
+// removed, under the caption "Memo - " and the record's name (RecordName), and gives txtMemo
+// the focus (selecting nothing). Without a record last shown
 // there is no memo to open: a message box says so.
 void OpenMemoWindow(LookupProgram& p);
 // cmdReturn: stores the memo when MemoChanged is set and the text is not what it was when

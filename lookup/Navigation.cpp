@@ -71,26 +71,21 @@ void LastRecord(LookupProgram& p) {
     ShowJump(p);
 }
 
-void NavigationKeys(LookupProgram& p, int& keyCode, int& /*shift*/) {
+Move NavigationKeys(int keyCode) {
     switch (keyCode) {
         case screen::key::PageUp:
         case screen::key::Up:
-            PreviousRecord(p);
-            break;
+            return PreviousRecord;
         case screen::key::PageDown:
         case screen::key::Down:
-            NextRecord(p);
-            break;
+            return NextRecord;
         case screen::key::End:
-            LastRecord(p);
-            break;
+            return LastRecord;
         case screen::key::Home:
-            FirstRecord(p);
-            break;
+            return FirstRecord;
         default:
-            return;
+            return nullptr;
     }
-    keyCode = 0;
 }
 
 void IndexCity(LookupProgram& p) { SelectIndex(p, "CITY", "CITY"); }

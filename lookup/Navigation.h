@@ -17,10 +17,12 @@ void PreviousRecord(LookupProgram& p);
 void FirstRecord(LookupProgram& p);
 void LastRecord(LookupProgram& p);
 
-// KeyDown of the nine text boxes and four buttons: Page Up and Up arrow, Page Down and Down
-// arrow, End, Home move between records and consume the key (keyCode set to 0); every other
-// key passes through. The shift state is ignored.
-void NavigationKeys(LookupProgram& p, int& keyCode, int& shift);
+// KeyDown of the nine text boxes and four buttons: the move a key runs (Page Up and Up arrow
+// PreviousRecord, Page Down and Down arrow NextRecord, End LastRecord, Home FirstRecord),
+// whatever the shift state; null for every other key, which passes through. The command map
+// consumes a key that runs a move, so the box never sees it.
+using Move = void (*)(LookupProgram&);
+Move NavigationKeys(int keyCode);
 
 // Makes the index `setName` (the engine finds it ignoring case) the order of QRXInfo, unless
 // the current index is named exactly `currentName` (case counting). The engine keeps the

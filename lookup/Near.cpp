@@ -88,11 +88,6 @@ std::string UserField(LookupProgram& p, const std::string& zipCode) {
     return std::string(TrimBlanks(extra.TaxNum()));
 }
 
-void CloseNear(LookupProgram& p) {
-    p.frmNear.form.Hide();
-    p.frmNear.lstNear.SetRows(nullptr);
-}
-
 // The first QRXInfo row of `zipCode` in the main window, the table standing on it in the
 // current index. The row is found by the ZIP index (equal keys keep insertion order, so the
 // first is the one its coordinates came from), then the current index is set again.
@@ -112,6 +107,11 @@ void ShowZipCode(LookupProgram& p, const std::string& zipCode) {
 }
 
 }  // namespace
+
+void CloseNear(LookupProgram& p) {
+    p.frmNear.form.Hide();
+    p.frmNear.lstNear.SetRows(nullptr);
+}
 
 std::optional<NearQuestion> ParseNearAnswer(std::string_view answer) {
     const std::optional<CommaParts> parts = SplitAtComma(answer);
@@ -221,11 +221,7 @@ void ChooseNear(LookupProgram& p) {
     ShowZipCode(p, zipCode);
 }
 
-void NearKeys(LookupProgram& p, int& keyCode, int& /*shift*/) {
-    if (keyCode != screen::key::Escape) return;
-    keyCode = 0;
-    CloseNear(p);
-}
+NearKey NearKeys(int keyCode) { return keyCode == screen::key::Escape ? CloseNear : nullptr; }
 
 void DistanceTo(LookupProgram& p) {
     const ShownRow::Row* shown = p.shownRow.Showing();

@@ -73,8 +73,11 @@ private:
 void NearZipCode(LookupProgram& p);
 // The near list's Choose (Enter, double click): closes the list and shows the zip code.
 void ChooseNear(LookupProgram& p);
-// The near list's keys: Esc closes it.
-void NearKeys(LookupProgram& p, int& keyCode, int& shift);
+// The near list's keys: Esc closes it, leaving the main window as it was (CloseNear); null
+// for every other key, which is the list's.
+void CloseNear(LookupProgram& p);
+using NearKey = void (*)(LookupProgram&);
+NearKey NearKeys(int keyCode);
 // Search, Distance To: from the window's record to a zip code typed, in a message box.
 void DistanceTo(LookupProgram& p);
 

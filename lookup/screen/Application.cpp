@@ -511,9 +511,10 @@ void Application::SetRefreshInterval(std::chrono::milliseconds interval) {
 }
 
 int Application::MessageBox(std::string_view message, int buttons, std::string_view title) {
-    const bool yesNo = buttons == MbYesNo;
-    // Escape, Quit and the end of input answer No (or OK).
-    int result = yesNo ? IdNo : IdOk;
+    const bool yesNo = buttons == MbYesNo || buttons == MbYesNoCancel;
+    // Escape, Quit and the end of input answer Cancel, where there is one, else No (or OK).
+    const int escape = buttons == MbYesNoCancel ? IdCancel : yesNo ? IdNo : IdOk;
+    int result = escape;
     bool done = false;
     Dialog dialog{MakeMessageBox(*this, message, buttons, title), nullptr, nullptr};
     auto answer = [&result, &done](int id) {
@@ -525,7 +526,8 @@ int Application::MessageBox(std::string_view message, int buttons, std::string_v
     if (yesNo) {
         (*dialog.form)["cmdYes"].Click = answer(IdYes);
         (*dialog.form)["cmdNo"].Click = answer(IdNo);
-        dialog.escape = answer(IdNo);
+        if (buttons == MbYesNoCancel) (*dialog.form)["cmdCancel"].Click = answer(IdCancel);
+        dialog.escape = answer(escape);
     } else {
         (*dialog.form)["cmdOK"].Click = answer(IdOk);
         dialog.escape = answer(IdOk);

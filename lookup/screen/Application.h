@@ -50,7 +50,8 @@ public:
     void SetRefreshInterval(std::chrono::milliseconds interval);
 
     // Waits for a choice. buttons 0: "OK", returns 1; buttons 4: "&Yes" and "&No", returns 6
-    // or 7. CR LF in the message starts a new line; an empty title shows none.
+    // or 7; buttons 3: "&Yes", "&No" and "&Cancel", returns 6, 7 or 2. CR LF in the message
+    // starts a new line; an empty title shows none.
     int MessageBox(std::string_view message, int buttons, std::string_view title);
     // Prompt (CR LF starts a new line), title, default text; the text typed, or the empty
     // text when cancelled.
@@ -86,7 +87,7 @@ private:
 
 inline constexpr std::chrono::milliseconds kRefreshInterval{20};
 
-constexpr int MbOk = 0, MbYesNo = 4;
-constexpr int IdOk = 1, IdYes = 6, IdNo = 7;
+constexpr int MbOk = 0, MbYesNoCancel = 3, MbYesNo = 4;
+constexpr int IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7;
 
 }  // namespace screen

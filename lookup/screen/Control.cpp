@@ -90,7 +90,9 @@ std::size_t Control::FirstShown() const {
 
 void Control::SelectAll() {
     selectedAll_ = !chars_.empty();
-    cursor_ = chars_.size();
+    // The box shows the start of what it holds: a long text or one ending in blanks would
+    // otherwise show only its end, or a highlighted bar of blanks.
+    cursor_ = 0;
     ScrollToCursor();
 }
 
@@ -222,6 +224,8 @@ bool Control::EditKey(int keyCode, int shift, char32_t ch, bool overwrite) {
             Edit(0, text.size(), U"", 0);
             return true;
         }
+        // Right ends the selection at its end (Left, Home: at its start, where the cursor is).
+        if (keyCode == key::Right && !ctrl) return moveTo(text.size());
     }
 
     if (ch != 0 && ch >= 0x20 && ch != 0x7F && !ctrl && (shift & AltMask) == 0) {

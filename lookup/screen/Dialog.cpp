@@ -89,8 +89,8 @@ Control& AddButton(Form& form, const char* name, const char* caption, int top, i
 
 std::unique_ptr<Form> MakeMessageBox(Application& app, std::string_view message, int buttons,
                                      std::string_view title) {
-    const bool yesNo = buttons == 4;
-    const int buttonsWidth = yesNo ? 2 * ButtonWidth + ButtonGap : ButtonWidth;
+    const int count = buttons == 3 ? 3 : buttons == 4 ? 2 : 1;
+    const int buttonsWidth = count * ButtonWidth + (count - 1) * ButtonGap;
     // Rows: a blank, the message, a blank, the buttons.
     std::vector<std::string> lines = SplitLines(message, MaxInside - 2);
     int maxLines = ScreenRows - 2 - 5;
@@ -103,10 +103,14 @@ std::unique_ptr<Form> MakeMessageBox(Application& app, std::string_view message,
     int top = static_cast<int>(lines.size()) + 2;
     int left = (inside - buttonsWidth) / 2;
     int base = static_cast<int>(lines.size());
-    if (yesNo) {
+    if (count > 1) {
         AddButton(*form, "cmdYes", "&Yes", top, left, base);
         AddButton(*form, "cmdNo", "&No", top, left + ButtonWidth + ButtonGap, base + 1);
-    } else {
+    }
+    if (count == 3) {
+        AddButton(*form, "cmdCancel", "&Cancel", top, left + 2 * (ButtonWidth + ButtonGap),
+                  base + 2);
+    } else if (count == 1) {
         AddButton(*form, "cmdOK", "OK", top, left, base);
     }
     form->TabStops().front()->SetFocus();

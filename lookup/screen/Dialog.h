@@ -9,7 +9,8 @@
 
 namespace screen {
 
-// Buttons "cmdOK" (buttons 0) or "cmdYes" and "cmdNo" (buttons 4), the first one focused.
+// Buttons "cmdOK" (buttons 0), "cmdYes" and "cmdNo" (buttons 4), or those and "cmdCancel"
+// (buttons 3), the first one focused.
 std::unique_ptr<Form> MakeMessageBox(Application& app, std::string_view message, int buttons,
                                      std::string_view title);
 // The text box "txtInput" holding the default, all selected and focused, and the buttons

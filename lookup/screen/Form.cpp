@@ -97,6 +97,8 @@ void Form::Print(std::string_view line) { printed_.emplace_back(line); }
 
 void Form::FocusControl(Control* control) {
     if (control == nullptr || control->Kind() == ControlKind::Label || control == focused_) return;
+    // Only the box with the focus shows a selection.
+    if (focused_) focused_->selectedAll_ = false;
     focused_ = control;
     if (control->GotFocus) control->GotFocus();
 }

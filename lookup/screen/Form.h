@@ -85,7 +85,8 @@ public:
     // The first shown character (one-line box) or wrapped line (multi-line box); the
     // facility keeps the cursor inside the shown part.
     std::size_t FirstShown() const;
-    // Selects the whole text (typing replaces it); any move of the cursor ends the selection.
+    // Selects the whole text (typing replaces it) and shows its start, the cursor there; any
+    // move of the cursor ends the selection, and so does the focus leaving the box.
     void SelectAll();
     bool AllSelected() const { return selectedAll_; }
     // Number of characters per shown line of a text box, and of shown lines.
@@ -99,6 +100,7 @@ public:
     std::function<void(int& keyCode, int& shift)> KeyDown;  // keyCode 0 discards the key
 
 private:
+    friend class Form;  // ends the selection of the box the focus leaves
     Form* form_;
     std::string name_;
     ControlKind kind_;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-#include "tests/lookup/Fixture.h"
+#include "tests/lookup/Scenario.h"
 #include "zipdb/tables.h"
 
 namespace lookuptest {
@@ -41,7 +41,7 @@ TEST(FormToBuffers, CopiesTheBoxesCutToTheFieldWidths) {
     EXPECT_EQ(qrx.P().ZipRecord.State(), "TE");
     EXPECT_EQ(qrx.P().ZipRecord.Area(), "A place name of thirty chars");
     EXPECT_EQ(qrx.P().ZipRecord.ZipCode(), "75001     ");
-    EXPECT_EQ(qrx.P().ZipRecord.City(), f.txtCity.Text());
+    EXPECT_EQ(qrx.P().ZipRecord.City(), "ABBEVILLE                ");  // filled up again
     EXPECT_EQ(qrx.P().ExtraRecord.ZipCode(), "75001     ");
     EXPECT_EQ(TrimRight(qrx.P().ExtraRecord.TaxNum()), "8.25%");
     EXPECT_EQ(TrimRight(qrx.P().ExtraRecord.Notes()), "notes");
@@ -87,7 +87,8 @@ TEST(ShownRow, FollowsTheRowsReadAndShownAndIsKeptWhenTheWindowIsEmptied) {
         {"StartUp", [] {}, "29620", "29620"},
         {"PageDown", press(key::PageDown), "36310", "36310"},
         {"TypingChangesNothing", [&] { qrx.F().txtCity.SetText("typed"); }, "36310", "36310"},
-        {"ClearButton", [&] { f.cmdClear.Click(); }, "", "36310"},
+        {"ClearButtonDroppingTheTyping", [&] { Choosing(qrx, {'N'}, f.cmdClear.Click); }, "",
+         "36310"},
         {"PageDownAfterClear", press(key::PageDown), "02127", "02127"},
         {"End", press(key::End), "43701-1234", "43701-1234"},
         {"PastTheEnd", press(key::PageDown), "", "43701-1234"},
@@ -127,6 +128,55 @@ TEST(ShownRow, NoneOnAnEmptyTable) {
         EXPECT_EQ(qrx.P().shownRow.LastShown(), nullptr) << k;
     }
 }
+
+// The user field and notes as Tab reaches them: the stored text without its filling blanks,
+// all of it selected and shown from its start, with room to type; the box the focus left
+// shows no selection.
+struct TabIntoCase {
+    const char* name;
+    const char* box;     // reached by Tab from the box before it
+    const char* before;  // that box
+    const char* shown;   // the start of the box's row on the screen
+    int key;             // pressed after the Tab (0: none)
+    const char* typed;
+    const char* text;  // the box's text afterwards
+};
+
+void PrintTo(const TabIntoCase& c, std::ostream* os) { *os << c.name; }
+
+class TabInto : public ::testing::TestWithParam<TabIntoCase> {};
+
+TEST_P(TabInto, ShowsTheStoredTextSelectedFromItsStartWithRoomToType) {
+    const TabIntoCase& c = GetParam();
+    Program qrx;
+    MakeZipDatabase("QRX.DBZ", FivePlaces());
+    AddExtra("TAX.DBZ", "29620", "Exempt", "county seat");
+    qrx.Start();
+    auto& form = qrx.F().form;
+    screen::Control& before = form[c.before];
+    screen::Control& box = form[c.box];
+    before.SetFocus();
+    before.SelectAll();  // as a Tab into it does
+    qrx.Key(screen::key::Tab);
+    ASSERT_TRUE(box.HasFocus());
+    EXPECT_TRUE(box.AllSelected());
+    EXPECT_FALSE(before.AllSelected());
+    EXPECT_EQ(box.FirstShown(), 0u);
+    EXPECT_TRUE(qrx.OnScreen(c.shown)) << qrx.View().Rows()[3 + box.top + 1];
+    if (c.key != 0) qrx.Key(c.key);
+    qrx.Type(c.typed);
+    EXPECT_EQ(box.Text(), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, TabInto,
+    ::testing::Values(TabIntoCase{"UserFieldLeftThenTyped", "txtTax", "txtCounty", "│Exempt ",
+                                  screen::key::Left, "Z", "ZExempt"},
+                      TabIntoCase{"UserFieldTypedOver", "txtTax", "txtCounty", "│Exempt ", 0, "Z",
+                                  "Z"},
+                      TabIntoCase{"NotesRightThenTyped", "txtNotes", "txtTax", "│county seat ",
+                                  screen::key::Right, "X", "county seatX"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lookuptest

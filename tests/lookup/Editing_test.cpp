@@ -818,5 +818,253 @@ TEST(EditingKeys, ShortcutsAndTheDeleteSubmenuRunTheEdits) {
     EXPECT_EQ(StoredRows().zips, kZips);
 }
 
+// Typed text and a command that would replace the window: the question, the answer, and
+// what the window and the files hold afterwards. 36310 ABBEVILLE, AL is shown with "typed"
+// in its notes; City order: 29620, 36310, 02127 ...
+struct LeaveCase {
+    const char* name;
+    std::function<void(Program&)> command;
+    std::vector<int> choices;        // the keys answering the message boxes
+    std::vector<std::string> typed;  // into the input boxes
+    bool asked;                      // "Store the changes to 36310 ABBEVILLE, AL?"
+    const char* zipAfter;            // the zip code the window shows afterwards
+    const char* notesAfter;
+    bool stored;  // the typed notes are in 36310's TAXinfo row
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
+
+std::function<void(Program&)> Press(int code) {
+    return [code](Program& qrx) { qrx.Key(code); };
+}
+// A Click of the menu item or button of that name.
+std::function<void(Program&)> ClickOn(const char* name) {
+    return [name](Program& qrx) {
+        if (screen::MenuItem* item = qrx.F().form.FindMenuItem(name)) {
+            item->Click();
+        } else {
+            qrx.F().form[name].Click();
+        }
+    };
+}
+
+class LeaveEditedWindow : public ::testing::TestWithParam<LeaveCase> {};
+
+TEST_P(LeaveEditedWindow, AsksFirstAndStoresDropsOrStays) {
+    const LeaveCase& c = GetParam();
+    Program qrx;
+    MakeFixture();
+    qrx.Start();
+    ShowNth(qrx, 1);
+    qrx.F().txtNotes.SetText("typed");
+    const std::vector<std::string> said = Messages(Choosing(
+        qrx, c.choices, [&] { c.command(qrx); }, c.typed));
+    const std::string question = "Store the changes to 36310 ABBEVILLE, AL?";
+    EXPECT_EQ(!said.empty() && said.front() == question, c.asked) << ::testing::PrintToString(said);
+    EXPECT_EQ(qrx.Boxes().zip, c.zipAfter);
+    EXPECT_EQ(qrx.Boxes().notes, c.notesAfter);
+    EXPECT_EQ(StoredRows().extras[0],
+              c.stored ? "36310|4.5%|typed|H1|H2" : "36310|4.5%|Henry county seat|H1|H2");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, LeaveEditedWindow,
+    ::testing::Values(
+        LeaveCase{"PageDownYesStoresThenMoves",
+                  Press(key::PageDown),
+                  {'Y'},
+                  {},
+                  true,
+                  "02127",
+                  "Boston notes",
+                  true},
+        LeaveCase{"PageDownNoDropsTheTyping",
+                  Press(key::PageDown),
+                  {'N'},
+                  {},
+                  true,
+                  "02127",
+                  "Boston notes",
+                  false},
+        LeaveCase{
+            "PageDownCancelStays", Press(key::PageDown), {'C'}, {}, true, "36310", "typed", false},
+        LeaveCase{"EscapeStaysToo",
+                  Press(key::PageDown),
+                  {key::Escape},
+                  {},
+                  true,
+                  "36310",
+                  "typed",
+                  false},
+        LeaveCase{"PageUp", Press(key::PageUp), {'N'}, {}, true, "29620", "", false},
+        LeaveCase{"Home", Press(key::Home), {'Y'}, {}, true, "29620", "", true},
+        LeaveCase{"End", Press(key::End), {'C'}, {}, true, "36310", "typed", false},
+        LeaveCase{"Up", Press(key::Up), {'N'}, {}, true, "29620", "", false},
+        LeaveCase{"Down", Press(key::Down), {'Y'}, {}, true, "02127", "Boston notes", true},
+        LeaveCase{
+            "NextButton", ClickOn("cmdNext"), {'N'}, {}, true, "02127", "Boston notes", false},
+        LeaveCase{
+            "PreviousButton", ClickOn("CmdPrevious"), {'C'}, {}, true, "36310", "typed", false},
+        LeaveCase{"TopItem", ClickOn("mnuTop"), {'Y'}, {}, true, "29620", "", true},
+        LeaveCase{"ClearButton", ClickOn("cmdClear"), {'Y'}, {}, true, "", "", true},
+        LeaveCase{"ClearFormItemCancelled",
+                  ClickOn("mnuClearForm"),
+                  {'C'},
+                  {},
+                  true,
+                  "36310",
+                  "typed",
+                  false},
+        LeaveCase{"SearchZipCode",
+                  ClickOn("mnuSearchZipCode"),
+                  {'N'},
+                  {"33101"},
+                  true,
+                  "33101",
+                  "Miami notes",
+                  false},
+        LeaveCase{"QuickSearchCancelledAsksNoSearch",
+                  ClickOn("mnuSearchQuick"),
+                  {'C'},
+                  {"miami, fl"},
+                  true,
+                  "36310",
+                  "typed",
+                  false},
+        LeaveCase{"QuitCancelled", ClickOn("mnuQuit"), {'C'}, {}, true, "36310", "typed", false},
+        // Commands that store the window or read it on purpose, and those that leave the
+        // boxes alone, ask nothing.
+        LeaveCase{"UpdateAsksNothing", ClickOn("mnuEdit"), {}, {}, false, "36310", "typed", true},
+        LeaveCase{"StateAndCitySearchReadsTheWindow",
+                  ClickOn("mnuSearchStateCity"),
+                  {},
+                  {},
+                  false,
+                  "36310",
+                  "Henry county seat",
+                  false},
+        LeaveCase{"IndexItemsLeaveTheBoxes",
+                  ClickOn("mnuIndexZip"),
+                  {},
+                  {},
+                  false,
+                  "36310",
+                  "typed",
+                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LeaveEditedWindow, QuitAnsweredNoDropsTheTypingAndAsksQuit) {
+    Program qrx;
+    MakeFixture();
+    qrx.Start();
+    qrx.F().txtCity.SetText("typed");
+    const auto said = Messages(Choosing(qrx, {'N', 'Y'}, qrx.F().mnuQuit.Click));
+    EXPECT_EQ(said, (std::vector<std::string>{"Store the changes to 29620 ABBEVILLE, SC?",
+                                              "        Quit?     "}));
+    EXPECT_TRUE(qrx.App().Quitting());
+    EXPECT_EQ(StoredRows(), kStored);
+}
+
+TEST(LeaveEditedWindow, AnUneditedWindowAsksNothing) {
+    Program qrx;
+    MakeFixture();
+    qrx.Start();
+    qrx.F().txtNotes.SetText("typed");
+    qrx.F().txtNotes.SetText("");             // typed and taken back
+    qrx.F().txtCity.SetText("ABBEVILLE   ");  // blanks at the end are no change
+    EXPECT_TRUE(Messages(Choosing(qrx, {'C'}, [&] { qrx.Key(key::PageDown); })).empty());
+    EXPECT_EQ(qrx.Boxes().zip, "36310");
+}
+
+TEST(LeaveEditedWindow, AfterClearFormTheTypedRecordIsAddedOnYes) {
+    Program qrx;
+    MakeFixture();
+    qrx.Start();
+    qrx.F().cmdClear.Click();
+    TypeRecord(qrx, {"49085", "MI", "Saint Joseph", "Saint Joseph", "BERRIEN", "269"}, "", "");
+    EXPECT_EQ(Messages(Choosing(qrx, {'Y'}, [&] { qrx.Key(key::PageDown); })),
+              std::vector<std::string>{"Add the typed record 49085 Saint Joseph, MI?"});
+    EXPECT_EQ(StoredRows().zips, With(kZips, "49085|MI|Saint Joseph|Saint Joseph|BERRIEN|269"));
+    // Added, then the move went on from the added row: Saint Joseph, then ZANESVILLE.
+    EXPECT_EQ(qrx.Boxes().zip, "43701");
+}
+
+TEST(LeaveEditedWindow, AnUpdateThatIsRefusedStays) {
+    Program qrx;
+    MakeFixture();
+    qrx.Start();
+    ShowNth(qrx, 1);
+    qrx.F().txtNotes.SetText("typed");
+    qrx.P().engine.Idle();  // as while waiting for input
+    {
+        zipdb::Engine other;  // another program deletes the row shown
+        other.OpenTable(base::PathFor("QRX.DBZ"), "QRXInfo", 1, zipdb::QRXInfoLayout());
+        other.SetIndex(1, "ZIP");
+        other.SeekEqual(1, {"36310"});
+        other.Delete(1);
+    }
+    const auto said = Messages(Choosing(qrx, {'Y'}, [&] { qrx.Key(key::PageDown); }));
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0], "Store the changes to 36310 ABBEVILLE, AL?");
+    EXPECT_NE(said[1].find("Another program deleted this record"), std::string::npos) << said[1];
+    EXPECT_EQ(qrx.Boxes().city, "ABBEVILLE");  // still what was typed, not the next record
+    EXPECT_EQ(qrx.Boxes().notes, "typed");
+}
+
+// Add of what is stored already: a row identical in every column to a stored row of its zip
+// code is not added again; one that differs in anything is.
+struct AddAgainCase {
+    const char* name;
+    std::function<void(Program&)> prepare;  // from the first record shown, 29620
+    bool refused;
+};
+
+void PrintTo(const AddAgainCase& c, std::ostream* os) { *os << c.name; }
+
+class AddAgain : public ::testing::TestWithParam<AddAgainCase> {};
+
+TEST_P(AddAgain, AddsNoRowStoredExactlyAsShown) {
+    const AddAgainCase& c = GetParam();
+    Program qrx;
+    MakeFixture();
+    qrx.Start();
+    c.prepare(qrx);
+    const Stored before = StoredRows();
+    const auto said = Messages(Answering(qrx, {}, qrx.F().mnuAdd.Click));
+    if (c.refused) {
+        EXPECT_EQ(said, std::vector<std::string>{"29620 ABBEVILLE, SC is already stored exactly as "
+                                                 "shown; nothing was added."});
+        EXPECT_EQ(StoredRows(), before);
+        EXPECT_EQ(qrx.Boxes().status, "");
+    } else {
+        EXPECT_TRUE(said.empty()) << ::testing::PrintToString(said);
+        EXPECT_EQ(StoredRows().zips.size(), before.zips.size() + 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, AddAgain,
+    ::testing::Values(AddAgainCase{"TheRecordShown", [](Program&) {}, true},
+                      AddAgainCase{"AddedOnceAlready",
+                                   [](Program& qrx) {
+                                       qrx.F().txtCountyCode.SetText("Donalds");
+                                       Answering(qrx, {}, qrx.F().mnuAdd.Click);
+                                       qrx.F().txtCountyCode.SetText("Abbeville");
+                                   },
+                                   true},
+                      AddAgainCase{"TypedAfterClearForm",
+                                   [](Program& qrx) {
+                                       qrx.F().cmdClear.Click();
+                                       TypeRecord(qrx, FivePlaces()[3], "", "");
+                                   },
+                                   true},
+                      AddAgainCase{"AnotherPlaceName",
+                                   [](Program& qrx) { qrx.F().txtCountyCode.SetText("Donalds"); },
+                                   false},
+                      AddAgainCase{"CityInOtherLetters",
+                                   [](Program& qrx) { qrx.F().txtCity.SetText("Abbeville"); },
+                                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace lookuptest

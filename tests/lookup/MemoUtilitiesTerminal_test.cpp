@@ -69,7 +69,9 @@ TEST(QrxTerminalMemo, ATwoLineMemoIsStoredAndShownAgainAfterMovingAndAfterAResta
         TmuxSession s(QRX_BIN, data.Dir());
         ASSERT_TRUE(s.WaitFor(ZipBox(facts.firstCityZip))) << s.ScreenText();
         s.SendKeys({"M-m"});
-        ASSERT_TRUE(s.WaitFor("═ Memo ═")) << s.ScreenText();
+        // The caption names the record.
+        ASSERT_TRUE(s.WaitFor("═ Memo - " + facts.firstCityZip + " " + facts.firstCity + ", "))
+            << s.ScreenText();
         s.SendText("The first line of the memo");
         s.SendKeys({"Enter"});
         s.SendText("and its second line");
@@ -111,7 +113,7 @@ TEST(QrxTerminalMemo, APastedTextArrivesWhole) {
     TmuxSession s(QRX_BIN, data.Dir());
     ASSERT_TRUE(s.WaitFor("Zip Code:")) << s.ScreenText();
     s.SendKeys({"M-m"});
-    ASSERT_TRUE(s.WaitFor("═ Memo ═")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitFor("═ Memo - ")) << s.ScreenText();
     std::string text;
     for (int i = 0; i < 30; ++i) text += (i ? " pasted word " : "pasted word ") + std::to_string(i);
     s.SendText("\x1b[200~" + text + "\tEND\x1b[201~");
@@ -128,7 +130,7 @@ TEST(QrxTerminalMemo, APastedTextArrivesWhole) {
         shown += (shown.empty() ? "" : " ") + line;
     }
     EXPECT_EQ(shown, text) << s.ScreenText();
-    EXPECT_NE(s.ScreenText().find("═ Memo ═"), std::string::npos) << s.ScreenText();
+    EXPECT_NE(s.ScreenText().find("═ Memo - "), std::string::npos) << s.ScreenText();
 }
 
 TEST(QrxTerminalUtilities, RecordCountOnTheShippedData) {

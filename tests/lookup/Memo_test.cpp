@@ -135,7 +135,7 @@ TEST(MemoWindow, OpensTheStoredMemoTrimmedWithTheFocusInTheBoxAndNothingSelected
     EXPECT_EQ(qrx.App().ActiveForm(), &qrx.P().frmMemo.form);
     EXPECT_TRUE(txtMemo.HasFocus());
     EXPECT_FALSE(txtMemo.AllSelected());
-    EXPECT_EQ(v.TextAt(2, 37, 6), " Memo ");
+    EXPECT_NE(v.Rows()[2].find(" Memo - 29620 ABBEVILLE, SC "), std::string::npos) << v.Rows()[2];
     EXPECT_EQ(MemoRows(qrx), (std::vector<std::string>{"First line", "  second line"}));
     EXPECT_EQ(v.TextAt(kReturnRow, 66, 6), "Return");
     EXPECT_EQ(v.BackColorAt(kMemoTop, kMemoLeft), 7);
@@ -348,6 +348,45 @@ TEST(MemoWindow, APasteIsOneRedrawAndTheFrameAndScrollBarHold) {
     EXPECT_EQ(v.Screen().cursorRow, kMemoTop + kMemoRows - 1);
     EXPECT_EQ(MemoRows(qrx)[13], "Line 7 東京都 cafe");
 }
+
+// The memo window's caption names the record whose memo it edits, also when the main window
+// no longer shows it.
+struct MemoCaptionCase {
+    const char* name;
+    std::vector<int> keys;  // pressed in the main window before Alt+M
+    bool clear;             // then Clear Form
+    const char* caption;
+};
+
+void PrintTo(const MemoCaptionCase& c, std::ostream* os) { *os << c.name; }
+
+class MemoCaption : public ::testing::TestWithParam<MemoCaptionCase> {};
+
+TEST_P(MemoCaption, NamesTheRecord) {
+    const MemoCaptionCase& c = GetParam();
+    Program qrx;
+    MakeZipDatabase("QRX.DBZ", FivePlaces());
+    qrx.Start();
+    for (int k : c.keys) qrx.Key(k);
+    if (c.clear) qrx.F().cmdClear.Click();
+    OpenMemo(qrx);
+    ASSERT_TRUE(qrx.P().frmMemo.form.Visible());
+    EXPECT_EQ(qrx.P().frmMemo.form.caption, c.caption);
+    EXPECT_TRUE(qrx.OnScreen(std::string(" ") + c.caption + " ")) << c.caption;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, MemoCaption,
+    ::testing::Values(
+        MemoCaptionCase{"TheRecordShown", {key::PageDown}, false, "Memo - 36310 ABBEVILLE, AL"},
+        MemoCaptionCase{"AfterEndAndDownShowedEof",
+                        {key::End, key::Down},
+                        false,
+                        "Memo - 43701-1234 ZANESVILLE, OH"},
+        MemoCaptionCase{"AfterUpShowedBof", {key::Up}, false, "Memo - 29620 ABBEVILLE, SC"},
+        MemoCaptionCase{
+            "AfterClearForm", {key::PageDown, key::PageDown}, true, "Memo - 02127 BOSTON, MA"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lookuptest

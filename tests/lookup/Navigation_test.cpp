@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/lookup/Fixture.h"
+#include "tests/lookup/Scenario.h"
 
 namespace lookuptest {
 namespace {
@@ -112,18 +112,17 @@ TEST(NavigationKeys, ConsumeTheirKeysAndPassEveryOtherKey) {
     EXPECT_EQ(city.CursorPos(), 2u);
     EXPECT_EQ(qrx.Boxes().city, "ZANESVILLE");
 
-    int code = key::Home, shift = 0;
-    lookup::NavigationKeys(qrx.P(), code, shift);
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(lookup::NavigationKeys(key::Home), &lookup::FirstRecord);
     for (int other : {key::Left, key::Right, key::Tab, key::Enter, key::Delete, int('A')}) {
-        code = other;
-        lookup::NavigationKeys(qrx.P(), code, shift);
-        EXPECT_EQ(code, other);
+        EXPECT_EQ(lookup::NavigationKeys(other), nullptr) << other;
     }
-    EXPECT_EQ(qrx.Boxes().zip, "29620");  // only the Home above moved
+    qrx.Key(key::Home);
+    EXPECT_EQ(qrx.Boxes().zip, "29620");
+    qrx.Key(key::Right);  // passes through to the box
+    EXPECT_EQ(city.CursorPos(), 1u);
 
     qrx.Type("X");  // a character reaches the box
-    EXPECT_EQ(city.Text().substr(0, 3), "XAB");
+    EXPECT_EQ(city.Text().substr(0, 3), "AXB");
 }
 
 TEST(Moves, ButtonsAndMenuItemsRunTheMoves) {
@@ -180,7 +179,7 @@ TEST(Moves, FirstAndLastOnAnEmptyTableClearTheWindowAndShowEof) {
     EXPECT_EQ(qrx.Boxes().status, "BOF");
     for (int k : {key::Home, key::End}) {
         qrx.F().txtCity.SetText("typed");
-        qrx.Key(k);
+        Choosing(qrx, {'N'}, [&] { qrx.Key(k); });  // not added
         EXPECT_EQ(qrx.Boxes(), (Shown{"", "", "", "", "", "", "", "", "EOF", "City", "User:"}));
     }
     qrx.Key(key::PageDown);

@@ -19,7 +19,8 @@ struct Answers {
     Program& qrx;
     std::vector<std::string> typed;
     std::function<void(const Said&)> whileShown;
-    std::size_t next = 0;
+    std::vector<int> choices;  // keys answering the message boxes
+    std::size_t next = 0, nextChoice = 0;
     std::vector<Said> said;
 };
 
@@ -44,9 +45,21 @@ void AnswerNext(const std::shared_ptr<Answers>& a) {
         if (s.kind == "InputBox" && a->next < a->typed.size()) {
             a->qrx.View().TypeText(a->typed[a->next++]);
         }
-        a->qrx.View().PressKey(screen::key::Enter);
+        if (s.kind == "MessageBox" && a->nextChoice < a->choices.size()) {
+            a->qrx.View().PressKey(a->choices[a->nextChoice++]);
+        } else {
+            a->qrx.View().PressKey(screen::key::Enter);
+        }
         AnswerNext(a);
     });
+}
+
+std::vector<Said> Run(const std::shared_ptr<Answers>& a, const std::function<void()>& command) {
+    AnswerNext(a);
+    command();
+    // The watch for a further dialog is still waiting: let it go by.
+    if (a->qrx.View().Pending() > 0) a->qrx.Continue();
+    return a->said;
 }
 
 std::string Trimmed(const zipdb::Record& r) {
@@ -80,12 +93,15 @@ std::ostream& operator<<(std::ostream& os, const Said& s) {
 std::vector<Said> Answering(Program& qrx, std::vector<std::string> typed,
                             const std::function<void()>& command,
                             const std::function<void(const Said&)>& whileShown) {
-    auto a = std::make_shared<Answers>(Answers{qrx, std::move(typed), whileShown, 0, {}});
-    AnswerNext(a);
-    command();
-    // The watch for a further dialog is still waiting: let it go by.
-    if (qrx.View().Pending() > 0) qrx.Continue();
-    return a->said;
+    auto a = std::make_shared<Answers>(Answers{qrx, std::move(typed), whileShown, {}, 0, 0, {}});
+    return Run(a, command);
+}
+
+std::vector<Said> Choosing(Program& qrx, std::vector<int> choices,
+                           const std::function<void()>& command, std::vector<std::string> typed) {
+    auto a = std::make_shared<Answers>(
+        Answers{qrx, std::move(typed), nullptr, std::move(choices), 0, 0, {}});
+    return Run(a, command);
 }
 
 std::vector<std::string> Messages(const std::vector<Said>& said) {

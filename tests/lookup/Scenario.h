@@ -26,6 +26,11 @@ std::ostream& operator<<(std::ostream& os, const Said& s);
 std::vector<Said> Answering(Program& qrx, std::vector<std::string> typed,
                             const std::function<void()>& command,
                             const std::function<void(const Said&)>& whileShown = nullptr);
+// As Answering, but each message box is answered with the next key of `choices` ('Y', 'N',
+// 'C': the access keys of Yes, No and Cancel), with Enter once they are used up.
+std::vector<Said> Choosing(Program& qrx, std::vector<int> choices,
+                           const std::function<void()>& command,
+                           std::vector<std::string> typed = {});
 // The texts of the message boxes among `said`.
 std::vector<std::string> Messages(const std::vector<Said>& said);
 

@@ -27,8 +27,8 @@ TEST(StartUp, ShowsTheFirstRecordInCityOrder) {
                                   "", "", "City", "User:"}));
     EXPECT_TRUE(qrx.F().form.Visible());
     EXPECT_FALSE(qrx.App().Quitting());
-    // The boxes hold the full column width; the zip code box is cut by its change handler.
-    EXPECT_EQ(qrx.F().txtCity.Text(), "ABBEVILLE                ");
+    // The boxes hold the fields without the blanks that fill them to the column's width.
+    EXPECT_EQ(qrx.F().txtCity.Text(), "ABBEVILLE");
     EXPECT_EQ(qrx.F().txtZipCode.Text(), "29620");
 }
 

@@ -21,6 +21,7 @@ struct Cell {
 constexpr Cell kCity{3 + 0 + 1, 8 + 15 + 1, 26};
 constexpr Cell kPlace{3 + 2 + 1, 8 + 15 + 1, 34};
 constexpr Cell kZip{3 + 6 + 1, 8 + 15 + 1, 10};
+constexpr Cell kTax{3 + 11 + 1, 8 + 15 + 1, 46};
 constexpr Cell kNotes{3 + 13 + 1, 8 + 15 + 1, 46};
 constexpr Cell kStatus{3 + 0 + 1, 8 + 52 + 1, 10};
 constexpr Cell kIndex{3 + 3, 8 + 52, 12};

@@ -140,6 +140,50 @@ TEST(QrxTerminal, QuitAnsweredYesLeavesACleanShellPrompt) {
     EXPECT_EQ(rows.back(), "prompt$") << screen;
 }
 
+// The user field as Tab reaches it takes what is typed, and a move away from the typing asks
+// first: Cancel keeps it, No drops it.
+TEST(QrxTerminal, TheUserFieldTakesTypingAndAMoveAwayAsksToStoreIt) {
+    Terminal t;
+    ASSERT_TRUE(t.WaitCell(kZip, "29620")) << t.S().ScreenText();
+    t.S().SendKeys({"PageDown"});
+    ASSERT_TRUE(t.WaitCell(kTax, "4.5%")) << t.S().ScreenText();
+    for (int i = 0; i < 6; ++i) t.S().SendKeys({"Tab"});  // txtCity to txtTax
+    t.S().SendKeys({"Left"});
+    t.S().SendText("Z");
+    ASSERT_TRUE(t.WaitCell(kTax, "Z4.5%")) << t.S().ScreenText();
+    t.S().SendKeys({"PageDown"});
+    ASSERT_TRUE(t.S().WaitFor("Store the changes to 36310 ABBEVILLE, AL?")) << t.S().ScreenText();
+    t.S().SendKeys({"c"});
+    t.S().SendText("!");  // the box still has the focus and the typing
+    ASSERT_TRUE(t.WaitCell(kTax, "Z!4.5%")) << t.S().ScreenText();
+    EXPECT_EQ(t.At(kZip), "36310");
+    t.S().SendKeys({"PageDown"});
+    ASSERT_TRUE(t.S().WaitFor("Store the changes to 36310 ABBEVILLE, AL?")) << t.S().ScreenText();
+    t.S().SendKeys({"n"});
+    ASSERT_TRUE(t.WaitCell(kZip, "02127")) << t.S().ScreenText();
+    t.S().SendKeys({"PageUp"});
+    EXPECT_TRUE(t.WaitCell(kTax, "4.5%")) << t.S().ScreenText();
+}
+
+// Add of the record shown stores nothing twice, and the memo window of a record no longer on
+// the screen names it.
+TEST(QrxTerminal, AddTwiceAddsNothingAndTheMemoCaptionNamesItsRecord) {
+    Terminal t;
+    ASSERT_TRUE(t.WaitCell(kZip, "29620")) << t.S().ScreenText();
+    t.S().SendKeys({"C-a"});
+    ASSERT_TRUE(t.S().WaitFor("is already stored exactly as")) << t.S().ScreenText();
+    t.S().SendKeys({"Enter"});
+    t.S().SendKeys({"M-d"});
+    ASSERT_TRUE(t.S().WaitFor("Ctrl+A")) << t.S().ScreenText();
+    t.S().SendKeys({"r"});
+    ASSERT_TRUE(t.S().WaitFor("5 zipcode records")) << t.S().ScreenText();
+    t.S().SendKeys({"Enter"});
+    t.S().SendKeys({"End", "Down"});
+    ASSERT_TRUE(t.WaitCell(kStatus, "EOF")) << t.S().ScreenText();
+    t.S().SendKeys({"M-m"});
+    EXPECT_TRUE(t.S().WaitFor(" Memo - 43701-1234 ZANESVILLE, OH ")) << t.S().ScreenText();
+}
+
 // A screen read with its attributes: each cell '#' in reverse video, '.' otherwise, and
 // whether any colour was set.
 struct Attributes {

@@ -149,10 +149,10 @@ TEST(QrxprepTest, WithoutFoldersTheInstalledSourcesRefreshTheCurrentFolder) {
     ASSERT_EQ(RunProcess(Qrxprep, {ShippedData.string(), "out"}, both.Path()).exitStatus, 0);
     for (int n = 1; n <= 9; ++n) {
         const std::string name = "QRX" + std::to_string(n) + ".DAT";
-        const std::string content = Read(both.Path() / "out" / name);
+        const std::string content = ReadFile(both.Path() / "out" / name);
         EXPECT_FALSE(content.empty()) << name;
-        EXPECT_EQ(Read(alone.Path() / name), content) << name;
-        EXPECT_EQ(Read(one.Path() / name), content) << name;
+        EXPECT_EQ(ReadFile(alone.Path() / name), content) << name;
+        EXPECT_EQ(ReadFile(one.Path() / name), content) << name;
     }
     for (const auto& folder : {alone.Path(), one.Path()}) {
         EXPECT_FALSE(std::filesystem::exists(folder / "sources"));
