@@ -47,11 +47,6 @@ std::string Parameters(std::size_t count) {
     return out;
 }
 
-std::string Text(sqlite3_stmt* s, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-    return text ? std::string(text, std::size_t(sqlite3_column_bytes(s, column))) : std::string();
-}
-
 std::string Describe(const Layout& l) {
     std::string out;
     for (const Column& c : l.Columns()) {
@@ -236,7 +231,7 @@ void Table::LoadIndexes() {
     BindText(xinfo.get(), 2, schema_);
     while (StepRow(list.get(), "reading the indexes")) {
         auto index = std::make_unique<Index>();
-        index->name = Text(list.get(), 0);
+        index->name = ColumnText(list.get(), 0);
         BindText(xinfo.get(), 1, index->name);
         ResetOnExit reset(xinfo.get());
         std::vector<int> columns;
