@@ -686,9 +686,7 @@ void Table::Retrieve(Record& buffer) {
 void Table::AfterWriteError() {
     // A write outside bulk mode and transactions commits on its own: SQLite never leaves
     // its transaction open, but make sure the connection is as its mode says.
-    if (connection_->GetMode() == Connection::Mode::Idle && connection_->SqliteInTransaction()) {
-        sqlite3_exec(connection_->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    }
+    if (connection_->GetMode() == Connection::Mode::Idle) connection_->Rollback();
 }
 
 void Table::Insert(const Record& buffer) {
@@ -777,7 +775,7 @@ void Table::Update(const Record& buffer) {
         AfterWriteError();
         throw;
     }
-    if (sqlite3_changes(connection_->Handle()) == 0) {
+    if (connection_->Changes() == 0) {
         RunOff(false, true);
         throw EngineError("Update: the current row of table " + SafeText(name_) +
                           " no longer exists");
