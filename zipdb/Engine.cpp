@@ -418,11 +418,11 @@ void CreateTableFile(const std::filesystem::path& file, const SystemTable& table
             Connection connection;
             connection.Open(temporary.TemporaryPath(), where);
             connection.Exec("PRAGMA main.journal_mode=MEMORY", where, "creating the file");
-            connection.Begin(Connection::Mode::Transaction, where, "creating the file");
+            WriteScope write(connection, Connection::Mode::Transaction, where, "creating the file");
             const int rc = fileformat::WriteNewTable(connection.Handle(), "main", table.name,
                                                      table.layout, table.indexes);
             if (rc != SQLITE_OK) connection.Fail(rc, where, "creating the file");
-            connection.Commit(where, "creating the file");
+            write.Commit(where, "creating the file");
         }
         temporary.Commit();
     } catch (const base::FileError& e) {

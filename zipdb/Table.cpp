@@ -206,15 +206,10 @@ void Table::CheckFile(std::string_view tableName, OpenMode mode) {
 
 void Table::Initialize(std::string_view tableName) {
     // A new (or empty) file: the empty table, in one transaction.
-    connection_->Begin(Connection::Mode::Transaction, where_, "creating the table");
-    try {
-        const int rc = ff::WriteNewTable(connection_->Handle(), schema_, tableName, layout_, {});
-        if (rc != SQLITE_OK) Fail(rc, "creating the table");
-        connection_->Commit(where_, "creating the table");
-    } catch (...) {
-        connection_->Rollback();
-        throw;
-    }
+    WriteScope write(*connection_, Connection::Mode::Transaction, where_, "creating the table");
+    const int rc = ff::WriteNewTable(connection_->Handle(), schema_, tableName, layout_, {});
+    if (rc != SQLITE_OK) Fail(rc, "creating the table");
+    write.Commit(where_, "creating the table");
     name_ = tableName;
 }
 
