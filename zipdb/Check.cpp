@@ -28,11 +28,6 @@ struct Entry {
     bool seen = false;               // accounted for by one of the checks
 };
 
-std::string Text(sqlite3_stmt* s, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-    return text ? std::string(text, std::size_t(sqlite3_column_bytes(s, column))) : std::string();
-}
-
 // Names that are never the data table: SQLite's own, the layout table, the coordinates.
 bool IsReserved(std::string_view name) {
     return base::StartsWithNoCase(name, "sqlite_") || base::EqualNoCase(name, ff::kLayoutTable) ||
@@ -124,12 +119,13 @@ private:
     }
 
     bool ReadSchema() {
-        return Query("SELECT type, name, tbl_name, sql FROM " + prefix_ + "sqlite_schema", {},
-                     [&](sqlite3_stmt* s) {
-                         Entry e{Text(s, 0), Text(s, 1), Text(s, 2), std::nullopt};
-                         if (sqlite3_column_type(s, 3) != SQLITE_NULL) e.sql = Text(s, 3);
-                         entries_.push_back(std::move(e));
-                     });
+        return Query(
+            "SELECT type, name, tbl_name, sql FROM " + prefix_ + "sqlite_schema", {},
+            [&](sqlite3_stmt* s) {
+                Entry e{ColumnText(s, 0), ColumnText(s, 1), ColumnText(s, 2), std::nullopt};
+                if (sqlite3_column_type(s, 3) != SQLITE_NULL) e.sql = ColumnText(s, 3);
+                entries_.push_back(std::move(e));
+            });
     }
 
     Entry* Find(std::string_view type, std::string_view name) {
@@ -159,7 +155,7 @@ private:
         if (!Query("SELECT table_name, layout FROM " + prefix_ + ff::kLayoutTable, {},
                    [&](sqlite3_stmt* s) {
                        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, 1));
-                       records.emplace_back(Text(s, 0),
+                       records.emplace_back(ColumnText(s, 0),
                                             std::string(bytes ? bytes : "",
                                                         std::size_t(sqlite3_column_bytes(s, 1))));
                    })) {
@@ -270,7 +266,7 @@ private:
                                                        const Layout& layout) {
         std::vector<std::string> names;
         if (!Query("SELECT name FROM pragma_index_xinfo(?1, ?2) WHERE key ORDER BY seqno",
-                   {index, schema_}, [&](sqlite3_stmt* s) { names.push_back(Text(s, 0)); })) {
+                   {index, schema_}, [&](sqlite3_stmt* s) { names.push_back(ColumnText(s, 0)); })) {
             return std::nullopt;
         }
         if (names.size() < 2 || names.size() > ff::kMaxKeyColumns + 1 ||

@@ -20,16 +20,51 @@ std::string DamagedMessage(std::string_view detail) {
     return out + "; repair it with isamrepr";
 }
 
+namespace {
+
+ErrorKind SqliteKind(int code) {
+    switch (code & 0xFF) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+        case SQLITE_IOERR:
+            return ErrorKind::Damaged;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return ErrorKind::Busy;
+        case SQLITE_FULL:
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+            return ErrorKind::CannotWrite;
+        default:
+            return ErrorKind::Other;
+    }
+}
+
+}  // namespace
+
+SqlError::SqlError(sqlite3* db, int code)
+    : EngineError(db ? sqlite3_errmsg(db) : sqlite3_errstr(code), SqliteKind(code)), code_(code) {}
+
 void FinalizeStatement::operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 
-ResetOnExit::~ResetOnExit() { sqlite3_reset(s_); }
+std::string ColumnText(sqlite3_stmt* s, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+    return text ? std::string(text, std::size_t(sqlite3_column_bytes(s, column))) : std::string();
+}
 
-namespace {
+std::int64_t ColumnInt(sqlite3_stmt* s, int column) { return sqlite3_column_int64(s, column); }
+
+void BindText(sqlite3_stmt* s, int position, std::string_view text) {
+    sqlite3_bind_text(s, position, text.data(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+ResetOnExit::~ResetOnExit() { sqlite3_reset(s_); }
 
 // The file as SQLite is told it: a "file:" URI of the absolute path, every byte but the
 // plainest percent-encoded, so that no file name is taken for URI parameters, and with
 // mode=rw where the file must already exist (mode=ro where it must not be written).
-std::string UriFor(const std::filesystem::path& file, bool create, bool readOnly) {
+std::string SqliteName(const std::filesystem::path& file, bool create, bool readOnly) {
     static const char hex[] = "0123456789ABCDEF";
     std::string uri = "file:";
     for (unsigned char c : std::filesystem::absolute(file).lexically_normal().string()) {
@@ -47,14 +82,27 @@ std::string UriFor(const std::filesystem::path& file, bool create, bool readOnly
     return uri + (readOnly ? "?mode=ro" : create ? "?mode=rwc" : "?mode=rw");
 }
 
-}  // namespace
+void Connection::Open(const std::filesystem::path& file, std::string_view where,
+                      const OpenOptions& options) {
+    const bool readOnly = options.readOnly || readOnly_;
+    int flags = SQLITE_OPEN_URI;
+    flags |= readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (options.refuseLink) flags |= SQLITE_OPEN_NOFOLLOW;
+    OpenName(SqliteName(file, options.create && !readOnly, readOnly), flags, where, options);
+}
 
-void Connection::Open(const std::filesystem::path& file, bool create, std::string_view where) {
+void Connection::OpenInMemory(std::string_view where) {
+    OpenName(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY, where,
+             {.engineSettings = false});
+}
+
+void Connection::OpenName(const std::string& name, int flags, std::string_view where,
+                          const OpenOptions& options) {
     Close();
+    sqliteMessages_ = options.sqliteMessages;
     sqlite3* raw = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
-                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-    const int rc = sqlite3_open_v2(UriFor(file, create, readOnly_).c_str(), &raw, flags, nullptr);
+    flags |= SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
     db_ = raw;
     if (rc != SQLITE_OK) {
         try {
@@ -69,13 +117,15 @@ void Connection::Open(const std::filesystem::path& file, bool create, std::strin
             Fail(sqlite3_errcode(db_), where, "registering the text comparison");
         }
         sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, 2000);
         // A foreign or tampered file must not run its own SQL: no triggers or views with
         // side effects, no writes to the schema behind SQLite's back.
         sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-        Exec("PRAGMA cell_size_check=ON", where, "");
-        Configure("main", where);
+        if (options.engineSettings) {
+            sqlite3_busy_timeout(db_, 2000);
+            Exec("PRAGMA cell_size_check=ON", where, "");
+            Configure("main", where);
+        }
     } catch (...) {
         Close();
         throw;
@@ -85,7 +135,7 @@ void Connection::Open(const std::filesystem::path& file, bool create, std::strin
 void Connection::Attach(const std::filesystem::path& file, const std::string& schema, bool create,
                         std::string_view where) {
     Statement s = Prepare("ATTACH DATABASE ?1 AS ?2", where, "opening");
-    const std::string uri = UriFor(file, create, readOnly_);
+    const std::string uri = SqliteName(file, create, readOnly_);
     sqlite3_bind_text(s.get(), 1, uri.c_str(), int(uri.size()), SQLITE_STATIC);
     sqlite3_bind_text(s.get(), 2, schema.c_str(), int(schema.size()), SQLITE_STATIC);
     const int rc = sqlite3_step(s.get());
@@ -162,6 +212,7 @@ void Connection::Rollback() noexcept {
 }
 
 void Connection::Fail(int rc, std::string_view where, std::string_view doing) {
+    if (sqliteMessages_) throw SqlError(db_, rc);
     std::string what;
     ErrorKind kind = ErrorKind::Other;
     bool damaged = false;
@@ -240,6 +291,15 @@ Statement Connection::Prepare(const std::string& sql, std::string_view where,
     if (rc != SQLITE_OK) Fail(rc, where, doing);
     return owned;
 }
+
+bool Connection::Step(sqlite3_stmt* s, std::string_view where, std::string_view doing) {
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    Fail(sqlite3_extended_errcode(db_), where, doing);
+}
+
+int Connection::Changes() const { return sqlite3_changes(db_); }
 
 void Connection::CheckInvariants(std::string_view where) const {
     // A failed write inside a transaction may have made SQLite roll it back on its own;

@@ -1,13 +1,16 @@
 #pragma once
-// The one SQLite connection of an Engine, inside zipdb: the files on it (the main one and
-// the attached ones), the transaction it keeps open between calls, and SQLite's failures
-// turned into EngineErrors that name the file.
+// The SQLite connection of zipdb: the engine's (the files on it, the main one and the
+// attached ones, and the transaction it keeps open between calls), the coordinate table's
+// and the repair tools'. SQLite's failures become EngineErrors that name the file, or the
+// repair tools' SqlErrors (OpenOptions).
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "zipdb/Engine.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -18,10 +21,52 @@ namespace zipdb {
 // every kind of damage, found by the structural check or by SQLite reading a page.
 std::string DamagedMessage(std::string_view detail);
 
+// A file as SQLite is told it (in ATTACH, VACUUM INTO or on opening): whatever its name,
+// the file itself, with mode=rw where it must already exist, rwc where it may be created
+// and ro where it is only read.
+std::string SqliteName(const std::filesystem::path& file, bool create, bool readOnly = false);
+
+// An SQLite failure in SQLite's own words, as the repair tools show it; Kind() is Damaged
+// when SQLite found the file damaged or no database (or could not read it).
+class SqlError : public EngineError {
+public:
+    SqlError(sqlite3* db, int code);
+    int Code() const { return code_; }
+
+private:
+    int code_;
+};
+
+// How a connection opens its main file.
+struct OpenOptions {
+    bool create = false;    // a missing file is created (empty); otherwise it must exist
+    bool readOnly = false;  // SQLite writes nothing to the file
+    // The engine's settings: waiting for a busy file, the journal, syncing, page cache and
+    // the check of every cell's size. Without them opening reads nothing of the file, so a
+    // hot journal beside it is left as it is until a statement reads the file.
+    bool engineSettings = true;
+    bool refuseLink = false;  // a symbolic link in the file's place is refused
+    // Failures are SqlErrors rather than EngineErrors that name the file and the work.
+    bool sqliteMessages = false;
+};
+
+// A file as it is found, for the tools that check, repair and compact it: never through a
+// link, nothing read on opening (a hot journal stays as it is), failures as SqlErrors.
+constexpr OpenOptions AsFound(bool readOnly) {
+    return {
+        .readOnly = readOnly, .engineSettings = false, .refuseLink = true, .sqliteMessages = true};
+}
+
 struct FinalizeStatement {
     void operator()(sqlite3_stmt* s) const;
 };
 using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
+// A column of the current row: its text (empty for NULL) or its integer.
+std::string ColumnText(sqlite3_stmt* s, int column);
+std::int64_t ColumnInt(sqlite3_stmt* s, int column);
+// Binds a copy of `text`.
+void BindText(sqlite3_stmt* s, int position, std::string_view text);
 
 // Resets a statement when the scope ends: no statement stays active between calls, so
 // schema changes, commits and DETACH never find one running.
@@ -60,8 +105,12 @@ public:
 
     // Opens the connection on `file` as its main database, or attaches `file` as
     // `schema`. `create`: a missing file is created (empty); otherwise it must exist.
-    // `where` names the file in messages.
-    void Open(const std::filesystem::path& file, bool create, std::string_view where);
+    // `where` names the file in messages. Whatever the options, a file runs none of its own
+    // SQL (defensive mode, untrusted schema) and the text comparison is registered.
+    void Open(const std::filesystem::path& file, std::string_view where,
+              const OpenOptions& options = {});
+    // Opens the connection on a new database of its own in memory.
+    void OpenInMemory(std::string_view where);
     void Attach(const std::filesystem::path& file, const std::string& schema, bool create,
                 std::string_view where);
     void Detach(const std::string& schema, std::string_view where);
@@ -93,17 +142,64 @@ public:
 
     // Throws the EngineError for SQLite's result code `rc`, naming `where` (a file).
     [[noreturn]] void Fail(int rc, std::string_view where, std::string_view doing);
-    void Exec(const std::string& sql, std::string_view where, std::string_view doing);
-    Statement Prepare(const std::string& sql, std::string_view where, std::string_view doing);
+    void Exec(const std::string& sql, std::string_view where = {}, std::string_view doing = {});
+    Statement Prepare(const std::string& sql, std::string_view where = {},
+                      std::string_view doing = {});
+    // Steps `s`: true on a row, false when it is done; throws on a failure.
+    bool Step(sqlite3_stmt* s, std::string_view where = {}, std::string_view doing = {});
+    // The rows the last statement inserted, changed or deleted.
+    int Changes() const;
 
     // The mode agrees with SQLite's own transaction state (debug builds).
     void CheckInvariants(std::string_view where) const;
 
 private:
+    void OpenName(const std::string& name, int flags, std::string_view where,
+                  const OpenOptions& options);
+
     sqlite3* db_ = nullptr;
     bool readOnly_ = false;
+    bool sqliteMessages_ = false;
     Mode mode_ = Mode::Idle;
     std::uint64_t serial_ = 0;
+};
+
+// A read transaction for one question (Connection::BeginRead): one lock for all its
+// statements, none after it.
+class ReadScope {
+public:
+    explicit ReadScope(Connection& connection) : connection_(connection) {
+        connection_.BeginRead();
+    }
+    ~ReadScope() { connection_.EndRead(); }
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+
+private:
+    Connection& connection_;
+};
+
+// A write transaction (Connection::Begin) that is rolled back unless it was committed.
+class WriteScope {
+public:
+    WriteScope(Connection& connection, Connection::Mode mode, std::string_view where,
+               std::string_view doing)
+        : connection_(connection) {
+        connection_.Begin(mode, where, doing);
+    }
+    ~WriteScope() {
+        if (open_) connection_.Rollback();
+    }
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+    void Commit(std::string_view where, std::string_view doing) {
+        connection_.Commit(where, doing);
+        open_ = false;
+    }
+
+private:
+    Connection& connection_;
+    bool open_ = true;
 };
 
 }  // namespace zipdb

@@ -46,37 +46,6 @@ std::optional<double> ParseDegrees(std::string_view text, double limit) {
     return value;
 }
 
-void BindText(sqlite3_stmt* s, int at, std::string_view text) {
-    sqlite3_bind_text(s, at, text.data(), int(text.size()), SQLITE_TRANSIENT);
-}
-
-std::string ColumnText(sqlite3_stmt* s, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-    return text ? std::string(text, std::size_t(sqlite3_column_bytes(s, column))) : std::string();
-}
-
-// Steps a statement: true for a row, false when done; throws on failure.
-bool Step(Connection& connection, sqlite3_stmt* s, std::string_view where, const char* doing) {
-    const int rc = sqlite3_step(s);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    connection.Fail(sqlite3_extended_errcode(connection.Handle()), where, doing);
-}
-
-// A read transaction for one question: one lock for all its statements, none after it.
-class ReadScope {
-public:
-    explicit ReadScope(Connection& connection) : connection_(connection) {
-        connection_.BeginRead();
-    }
-    ~ReadScope() { connection_.EndRead(); }
-    ReadScope(const ReadScope&) = delete;
-    ReadScope& operator=(const ReadScope&) = delete;
-
-private:
-    Connection& connection_;
-};
-
 }  // namespace
 
 const std::vector<CoordinateSchemaEntry>& CoordinateSchema() {
@@ -84,18 +53,18 @@ const std::vector<CoordinateSchemaEntry>& CoordinateSchema() {
     // tables are made just as the generator makes them.
     static const std::vector<CoordinateSchemaEntry> schema = [] {
         std::vector<CoordinateSchemaEntry> entries;
-        sqlite3* db = nullptr;
-        if (sqlite3_open(":memory:", &db) == SQLITE_OK &&
-            sqlite3_exec(db, TableSql, nullptr, nullptr, nullptr) == SQLITE_OK &&
-            sqlite3_exec(db, BoxTableSql, nullptr, nullptr, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* s = nullptr;
-            sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_schema", -1, &s, nullptr);
-            while (s && sqlite3_step(s) == SQLITE_ROW)
-                entries.push_back({ColumnText(s, 0), ColumnText(s, 1), ColumnText(s, 2),
-                                   sqlite3_column_type(s, 2) != SQLITE_NULL});
-            sqlite3_finalize(s);
+        try {
+            Connection db;
+            db.OpenInMemory("the coordinate schema");
+            db.Exec(TableSql);
+            db.Exec(BoxTableSql);
+            Statement s = db.Prepare("SELECT type, name, sql FROM sqlite_schema");
+            while (db.Step(s.get()))
+                entries.push_back({ColumnText(s.get(), 0), ColumnText(s.get(), 1),
+                                   ColumnText(s.get(), 2),
+                                   sqlite3_column_type(s.get(), 2) != SQLITE_NULL});
+        } catch (const EngineError&) {
         }
-        sqlite3_close(db);
         return entries;
     }();
     return schema;
@@ -118,8 +87,8 @@ void WriteCoordinates(const std::filesystem::path& file, const std::vector<ZipPo
     if (points.empty()) return;
     const std::string where = file.filename().string();
     Connection connection;
-    connection.Open(file, false, where);
-    connection.Begin(Connection::Mode::Bulk, where, "writing the coordinates");
+    connection.Open(file, where);
+    WriteScope write(connection, Connection::Mode::Bulk, where, "writing the coordinates");
     connection.Exec(TableSql, where, "writing the coordinates");
     connection.Exec(BoxTableSql, where, "writing the coordinates");
     Statement point = connection.Prepare(
@@ -137,17 +106,17 @@ void WriteCoordinates(const std::filesystem::path& file, const std::vector<ZipPo
             sqlite3_bind_int(point.get(), 4, zip.accuracy);
         else
             sqlite3_bind_null(point.get(), 4);
-        Step(connection, point.get(), where, "writing the coordinates");
+        connection.Step(point.get(), where, "writing the coordinates");
         sqlite3_reset(point.get());
-        if (sqlite3_changes(connection.Handle()) == 0) continue;  // a later point of a zip code
+        if (connection.Changes() == 0) continue;  // a later point of a zip code
         sqlite3_bind_double(box.get(), 1, zip.point.latitude);
         sqlite3_bind_double(box.get(), 2, zip.point.longitude);
-        Step(connection, box.get(), where, "writing the coordinates");
+        connection.Step(box.get(), where, "writing the coordinates");
         sqlite3_reset(box.get());
     }
     point.reset();
     box.reset();
-    connection.Commit(where, "writing the coordinates");
+    write.Commit(where, "writing the coordinates");
 }
 
 struct Coordinates::Statements {
@@ -158,15 +127,14 @@ Coordinates::Coordinates(const std::filesystem::path& file, Access access)
     : connection_(std::make_unique<Connection>(access == Access::ReadOnly)),
       statements_(std::make_unique<Statements>()),
       where_(file.string()) {
-    connection_->Open(file, false, where_);
+    connection_->Open(file, where_);
     ReadScope read(*connection_);
     Statement s = connection_->Prepare(
         "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN (?1, ?2)", where_,
         "reading");
     BindText(s.get(), 1, CoordinateTable);
     BindText(s.get(), 2, CoordinateBoxTable);
-    present_ =
-        Step(*connection_, s.get(), where_, "reading") && sqlite3_column_int(s.get(), 0) == 2;
+    present_ = connection_->Step(s.get(), where_, "reading") && ColumnInt(s.get(), 0) == 2;
 }
 
 Coordinates::~Coordinates() = default;
@@ -193,7 +161,7 @@ ZipLocation Coordinates::LocateRead(std::string_view zipCode) {
             where_, "reading");
     ResetOnExit resetRow(row.get());
     BindText(row.get(), 1, TrimEnd(zipCode));
-    if (!Step(*connection_, row.get(), where_, "reading")) {
+    if (!connection_->Step(row.get(), where_, "reading")) {
         location.status = GeoStatus::UnknownZipCode;
         return location;
     }
@@ -209,7 +177,7 @@ ZipLocation Coordinates::LocateRead(std::string_view zipCode) {
             "reading");
     ResetOnExit resetPoint(point.get());
     BindText(point.get(), 1, location.zip.zipCode);
-    if (!Step(*connection_, point.get(), where_, "reading")) {
+    if (!connection_->Step(point.get(), where_, "reading")) {
         location.status = GeoStatus::NoCoordinates;
         return location;
     }
@@ -244,7 +212,7 @@ NearResult Coordinates::Near(std::string_view centre, double radius, DistanceUni
         sqlite3_bind_double(inBox.get(), 3, box.minLongitude);
         sqlite3_bind_double(inBox.get(), 4, box.maxLongitude);
         ResetOnExit reset(inBox.get());
-        while (Step(*connection_, inBox.get(), where_, "reading")) {
+        while (connection_->Step(inBox.get(), where_, "reading")) {
             const GeoPoint to{sqlite3_column_double(inBox.get(), 1),
                               sqlite3_column_double(inBox.get(), 2)};
             const double distance = GreatCircleKm(from, to);
@@ -278,7 +246,7 @@ std::optional<ZipPlace> Coordinates::Place(std::string_view zipCode) {
         "WHERE \"ZipCode\" = ?1 ORDER BY qrx_row LIMIT 1",
         where_, "reading");
     BindText(row.get(), 1, TrimEnd(zipCode));
-    if (!Step(*connection_, row.get(), where_, "reading")) return std::nullopt;
+    if (!connection_->Step(row.get(), where_, "reading")) return std::nullopt;
     auto field = [&](int column) { return std::string(TrimEnd(ColumnText(row.get(), column))); };
     return ZipPlace{field(0), field(1), field(2), field(3)};
 }

@@ -150,7 +150,7 @@ void Engine::OpenTable(const std::filesystem::path& file, std::string_view table
     bool onConnection = false;
     try {
         if (main) {
-            connection_->Open(absolute, create, where);
+            connection_->Open(absolute, where, {.create = create});
         } else {
             connection_->Attach(absolute, schema, create, where);
         }
@@ -235,7 +235,7 @@ void Engine::Rehome() {
         const std::string schema = main ? "main" : SchemaFor(int(n));
         try {
             if (main) {
-                connection_->Open(table->File(), false, table->Where());
+                connection_->Open(table->File(), table->Where());
                 mainTable_ = int(n);
             } else {
                 connection_->Attach(table->File(), schema, false, table->Where());
@@ -420,13 +420,13 @@ void CreateTableFile(const std::filesystem::path& file, const SystemTable& table
         {
             // The temporary file needs no journal on disk: it is discarded unless complete.
             Connection connection;
-            connection.Open(temporary.TemporaryPath(), false, where);
+            connection.Open(temporary.TemporaryPath(), where);
             connection.Exec("PRAGMA main.journal_mode=MEMORY", where, "creating the file");
-            connection.Begin(Connection::Mode::Transaction, where, "creating the file");
+            WriteScope write(connection, Connection::Mode::Transaction, where, "creating the file");
             const int rc = fileformat::WriteNewTable(connection.Handle(), "main", table.name,
                                                      table.layout, table.indexes);
             if (rc != SQLITE_OK) connection.Fail(rc, where, "creating the file");
-            connection.Commit(where, "creating the file");
+            write.Commit(where, "creating the file");
         }
         temporary.Commit();
     } catch (const base::FileError& e) {

@@ -38,11 +38,6 @@ std::string Parameters(std::size_t count) {
     return out;
 }
 
-std::string Text(sqlite3_stmt* s, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-    return text ? std::string(text, std::size_t(sqlite3_column_bytes(s, column))) : std::string();
-}
-
 std::string Describe(const Layout& l) {
     std::string out;
     for (const Column& c : l.Columns()) {
@@ -202,15 +197,10 @@ void Table::CheckFile(std::string_view tableName, OpenMode mode) {
 
 void Table::Initialize(std::string_view tableName) {
     // A new (or empty) file: the empty table, in one transaction.
-    connection_->Begin(Connection::Mode::Transaction, where_, "creating the table");
-    try {
-        const int rc = ff::WriteNewTable(connection_->Handle(), schema_, tableName, layout_, {});
-        if (rc != SQLITE_OK) Fail(rc, "creating the table");
-        connection_->Commit(where_, "creating the table");
-    } catch (...) {
-        connection_->Rollback();
-        throw;
-    }
+    WriteScope write(*connection_, Connection::Mode::Transaction, where_, "creating the table");
+    const int rc = ff::WriteNewTable(connection_->Handle(), schema_, tableName, layout_, {});
+    if (rc != SQLITE_OK) Fail(rc, "creating the table");
+    write.Commit(where_, "creating the table");
     name_ = tableName;
 }
 
@@ -227,7 +217,7 @@ void Table::LoadIndexes() {
     BindText(xinfo.get(), 2, schema_);
     while (StepRow(list.get(), "reading the indexes")) {
         auto index = std::make_unique<Index>();
-        index->name = Text(list.get(), 0);
+        index->name = ColumnText(list.get(), 0);
         BindText(xinfo.get(), 1, index->name);
         ResetOnExit reset(xinfo.get());
         std::vector<int> columns;
@@ -682,9 +672,7 @@ void Table::Retrieve(Record& buffer) {
 void Table::AfterWriteError() {
     // A write outside bulk mode and transactions commits on its own: SQLite never leaves
     // its transaction open, but make sure the connection is as its mode says.
-    if (connection_->GetMode() == Connection::Mode::Idle && connection_->SqliteInTransaction()) {
-        sqlite3_exec(connection_->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    }
+    if (connection_->GetMode() == Connection::Mode::Idle) connection_->Rollback();
 }
 
 void Table::Insert(const Record& buffer) {
@@ -773,7 +761,7 @@ void Table::Update(const Record& buffer) {
         AfterWriteError();
         throw;
     }
-    if (sqlite3_changes(connection_->Handle()) == 0) {
+    if (connection_->Changes() == 0) {
         RunOff(false, true);
         throw EngineError("Update: the current row of table " + SafeText(name_) +
                           " no longer exists");

@@ -1,14 +1,12 @@
 #include "zipdb/repair/Pack.h"
 
-#include <sqlite3.h>
-
 #include <optional>
 
 #include "base/AtomicFile.h"
 #include "base/FileError.h"
+#include "zipdb/Connection.h"
 #include "zipdb/Engine.h"
 #include "zipdb/repair/Replacement.h"
-#include "zipdb/repair/Sqlite.h"
 #include "zipdb/repair/Verdict.h"
 #include "zipdb/repair/WorkingCopy.h"
 #include "zipdb/repair/WriterLock.h"
@@ -36,11 +34,11 @@ PackReport PackDatabase(const fs::path& file, const fs::path& backup) {
         if (lock.HotJournal()) copy.emplace(lock, false);
         base::AtomicFile packed(file);
         {
-            Db db = OpenDb(copy ? copy->Path() : file, true);
-            Statement vacuum = Prepare(db.get(), "VACUUM INTO ?1");
-            const std::string into = SqlitePath(packed.TemporaryPath());
-            sqlite3_bind_text(vacuum.get(), 1, into.c_str(), int(into.size()), SQLITE_TRANSIENT);
-            while (Step(db.get(), vacuum.get())) {
+            Connection db;
+            db.Open(copy ? copy->Path() : file, "", AsFound(true));
+            Statement vacuum = db.Prepare("VACUUM INTO ?1");
+            BindText(vacuum.get(), 1, SqliteName(packed.TemporaryPath(), true));
+            while (db.Step(vacuum.get())) {
             }
         }
         report.sizeAfter = fs::file_size(packed.TemporaryPath());

@@ -4,6 +4,7 @@
 #include "base/FileError.h"
 #include "base/SafeText.h"
 #include "base/Utf8.h"
+#include "zipdb/Connection.h"
 #include "zipdb/Coordinates.h"
 #include "zipdb/Engine.h"
 #include "zipdb/Record.h"
@@ -12,7 +13,6 @@
 #include "zipdb/repair/PageReader.h"
 #include "zipdb/repair/Replacement.h"
 #include "zipdb/repair/Salvage.h"
-#include "zipdb/repair/Sqlite.h"
 #include "zipdb/repair/TableDescription.h"
 #include "zipdb/repair/Verdict.h"
 #include "zipdb/repair/WorkingCopy.h"
@@ -76,7 +76,9 @@ RepairReport RepairDatabase(WriterLock& lock, const fs::path& backup) {
         RemoveStaleWorkFiles(backup);
         const WorkingCopy copy(lock, true);
         try {
-            RequireEngineDatabase(OpenDb(copy.Path(), true).get(), file);
+            Connection db;
+            db.Open(copy.Path(), "", AsFound(true));
+            RequireEngineDatabase(db, file);
         } catch (const SqlError&) {
             // SQLite cannot read the copy's schema: damage, which the page reader reads past.
         }

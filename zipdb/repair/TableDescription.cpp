@@ -5,10 +5,10 @@
 
 #include "base/NoCase.h"
 #include "base/SafeText.h"
+#include "zipdb/Connection.h"
 #include "zipdb/Coordinates.h"
 #include "zipdb/FileFormat.h"
 #include "zipdb/repair/FileHeader.h"
-#include "zipdb/repair/Sqlite.h"
 
 namespace zipdb::repair {
 
@@ -73,17 +73,18 @@ std::vector<IndexDef> EngineIndexes(const std::filesystem::path& copy, const std
                                     const std::filesystem::path& file) {
     std::vector<IndexDef> indexes;
     try {
-        Db db = OpenDb(copy, true);
+        Connection db;
+        db.Open(copy, "", AsFound(true));
         // Lets SQLite read a schema that names pages a cut-off end lost.
-        Exec(db.get(), "PRAGMA writable_schema=ON");
+        db.Exec("PRAGMA writable_schema=ON");
         for (const SchemaEntry& entry : schema) {
             if (entry.type != "index" || entry.tableName != table || IsReserved(entry.name)) {
                 continue;
             }
             Statement keys =
-                Prepare(db.get(), "PRAGMA index_xinfo(" + fileformat::Quote(entry.name) + ")");
+                db.Prepare("PRAGMA index_xinfo(" + fileformat::Quote(entry.name) + ")");
             std::vector<std::pair<std::string, std::string>> columns;  // name, collation
-            while (Step(db.get(), keys.get())) {
+            while (db.Step(keys.get())) {
                 if (ColumnInt(keys.get(), 5) == 1) {
                     columns.emplace_back(ColumnText(keys.get(), 2), ColumnText(keys.get(), 4));
                 }

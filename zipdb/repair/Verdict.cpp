@@ -5,8 +5,8 @@
 #include "base/FileError.h"
 #include "base/SafeText.h"
 #include "zipdb/Check.h"
+#include "zipdb/Connection.h"
 #include "zipdb/repair/FileHeader.h"
-#include "zipdb/repair/Sqlite.h"
 #include "zipdb/repair/WorkingCopy.h"
 #include "zipdb/repair/WriterLock.h"
 
@@ -22,13 +22,13 @@ void AddProblem(std::vector<std::string>& problems, std::string_view problem) {
 
 // SQLite reads every page: one result may hold several problems, one a line, under the
 // heading "*** in database main ***".
-void IntegrityProblems(sqlite3* db, CheckDepth depth, std::vector<std::string>& problems) {
+void IntegrityProblems(Connection& db, CheckDepth depth, std::vector<std::string>& problems) {
     try {
         const char* pragma = depth == CheckDepth::EveryPage ? "quick_check" : "integrity_check";
         Statement check =
-            Prepare(db, std::string("PRAGMA ") + pragma + "(" + std::to_string(kMaxProblems) + ")");
+            db.Prepare(std::string("PRAGMA ") + pragma + "(" + std::to_string(kMaxProblems) + ")");
         bool ok = true;
-        while (Step(db, check.get())) {
+        while (db.Step(check.get())) {
             const std::string text = ColumnText(check.get(), 0);
             if (text == "ok") continue;
             ok = false;
@@ -56,19 +56,19 @@ CheckReport CheckDatabase(const WriterLock& lock, CheckDepth depth) {
         RemoveStaleWorkFiles(file);
         std::optional<WorkingCopy> copy;
         if (lock.HotJournal()) copy.emplace(lock, false);
-        Db db;
+        Connection db;
         try {
-            db = OpenDb(copy ? copy->Path() : file, true);
+            db.Open(copy ? copy->Path() : file, "", AsFound(true));
         } catch (const SqlError& e) {
             if (e.Kind() == ErrorKind::Busy) throw;
             AddProblem(report.problems, e.what());
             return report;
         }
         // Header, schema, layout record and indexes: the check qrx makes at every start.
-        const StructureReport structure = RequireEngineDatabase(db.get(), file);
+        const StructureReport structure = RequireEngineDatabase(db, file);
         report.tableName = base::SafeText(structure.tableName);
         for (const std::string& problem : structure.problems) AddProblem(report.problems, problem);
-        IntegrityProblems(db.get(), depth, report.problems);
+        IntegrityProblems(db, depth, report.problems);
     } catch (const base::FileError& e) {
         throw EngineError(e.what());
     } catch (const SqlError& e) {
@@ -83,8 +83,8 @@ CheckReport CheckDatabase(const std::filesystem::path& file, CheckDepth depth) {
     return CheckDatabase(lock, depth);
 }
 
-StructureReport RequireEngineDatabase(sqlite3* db, const std::filesystem::path& file) {
-    StructureReport structure = CheckStructure(db);
+StructureReport RequireEngineDatabase(Connection& db, const std::filesystem::path& file) {
+    StructureReport structure = CheckStructure(db.Handle());
     if (structure.kind != FileKind::Engine) {
         throw NotEngineDatabase(file.string() + ": not a database file of the table engine (" +
                                 (structure.kind == FileKind::Empty ? "an empty SQLite database"

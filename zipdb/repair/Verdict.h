@@ -10,6 +10,10 @@
 
 #include "zipdb/Check.h"
 
+namespace zipdb {
+class Connection;
+}
+
 namespace zipdb::repair {
 
 class WriterLock;
@@ -27,7 +31,7 @@ enum class CheckDepth { EveryIndexEntry, EveryPage };
 
 // The structural check of an open file (zipdb/Check.h). Throws NotEngineDatabase, naming
 // `file`, when the file is no database of the engine (an empty or foreign SQLite file).
-StructureReport RequireEngineDatabase(sqlite3* db, const std::filesystem::path& file);
+StructureReport RequireEngineDatabase(Connection& db, const std::filesystem::path& file);
 
 // Checks the locked file, and removes the hidden work files a killed run of the tools left
 // beside it. A hot journal beside the file is rolled back on a copy, and the copy is

@@ -8,9 +8,9 @@
 
 #include "base/FileError.h"
 #include "base/RegularFile.h"
+#include "zipdb/Connection.h"
 #include "zipdb/Engine.h"
 #include "zipdb/repair/FileHeader.h"
-#include "zipdb/repair/Sqlite.h"
 #include "zipdb/repair/WriterLock.h"
 
 namespace zipdb::repair {
@@ -85,8 +85,9 @@ WorkingCopy::WorkingCopy(const WriterLock& lock, bool repairHeader) : copy_(lock
             // SQLite rolls the copy's journal back as it locks; a damaged journal leaves
             // the copy as it is.
             try {
-                Db db = OpenDb(Path(), false);
-                Exec(db.get(), "BEGIN IMMEDIATE; ROLLBACK");
+                Connection db;
+                db.Open(Path(), "", AsFound(false));
+                db.Exec("BEGIN IMMEDIATE; ROLLBACK");
             } catch (const SqlError&) {
             }
         }

@@ -45,7 +45,7 @@ WriterLock::WriterLock(const fs::path& file) : file_(file) {
         throw EngineError(file.string() + ": " + std::strerror(errno));
     }
     try {
-        db_ = OpenDb(file, false);
+        db_.Open(file, "", AsFound(false));
     } catch (const SqlError& e) {
         throw EngineError(file.string() + ": " + e.what(), e.Kind());
     }
@@ -54,14 +54,14 @@ WriterLock::WriterLock(const fs::path& file) : file_(file) {
         named.st_ino != open.st_ino || !S_ISREG(open.st_mode)) {
         throw EngineError(file.string() + ": the file was replaced while it was opened");
     }
-    readOnly_ = sqlite3_db_readonly(db_.get(), "main") == 1;
-    const int rc = sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_FILE_POINTER, &handle_);
+    readOnly_ = sqlite3_db_readonly(db_.Handle(), "main") == 1;
+    const int rc = sqlite3_file_control(db_.Handle(), "main", SQLITE_FCNTL_FILE_POINTER, &handle_);
     if (rc != SQLITE_OK || !handle_ || !handle_->pMethods) throw Failed(file, rc);
     Lock();
 }
 
 WriterLock::~WriterLock() {
-    if (handle_ && handle_->pMethods && sqlite3_get_autocommit(db_.get())) {
+    if (handle_ && handle_->pMethods && !db_.SqliteInTransaction()) {
         handle_->pMethods->xUnlock(handle_, SQLITE_LOCK_NONE);
     }
 }
@@ -122,11 +122,11 @@ void WriterLock::CopyInto(int fd, const fs::path& to) const {
 
 void WriterLock::RollBackJournal() {
     if (!hotJournal_) return;
-    sqlite3_busy_timeout(db_.get(), kWaitSteps * kWaitStepMs);
+    sqlite3_busy_timeout(db_.Handle(), kWaitSteps * kWaitStepMs);
     try {
         // SQLite rolls the journal back as it locks; the transaction, never written in,
         // keeps the file reserved until the lock ends.
-        Exec(db_.get(), "BEGIN IMMEDIATE");
+        db_.Exec("BEGIN IMMEDIATE");
         hotJournal_ = false;
         return;
     } catch (const SqlError& e) {

@@ -18,7 +18,7 @@
 #include <filesystem>
 
 #include "base/RegularFile.h"
-#include "zipdb/repair/Sqlite.h"
+#include "zipdb/Connection.h"
 
 struct sqlite3_file;
 
@@ -55,7 +55,7 @@ private:
 
     std::filesystem::path file_;
     base::UniqueFd fd_;  // open to the end: closing a handle of the file drops its locks
-    Db db_;
+    Connection db_;
     sqlite3_file* handle_ = nullptr;
     bool readOnly_ = false;
     bool hotJournal_ = false;

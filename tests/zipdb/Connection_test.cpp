@@ -1,0 +1,91 @@
+// Opening a file with the connection: as the engine opens it, and as found for the tools
+// that check and repair it.
+#include "zipdb/Connection.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/zipdb/TempFolder.h"
+
+namespace zipdb::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConnectionTest : public ::testing::Test {
+protected:
+    // A database file with one row.
+    void MakeDatabase(const fs::path& file) {
+        Connection db;
+        db.Open(file, "", {.create = true});
+        db.Exec("CREATE TABLE t(x); INSERT INTO t VALUES (1)");
+    }
+    std::string Bytes(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(ConnectionTest, AFileThatIsNoDatabaseFailsAsEachLayerSaysIt) {
+    std::ofstream("NOTADB.DBZ") << std::string(4096, 'x');
+    Connection engine;
+    try {
+        engine.Open("NOTADB.DBZ", "NOTADB.DBZ");
+        FAIL() << "opened";
+    } catch (const SqlError&) {
+        FAIL() << "the engine's opening names the file";
+    } catch (const EngineError& e) {
+        EXPECT_STREQ(e.what(), "NOTADB.DBZ: not a database file");
+        EXPECT_EQ(e.Kind(), ErrorKind::Damaged);
+    }
+    // As found, opening reads nothing: the first statement finds the damage.
+    Connection found;
+    found.Open("NOTADB.DBZ", "", AsFound(true));
+    try {
+        found.Exec("SELECT count(*) FROM sqlite_schema");
+        FAIL() << "read";
+    } catch (const SqlError& e) {
+        EXPECT_STREQ(e.what(), "file is not a database");
+        EXPECT_EQ(e.Kind(), ErrorKind::Damaged);
+    }
+}
+
+TEST_F(ConnectionTest, AsFoundFollowsNoLinkAndReadOnlyWritesNothing) {
+    MakeDatabase("REAL.DBZ");
+    fs::create_symlink("REAL.DBZ", "LINK.DBZ");
+    Connection found;
+    EXPECT_THROW(found.Open("LINK.DBZ", "", AsFound(true)), SqlError);
+    Connection engine;
+    EXPECT_NO_THROW(engine.Open("LINK.DBZ", "LINK.DBZ"));
+    engine.Close();
+
+    const std::string before = Bytes("REAL.DBZ");
+    found.Open("REAL.DBZ", "", AsFound(true));
+    try {
+        found.Exec("INSERT INTO t VALUES (2)");
+        FAIL() << "written";
+    } catch (const SqlError& e) {
+        EXPECT_EQ(e.Kind(), ErrorKind::CannotWrite);
+    }
+    found.Close();
+    EXPECT_EQ(Bytes("REAL.DBZ"), before);
+}
+
+TEST_F(ConnectionTest, AFileNameIsNeverTakenForUriParameters) {
+    const fs::path odd = "file:odd?mode=ro&vfs=none#%41";
+    MakeDatabase(odd);
+    EXPECT_TRUE(fs::is_regular_file(odd));
+    Connection db;
+    db.Open(odd, "", AsFound(true));
+    Statement s = db.Prepare("SELECT x FROM t");
+    ASSERT_TRUE(db.Step(s.get()));
+    EXPECT_EQ(ColumnText(s.get(), 0), "1");
+    EXPECT_EQ(ColumnInt(s.get(), 0), 1);
+}
+
+}  // namespace
+}  // namespace zipdb::test
