@@ -24,4 +24,18 @@ std::filesystem::path PathFor(std::string_view dosPath);
 std::optional<std::filesystem::path> FindInFolder(const std::filesystem::path& folder,
                                                   std::string_view name);
 
+// While an object of this class lives, FindInFolder reads each folder's listing once and
+// looks names up in it, for a start-up that looks up several files in one folder. The exact
+// spelling is still tried on the file system first, and a name the listing lacks reads the
+// folder again, so files made meanwhile are found; a file removed meanwhile may still be
+// named (opening it then fails as it would have a moment later). Objects nest: the outermost
+// one keeps the listings. Not for use from several threads.
+class FolderScanCache {
+public:
+    FolderScanCache();
+    ~FolderScanCache();
+    FolderScanCache(const FolderScanCache&) = delete;
+    FolderScanCache& operator=(const FolderScanCache&) = delete;
+};
+
 }  // namespace base

@@ -46,6 +46,8 @@ void StartUp(LookupProgram& p) {
 }
 
 void OpenDatabases(LookupProgram& p) {
+    // The three files and QRX.LBL are looked up in one reading of the folder.
+    const base::FolderScanCache listing;
     const bool develop = HoldsDevelop(p.commandLine);
     std::string path = develop ? "QRX\\QRX.DBZ" : "QRX.DBZ";
     if (!base::FileExists(path)) {
