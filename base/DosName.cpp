@@ -65,8 +65,7 @@ int cacheScopes = 0;
 std::map<fs::path, std::vector<std::string>> cachedListings;
 
 // The first name of `names` equal to `name` ignoring case, in byte order.
-std::optional<std::string> BestMatch(const std::vector<std::string>& names,
-                                     std::string_view name) {
+std::optional<std::string> BestMatch(const std::vector<std::string>& names, std::string_view name) {
     std::optional<std::string> best;
     for (const std::string& entry : names) {
         if (EqualNoCase(entry, name) && (!best || entry < *best)) best = entry;

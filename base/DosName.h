@@ -27,9 +27,11 @@ std::optional<std::filesystem::path> FindInFolder(const std::filesystem::path& f
 // While an object of this class lives, FindInFolder reads each folder's listing once and
 // looks names up in it, for a start-up that looks up several files in one folder. The exact
 // spelling is still tried on the file system first, and a name the listing lacks reads the
-// folder again, so files made meanwhile are found; a file removed meanwhile may still be
-// named (opening it then fails as it would have a moment later). Objects nest: the outermost
-// one keeps the listings. Not for use from several threads.
+// folder again, so files made meanwhile are found. A name the listing has stands for what it
+// named when the folder was read: a file removed since may still be named (opening it then
+// fails as it would have a moment later), and another spelling made since is not seen, so
+// keep one only while the program itself makes no file under a name already there. Objects
+// nest: the outermost one keeps the listings. Not for use from several threads.
 class FolderScanCache {
 public:
     FolderScanCache();

@@ -1,5 +1,7 @@
 #include "lookup/Startup.h"
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "base/DosName.h"
@@ -18,9 +20,12 @@ namespace {
 void OpenCompanion(LookupProgram& p, std::string_view dosName, std::string_view newName,
                    std::string_view tableName, int table) {
     const zipdb::SystemTable& system = *zipdb::FindSystemTable(tableName);
-    if (!base::FileExists(dosName)) zipdb::CreateTableFile(base::PathFor(newName), system);
-    p.engine.OpenTable(base::PathFor(dosName), tableName, table, system.layout,
-                       zipdb::OpenMode::MustExist);
+    std::optional<std::filesystem::path> file = base::FindFile(dosName);
+    if (!file) {
+        zipdb::CreateTableFile(base::PathFor(newName), system);
+        file = base::PathFor(dosName);
+    }
+    p.engine.OpenTable(*file, tableName, table, system.layout, zipdb::OpenMode::MustExist);
 }
 
 }  // namespace
