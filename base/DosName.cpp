@@ -1,6 +1,7 @@
 #include "base/DosName.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -49,29 +50,75 @@ std::optional<fs::path> MatchAll(const std::vector<std::string>& parts, std::siz
     return path;
 }
 
+// The names in `folder`, read from the folder itself.
+std::vector<std::string> ReadNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        names.push_back(it->path().filename().string());
+    }
+    return names;
+}
+
+// The listings kept while a FolderScanCache lives, by folder as given.
+int cacheScopes = 0;
+std::map<fs::path, std::vector<std::string>> cachedListings;
+
+// The first name of `names` equal to `name` ignoring case, in byte order.
+std::optional<std::string> BestMatch(const std::vector<std::string>& names, std::string_view name) {
+    std::optional<std::string> best;
+    for (const std::string& entry : names) {
+        if (EqualNoCase(entry, name) && (!best || entry < *best)) best = entry;
+    }
+    return best;
+}
+
 }  // namespace
+
+FolderScanCache::FolderScanCache() { ++cacheScopes; }
+
+FolderScanCache::~FolderScanCache() {
+    if (--cacheScopes == 0) cachedListings.clear();
+}
 
 std::optional<fs::path> FindInFolder(const fs::path& folder, std::string_view name) {
     std::error_code ec;
     const fs::path exact = folder / name;
     if (fs::exists(fs::symlink_status(exact, ec))) return exact;
     std::optional<std::string> best;
-    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (EqualNoCase(entry, name) && (!best || entry < *best)) best = entry;
+    if (cacheScopes > 0) {
+        auto [at, added] = cachedListings.try_emplace(folder);
+        if (added) at->second = ReadNames(folder);
+        best = BestMatch(at->second, name);
+        // A name the listing lacks may have been made since it was read, and one it has may
+        // have been removed since: read it again.
+        if (!added && (!best || !fs::exists(fs::symlink_status(folder / *best, ec)))) {
+            at->second = ReadNames(folder);
+            best = BestMatch(at->second, name);
+        }
+    } else {
+        best = BestMatch(ReadNames(folder), name);
     }
     if (!best) return std::nullopt;
     return folder / *best;
 }
 
 std::vector<fs::path> AllSpellings(const fs::path& folder, std::string_view name) {
+    // The listing a FolderScanCache keeps serves here too: one scan of the folder for a
+    // start-up's every look-up.
+    std::vector<std::string> read;
+    const std::vector<std::string>* listing = &read;
+    if (cacheScopes > 0) {
+        auto [at, added] = cachedListings.try_emplace(folder);
+        if (added) at->second = ReadNames(folder);
+        listing = &at->second;
+    } else {
+        read = ReadNames(folder);
+    }
     std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        std::string entry = it->path().filename().string();
-        if (EqualNoCase(entry, name)) names.push_back(std::move(entry));
+    for (const std::string& entry : *listing) {
+        if (EqualNoCase(entry, name)) names.push_back(entry);
     }
     std::sort(names.begin(), names.end());
     std::vector<fs::path> spellings;

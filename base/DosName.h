@@ -36,4 +36,19 @@ std::vector<std::filesystem::path> AllSpellings(const std::filesystem::path& fol
 // in two spellings; TAX.DBZ holds no data: remove it"). nullopt for one spelling or none.
 std::optional<std::string> TwoSpellings(std::string_view dosPath);
 
+// While an object of this class lives, FindInFolder reads each folder's listing once and
+// looks names up in it, for a start-up that looks up several files in one folder. The exact
+// spelling is still tried on the file system first, and a name the listing lacks, or one it
+// has that is no longer there, reads the folder again, so files made or removed meanwhile are
+// found as they are. Another spelling of a name the listing has, made since, is not seen, so
+// keep one only while the program itself makes no file under a name already there. Objects
+// nest: the outermost one keeps the listings. Not for use from several threads.
+class FolderScanCache {
+public:
+    FolderScanCache();
+    ~FolderScanCache();
+    FolderScanCache(const FolderScanCache&) = delete;
+    FolderScanCache& operator=(const FolderScanCache&) = delete;
+};
+
 }  // namespace base

@@ -1,6 +1,7 @@
 #include "lookup/Startup.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -29,12 +30,18 @@ bool EmptyFile(const std::filesystem::path& file) {
 void OpenCompanion(LookupProgram& p, std::string_view dosName, std::string_view newName,
                    std::string_view tableName, int table) {
     const zipdb::SystemTable& system = *zipdb::FindSystemTable(tableName);
-    if (const auto found = base::FindFile(dosName); found && EmptyFile(*found)) {
-        std::filesystem::remove(*found);
+    std::optional<std::filesystem::path> file = base::FindFile(dosName);
+    if (file && EmptyFile(*file)) {
+        std::filesystem::remove(*file);
+        file.reset();
     }
-    if (!base::FileExists(dosName)) zipdb::CreateTableFile(base::PathFor(newName), system);
-    p.engine.OpenTable(base::PathFor(dosName), tableName, table, system.layout,
-                       zipdb::OpenMode::MustExist);
+    if (!file) {
+        // Found by the name it was created under: a listing kept for the start-up may still
+        // hold the spelling just removed.
+        zipdb::CreateTableFile(base::PathFor(newName), system);
+        file = base::PathFor(newName);
+    }
+    p.engine.OpenTable(*file, tableName, table, system.layout, zipdb::OpenMode::MustExist);
 }
 
 }  // namespace
@@ -60,6 +67,8 @@ void StartUp(LookupProgram& p) {
 }
 
 void OpenDatabases(LookupProgram& p) {
+    // The three files and QRX.LBL are looked up in one reading of the folder.
+    const base::FolderScanCache listing;
     const bool develop = HoldsDevelop(p.commandLine);
     std::string path = develop ? "QRX\\QRX.DBZ" : "QRX.DBZ";
     if (!base::FileExists(path)) {

@@ -117,7 +117,8 @@ void Engine::OpenTable(const std::filesystem::path& file, std::string_view table
     std::error_code ec;
     // SQLite would open a FIFO or a device too, and then fail with a read error, or take
     // /dev/zero for an empty database: anything but a regular file is named for what it is.
-    switch (std::filesystem::status(file, ec).type()) {
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    switch (status.type()) {
         case std::filesystem::file_type::directory:
             throw EngineError(where + ": is a folder, not a database file");
         case std::filesystem::file_type::fifo:
@@ -131,7 +132,7 @@ void Engine::OpenTable(const std::filesystem::path& file, std::string_view table
             break;
     }
     if (connection_->ReadOnly()) mode = OpenMode::MustExist;
-    if (mode == OpenMode::MustExist && !std::filesystem::exists(file, ec)) {
+    if (mode == OpenMode::MustExist && !std::filesystem::exists(status)) {
         throw EngineError(where + ": the file does not exist", ErrorKind::Foreign);
     }
     const auto open = std::ranges::count_if(tables_, [](const auto& t) { return t != nullptr; });

@@ -133,8 +133,14 @@ void Table::Open(std::string_view tableName, OpenMode mode) {
         device_ = std::uint64_t(st.st_dev);
         inode_ = std::uint64_t(st.st_ino);
     }
+    // The check and the reading of the indexes in one read transaction: each query on its
+    // own would lock and unlock the file and look for a hot journal.
+    connection_->BeginRead();
     CheckFile(tableName, mode);
-    if (name_.empty()) Initialize(tableName);
+    if (name_.empty()) {
+        Initialize(tableName);
+        connection_->BeginRead();
+    }
     qualified_ = Quote(schema_) + "." + Quote(name_);
     LoadIndexes();
     schemaCookie_ = SchemaVersion();

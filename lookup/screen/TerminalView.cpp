@@ -141,6 +141,16 @@ struct TerminalView::Impl {
     InputDecoder decoder;
 
     bool repaint = false;  // the terminal shows something else: every cell is drawn anew
+    // The grid as last handed to ncurses; only the cells that differ from it are drawn again
+    // (ncurses' wide-character calls would cost more than the rest of a key). Not valid
+    // before the first drawing, after a resize or a repaint, or while the terminal is too
+    // small.
+    Grid painted;
+    bool paintedValid = false;
+
+    static bool SameCell(const Cell& a, const Cell& b) {
+        return a.ch == b.ch && a.back == b.back && a.fore == b.fore && a.underline == b.underline;
+    }
 
     bool TooSmall() const { return LINES < Grid::Rows || COLS < Grid::Columns; }
 
@@ -177,11 +187,13 @@ struct TerminalView::Impl {
             lines = LINES;
             columns = COLS;
             repaint = false;
+            paintedValid = false;
             clear();  // the old picture may stand elsewhere
             PrepareRestore(LINES, colours);
         }
         tooSmall = TooSmall();
         if (tooSmall) {
+            paintedValid = false;
             erase();
             std::string text = "Please enlarge the terminal to at least " +
                                std::to_string(Grid::Columns) + " columns by " +
@@ -200,8 +212,10 @@ struct TerminalView::Impl {
             for (int c = 0; c < Grid::Columns; ++c) {
                 const Cell& cell = grid.At(r, c);
                 // The character to the left takes this cell too (ncursesw counts its width
-                // with the same wcwidth as the grid).
+                // with the same wcwidth as the grid). A wide character that stays keeps its
+                // right half too, since that half always follows it.
                 if (cell.ch == WideRest) continue;
+                if (paintedValid && SameCell(cell, painted.At(r, c))) continue;
                 attr_t attrs = cell.underline ? A_UNDERLINE : A_NORMAL;
                 short pair = 0;
                 Colour(cell.back, cell.fore, attrs, pair);
@@ -211,6 +225,8 @@ struct TerminalView::Impl {
                 mvadd_wch(top + r, left + c, &cc);  // the last cell may report ERR; it is drawn
             }
         }
+        painted = grid;
+        paintedValid = true;
         // Keys refused in one burst (a paste beyond a box's limit) ring the bell once.
         if (bell) beep();
         bell = false;
@@ -300,6 +316,7 @@ struct TerminalView::Impl {
             case KEY_BTAB:
                 return KeyEvent(key::Tab, ShiftBit);
             case KEY_RESIZE:
+                repaint = true;  // what ncurses kept of the old picture is not relied on
                 return Event{Event::Type::Resize};
             default:
                 break;
@@ -457,6 +474,10 @@ TerminalView::TerminalView() : impl_(std::make_unique<Impl>()) {
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
     intrflush(stdscr, FALSE);
+    // No look for typed-ahead keys while a picture goes out: ncurses would write it in many
+    // pieces to look between them. Keys typed ahead are handled before the next drawing
+    // anyway (InputPending).
+    typeahead(-1);
     set_escdelay(25);
     ProgramModes(true);
     mouseinterval(0);
@@ -471,6 +492,11 @@ TerminalView::TerminalView() : impl_(std::make_unique<Impl>()) {
     // it has read all there is, or once as a long command begins to wait, and a paint that
     // ncurses cut short for the keys would stay unfinished on the screen.
     typeahead(-1);
+    // ncurses writes out its buffer after every cursor move until the screen has come back
+    // from endwin once (the first picture would go out in some seventy writes): leaving it
+    // now, before anything is drawn, makes the first refresh take the terminal back and
+    // write the whole picture in one or two pieces.
+    endwin();
     PrepareRestore(LINES, impl_->colours);
     sigprocmask(SIG_SETMASK, &unblocked, nullptr);
 }

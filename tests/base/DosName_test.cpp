@@ -83,5 +83,24 @@ TEST_F(DosNameTest, AnExactMatchWinsOverOtherSpellings) {
     EXPECT_EQ(FindFile("tax.dbz"), fs::path("TAX.DBZ"));  // first in name order
 }
 
+// While the listing of a folder is kept, the same rule holds, and a file made after the
+// folder was read is still found: the start-up creates companion files and then opens them.
+TEST_F(DosNameTest, AKeptListingFindsTheSameFilesAndFilesMadeSince) {
+    const FolderScanCache listing;
+    EXPECT_EQ(FindFile("tax.dbz"), fs::path("Tax.Dbz"));
+    EXPECT_EQ(FindFile("QRX\\QRX.DBZ"), fs::path("Qrx/Qrx.dbz"));
+    EXPECT_EQ(FindFile("MEMO.DBZ"), std::nullopt);
+    std::ofstream("Memo.Dbz") << "x";
+    std::ofstream("Qrx/Memo.Dbz") << "x";
+    EXPECT_EQ(FindFile("MEMO.DBZ"), fs::path("Memo.Dbz"));
+    EXPECT_EQ(PathFor("qrx\\memo.dbz"), fs::path("Qrx/Memo.Dbz"));
+    {
+        const FolderScanCache inner;  // nested: the outer one keeps the listings
+        std::ofstream("Qrx.Lbl") << "x";
+        EXPECT_EQ(FindFile("QRX.LBL"), fs::path("Qrx.Lbl"));
+    }
+    EXPECT_EQ(FindFile("Memo.dbz"), fs::path("Memo.Dbz"));
+}
+
 }  // namespace
 }  // namespace base
