@@ -1,7 +1,7 @@
 #pragma once
 // A TAX.DBZ of a few thousand rows for the repair tests, with the tools to damage it the
-// way disks damage files: whole pages overwritten, a file cut off, a journal left by a
-// write that was killed.
+// way disks damage files (whole pages overwritten, a file cut off, a journal left by a
+// write that was killed) and to read a file back with the plain sqlite3 library.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
