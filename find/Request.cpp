@@ -36,8 +36,8 @@ const base::Usage kUsage{
       "distance,user,notes,memo"},
      {"no-header", "", "no header line (text, csv, tsv)"},
      {"memo", "", "the memo too, as the last field"}},
-    "Looks zip codes up in QRX.DBZ, with the user field and notes of TAX.DBZ and the\n"
-    "memos of MEMO.DBZ, and writes every row found. The files are only read. Names are\n"
+    "Looks zip codes up in QRX.DBZ, with the user field and notes of Tax.Dbz and the\n"
+    "memos of MEMO.Dbz, and writes every row found. The files are only read. Names are\n"
     "compared as qrx compares them: case and accents do not count, nor trailing blanks.\n"
     "One lookup per run: the ZIP codes given, or one of --prefix, --city, --county,\n"
     "--place, --state, --area-code, --near and --distance.\n"
@@ -46,7 +46,7 @@ const base::Usage kUsage{
     "  qrxfind --city Kalamazoo --state MI --format csv > kalamazoo.csv\n"
     "  qrxfind --near 49085 --miles 25\n",
     "Exit status: 0 when something was found, 1 when nothing was, 2 for a usage error\n"
-    "or a file that cannot be read (missing, damaged or not a zip code database).\n",
+    "or a file that cannot be read (missing, damaged, not a zip code database, or busy).\n",
     nullptr,
     kFailed};
 

@@ -1,10 +1,10 @@
 #pragma once
 // The shared state of the lookup program qrx: the open tables, the current record held in
 // the three record buffers, the row the window shows, the caption of the user field, the
-// memo window's state and the two windows. Every command of the program is a function of
-// this state, in one file per menu of commands (Startup, CurrentRecord, Navigation, Editing,
-// Searching, Memo, Utilities, ...); the command map (CommandMap.h) binds them to the events
-// of the two windows.
+// memo window's state and the three windows (frmMain, frmMemo, frmNear). Every command of
+// the program is a function of this state, in one file per menu of commands (Startup,
+// CurrentRecord, Navigation, Editing, Searching, Near, Memo, Utilities, ...); the command map
+// (CommandMap.h) binds them to the events of the windows.
 
 #include <filesystem>
 #include <functional>
@@ -37,7 +37,7 @@ public:
 
 struct LookupProgram {
     // `commandLine`: the program's arguments joined by blanks (the DEVELOP rule reads it).
-    // The application outlives the program; frmMain and frmMemo are added to it here, with
+    // The application outlives the program; its three windows are added to it here, with
     // no event bound, and the program's idle hook is set (no table holds a read transaction
     // while the program waits for input).
     LookupProgram(screen::Application& app, std::string commandLine);
@@ -83,9 +83,9 @@ struct LookupProgram {
 // shown in a message box and the program goes on; returns false then. Damage and every other
 // exception go on up to main, which restores the terminal and ends the program.
 bool RunCommand(LookupProgram& p, const std::function<void()>& command);
-// Binds every handled event of frmMain and frmMemo to its command, row by row of the command
-// map (CommandMap.cpp). Throws std::logic_error for a row that names no event of the windows
-// or an event bound twice.
+// Binds every handled event of frmMain, frmMemo and frmNear to its command, row by row of the
+// command map (CommandMap.cpp). Throws std::logic_error for a row that names no event of the
+// windows or an event bound twice.
 void BindCommands(LookupProgram& p);
 
 }  // namespace lookup

@@ -1,8 +1,9 @@
 #pragma once
-// The Search menu: nine ways to find a zip code record. Each asks for its text (State and
-// City takes the window's state and city boxes instead), makes its index of QRXInfo the
-// current order, seeks the first row at or after its keys and shows it; Next and Previous
-// go on from there in that order. Three searches check the row the seek reached and, when
+// The Search menu: nine ways to find a zip code record (its last two items, Near Zip Code
+// and Distance To, are in Near.h). Each asks for its text (State and City takes the
+// window's state and city boxes instead), makes its index of QRXInfo the current order,
+// seeks the first row at or after its keys and shows it; Next and Previous go on from
+// there in that order. Three searches check the row the seek reached and, when
 // its field differs from what was asked for, say "... not located" and leave the window
 // as it was. A search writes nothing.
 

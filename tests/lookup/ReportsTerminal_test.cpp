@@ -214,18 +214,25 @@ TEST(QrxReports, ListingAndSingleEntryAppendedToTheFile) {
     EXPECT_EQ(WaitForFile(file, listing + entry), listing + entry);
 }
 
+// Starts `cups` and adds its queue "qrxtest": "" when both went well, otherwise the reason
+// the test is skipped (no CUPS daemon or no lp here); a queue lpadmin refuses fails it.
+std::string StartQueue(printtest::PrivateCups& cups) {
+    if (const std::string reason = cups.Start(); !reason.empty())
+        return "no private print queue: " + reason;
+    if (!printtest::Installed("lp")) return "lp is not installed (cups-client)";
+    testsupport::ScopedEnv server("CUPS_SERVER", cups.Socket().string());
+    const std::string refused = cups.AddQueue();
+    if (!refused.empty()) ADD_FAILURE() << "lpadmin refused the queue: " << refused;
+    return refused;
+}
+
 // The same listing through lp to a private CUPS queue; where no CUPS daemon can be started
 // here the test says why and is skipped, never passed.
 TEST(QrxReports, ListingThroughAPrintQueue) {
     TempDir dir;
     printtest::PrivateCups cups(dir.Path());
-    const std::string reason = cups.Start();
-    if (!reason.empty()) GTEST_SKIP() << "no private print queue: " << reason;
-    if (!printtest::Installed("lp")) GTEST_SKIP() << "lp is not installed (cups-client)";
-    {
-        testsupport::ScopedEnv server("CUPS_SERVER", cups.Socket().string());
-        ASSERT_EQ(cups.AddQueue(), "");
-    }
+    const std::string reason = StartQueue(cups);
+    if (!reason.empty()) GTEST_SKIP() << reason;
     MakeSaintJoseph(dir.Path());
     TmuxSession qrx(
         QrxWith({"CUPS_SERVER=" + cups.Socket().string(), "QRX_PRINTER=|lp -d qrxtest"}),
@@ -262,13 +269,8 @@ TEST(QrxReports, InstalledRegistrationFormPrinted) {
 TEST(QrxReports, LpWithoutADefaultDestinationPrintsToQrxPrn) {
     TempDir dir;
     printtest::PrivateCups cups(dir.Path());
-    const std::string reason = cups.Start();
-    if (!reason.empty()) GTEST_SKIP() << "no private print queue: " << reason;
-    if (!printtest::Installed("lp")) GTEST_SKIP() << "lp is not installed (cups-client)";
-    {
-        testsupport::ScopedEnv server("CUPS_SERVER", cups.Socket().string());
-        ASSERT_EQ(cups.AddQueue(), "");
-    }
+    const std::string reason = StartQueue(cups);
+    if (!reason.empty()) GTEST_SKIP() << reason;
     MakeSaintJoseph(dir.Path());
     std::vector<std::string> settings = printtest::ClientSettings(cups);
     const std::string listing = printtest::GoldenText("state-city-saint-joseph-mi.txt");

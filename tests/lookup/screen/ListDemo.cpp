@@ -9,7 +9,7 @@
 
 #include "lookup/screen/Application.h"
 #include "lookup/screen/ListBox.h"
-#include "lookup/screen/TerminalView.h"
+#include "tests/lookup/screen/Demo.h"
 
 using namespace screen;
 
@@ -29,32 +29,22 @@ struct DemoRows : ListRows {
 }  // namespace
 
 int main() {
-    try {
-        TerminalView view;
-        try {
-            Application app(view);
-            Form& form = app.AddForm("frmList", "List", 0, 0, 25, 80);
-            Control& title = form.AddControl("lblTitle", ControlKind::Label, 0, 1, 1, 70, 0);
-            title.SetCaption("3000 rows");
-            ListBox& list = form.AddListBox("lstRows", 1, 0, 20, 78, 1);
-            list.columns = {{"Zip", 5, false}, {"City", 30, false}, {"Miles", 8, true}};
-            list.scrollBar = true;
-            list.SetRows(std::make_shared<DemoRows>());
-            Control& chosen = form.AddControl("lblChosen", ControlKind::Label, 21, 1, 1, 70, 2);
-            list.Choose = [&] {
-                chosen.SetCaption("Chosen " + list.Rows()->Cells(list.CurrentRow()).front());
-            };
-            list.KeyDown = [&](int& code, int&) {
-                if (code == key::Escape) app.Quit();
-            };
-            app.Run(form);
-        } catch (...) {
-            view.Restore();
-            throw;
-        }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    return 0;
+    return RunDemo([](TerminalView& view) {
+        Application app(view);
+        Form& form = app.AddForm("frmList", "List", 0, 0, 25, 80);
+        Control& title = form.AddControl("lblTitle", ControlKind::Label, 0, 1, 1, 70, 0);
+        title.SetCaption("3000 rows");
+        ListBox& list = form.AddListBox("lstRows", 1, 0, 20, 78, 1);
+        list.columns = {{"Zip", 5, false}, {"City", 30, false}, {"Miles", 8, true}};
+        list.scrollBar = true;
+        list.SetRows(std::make_shared<DemoRows>());
+        Control& chosen = form.AddControl("lblChosen", ControlKind::Label, 21, 1, 1, 70, 2);
+        list.Choose = [&] {
+            chosen.SetCaption("Chosen " + list.Rows()->Cells(list.CurrentRow()).front());
+        };
+        list.KeyDown = [&](int& code, int&) {
+            if (code == key::Escape) app.Quit();
+        };
+        app.Run(form);
+    });
 }

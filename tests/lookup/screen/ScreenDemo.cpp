@@ -7,7 +7,7 @@
 
 #include "lookup/forms/FrmMain.h"
 #include "lookup/screen/Application.h"
-#include "lookup/screen/TerminalView.h"
+#include "tests/lookup/screen/Demo.h"
 
 using namespace screen;
 using forms::BuildFrmMain;
@@ -25,49 +25,38 @@ int main(int argc, char** argv) {
             "Quit asks before it ends.\n");
         return argc > 1 && std::strcmp(argv[1], "--help") == 0 ? 0 : 1;
     }
-    try {
-        TerminalView view;
-        try {
-            Application app(view);
-            FrmMain w = BuildFrmMain(app);
-            Form& memo = app.AddForm("frmMemo", "Memo", 2, 2, 22, 76);
-            Control& txtMemo = memo.AddControl("txtMemo", ControlKind::TextBox, 0, 0, 17, 73, 0);
-            txtMemo.multiLine = txtMemo.scrollBar = true;
-            Control& cmdReturn =
-                memo.AddControl("cmdReturn", ControlKind::CommandButton, 17, 60, 3, 12, 1);
-            cmdReturn.SetCaption("&Return");
-            cmdReturn.Click = [&] {
-                memo.Hide();
-                w.form.Show();
-            };
-            int nexts = 0;
-            w.lblIndex.SetCaption("City");
-            w.cmdNext.Click = [&] { w.txtStatus.SetText("Next " + std::to_string(++nexts)); };
-            w.mnuNext.Click = w.cmdNext.Click;
-            w.mnuClearForm.Click = [&] { w.txtCity.SetText("cleared"); };
-            w.cmdClear.Click = w.mnuClearForm.Click;
-            w.mnuSearchPlaceName.Click = [&] {
-                w.txtCountyCode.SetText(
-                    app.InputBox("Place name:\r\n(Escape cancels)", "Search", ""));
-            };
-            w.mnuInfoVersion.Click = [&] {
-                app.MessageBox(std::string("screen_demo ") + QRX_VERSION, MbOk, "Version");
-            };
-            w.cmdMemo.Click = [&] {
-                memo.Show();
-                txtMemo.SetFocus();
-            };
-            w.mnuQuit.Click = [&] {
-                if (app.MessageBox("        Quit?     ", MbYesNo, "") == IdYes) app.Quit();
-            };
-            app.Run(w.form);
-        } catch (...) {
-            view.Restore();
-            throw;
-        }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    return 0;
+    return RunDemo([](TerminalView& view) {
+        Application app(view);
+        FrmMain w = BuildFrmMain(app);
+        Form& memo = app.AddForm("frmMemo", "Memo", 2, 2, 22, 76);
+        Control& txtMemo = memo.AddControl("txtMemo", ControlKind::TextBox, 0, 0, 17, 73, 0);
+        txtMemo.multiLine = txtMemo.scrollBar = true;
+        Control& cmdReturn =
+            memo.AddControl("cmdReturn", ControlKind::CommandButton, 17, 60, 3, 12, 1);
+        cmdReturn.SetCaption("&Return");
+        cmdReturn.Click = [&] {
+            memo.Hide();
+            w.form.Show();
+        };
+        int nexts = 0;
+        w.lblIndex.SetCaption("City");
+        w.cmdNext.Click = [&] { w.txtStatus.SetText("Next " + std::to_string(++nexts)); };
+        w.mnuNext.Click = w.cmdNext.Click;
+        w.mnuClearForm.Click = [&] { w.txtCity.SetText("cleared"); };
+        w.cmdClear.Click = w.mnuClearForm.Click;
+        w.mnuSearchPlaceName.Click = [&] {
+            w.txtCountyCode.SetText(app.InputBox("Place name:\r\n(Escape cancels)", "Search", ""));
+        };
+        w.mnuInfoVersion.Click = [&] {
+            app.MessageBox(std::string("screen_demo ") + QRX_VERSION, MbOk, "Version");
+        };
+        w.cmdMemo.Click = [&] {
+            memo.Show();
+            txtMemo.SetFocus();
+        };
+        w.mnuQuit.Click = [&] {
+            if (app.MessageBox("        Quit?     ", MbYesNo, "") == IdYes) app.Quit();
+        };
+        app.Run(w.form);
+    });
 }

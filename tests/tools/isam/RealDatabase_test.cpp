@@ -40,22 +40,6 @@ std::vector<std::pair<std::string, double>> AllPoints(const fs::path& file) {
     return points;
 }
 
-// The names and root pages of the file's schema entries.
-std::map<std::string, std::uint32_t> Roots(const fs::path& file) {
-    std::map<std::string, std::uint32_t> roots;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name, rootpage FROM sqlite_schema", -1, &s, nullptr);
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        roots[reinterpret_cast<const char*>(sqlite3_column_text(s, 0))] =
-            std::uint32_t(sqlite3_column_int(s, 1));
-    }
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return roots;
-}
-
 class RealDatabaseTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {

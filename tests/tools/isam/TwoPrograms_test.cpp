@@ -51,19 +51,11 @@ pid_t StartWriter(const fs::path& file, const int (&reportPipe)[2], const int (&
     _exit(0);
 }
 
+// The Notes of every row by its zip code, both without their trailing blanks.
 std::map<std::string, std::string> NotesByZip(const fs::path& file) {
     std::map<std::string, std::string> notes;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT ZipCode, Notes FROM TAXinfo", -1, &s, nullptr);
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        std::string zip = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        std::string note = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+    for (const auto& [zip, note] : TextPairs(file, "SELECT ZipCode, Notes FROM TAXinfo"))
         notes[zip.substr(0, zip.find(' '))] = note.substr(0, note.find(' '));
-    }
-    sqlite3_finalize(s);
-    sqlite3_close(db);
     return notes;
 }
 

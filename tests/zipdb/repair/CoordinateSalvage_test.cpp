@@ -23,22 +23,6 @@ ZipPoint PointOf(int i) {
     return {std::to_string(10000 + i), {30 + i * 0.001, -100 - i * 0.002}, i % 7};
 }
 
-// The root pages of the file's schema entries, by name.
-std::map<std::string, std::uint32_t> Roots(const fs::path& file) {
-    std::map<std::string, std::uint32_t> roots;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name, rootpage FROM sqlite_schema", -1, &s, nullptr);
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        roots[reinterpret_cast<const char*>(sqlite3_column_text(s, 0))] =
-            std::uint32_t(sqlite3_column_int(s, 1));
-    }
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return roots;
-}
-
 // The pages of a b-tree from its root, the root first, then its leaves left to right.
 std::vector<std::uint32_t> TreePages(const PageReader& pages, std::uint32_t root) {
     std::vector<std::uint32_t> found{root};

@@ -1,7 +1,7 @@
 #pragma once
 // A TAX.DBZ of a few thousand rows for the repair tests, with the tools to damage it the
-// way disks damage files: whole pages overwritten, a file cut off, a journal left by a
-// write that was killed.
+// way disks damage files (whole pages overwritten, a file cut off, a journal left by a
+// write that was killed) and to read a file back with the plain sqlite3 library.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/Process.h"
@@ -48,6 +49,33 @@ inline std::vector<std::string> Names(const fs::path& folder) {
         names.insert(entry.path().filename().string());
     }
     return {names.begin(), names.end()};
+}
+
+// The first two columns of every row a query gives, as text (NULL as ""), read from the
+// file opened read-only with the plain sqlite3 library.
+inline std::vector<std::pair<std::string, std::string>> TextPairs(const fs::path& file,
+                                                                  const char* sql) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    const auto text = [&](int column) {
+        const unsigned char* t = sqlite3_column_text(s, column);
+        return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+    };
+    while (sqlite3_step(s) == SQLITE_ROW) rows.emplace_back(text(0), text(1));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return rows;
+}
+
+// The root page of each of the file's schema entries, by name.
+inline std::map<std::string, std::uint32_t> Roots(const fs::path& file) {
+    std::map<std::string, std::uint32_t> roots;
+    for (const auto& [name, root] : TextPairs(file, "SELECT name, rootpage FROM sqlite_schema"))
+        roots[name] = std::uint32_t(std::stoul(root));
+    return roots;
 }
 
 // Notes is not indexed, so its text is found only on the table's own pages.
