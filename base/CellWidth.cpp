@@ -3,6 +3,8 @@
 #include <locale.h>
 #include <wchar.h>
 
+#include <atomic>
+
 #include "base/Utf8.h"
 
 namespace base {
@@ -26,11 +28,19 @@ locale_t Utf8Locale() {
 int CellWidth(char32_t c) {
     if (c >= 0x20 && c < 0x7F) return 1;
     if (c < 0xA0) return -1;  // C0 controls, DEL and C1 controls
+    // The widths of the Basic Multilingual Plane as found (the width + 2; 0: not asked yet):
+    // the screen asks for the same few characters (frames, scroll bars) thousands of times
+    // a second, and every answer of the C library costs two locale switches.
+    static std::atomic<signed char> known[0x10000];
+    if (c < 0x10000) {
+        if (const int k = known[c].load(std::memory_order_relaxed)) return k - 2;
+    }
     const locale_t utf8 = Utf8Locale();
     if (utf8 == nullptr) return -1;
     const locale_t previous = uselocale(utf8);
     const int width = wcwidth(static_cast<wchar_t>(c));
     uselocale(previous);
+    if (c < 0x10000) known[c].store(static_cast<signed char>(width + 2), std::memory_order_relaxed);
     return width;
 }
 

@@ -22,11 +22,12 @@ LookupError AccessError(const base::FileError& e) {
 
 }  // namespace
 
-bool CaptionFileExists() { return base::FileExists(kCaptionFile); }
-
-std::string ReadCaptionFile() {
+std::optional<std::string> ReadCaptionFile() {
+    // One look-up of the name: whether the file exists and which spelling to read.
+    const std::optional<std::filesystem::path> file = base::FindFile(kCaptionFile);
+    if (!file) return std::nullopt;
     try {
-        return base::ReadFirstLine(base::PathFor(kCaptionFile));
+        return base::ReadFirstLine(*file);
     } catch (const base::FileError& e) {
         throw AccessError(e);
     }

@@ -98,8 +98,8 @@ void OpenDatabases(LookupProgram& p) {
     OpenCompanion(p, "TAX.DBZ", "Tax.Dbz", "TAXinfo", TAXinfo);
 
     // A QRX.LBL without any line gives an empty caption.
-    if (CaptionFileExists()) {
-        p.UserLabel = ReadCaptionFile();
+    if (std::optional<std::string> caption = ReadCaptionFile()) {
+        p.UserLabel = *caption;
     } else {
         WriteCaptionFile("User:");
         p.UserLabel = "User:";

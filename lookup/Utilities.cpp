@@ -81,7 +81,7 @@ void ProgramVersion(LookupProgram& p) {
 }
 
 void EditUserFieldName(LookupProgram& p) {
-    const std::string current = CaptionFileExists() ? ReadCaptionFile() : std::string();
+    const std::string current = ReadCaptionFile().value_or(std::string());
     const std::string answer = p.app.InputBox(
         "What caption should be used for the user" + p.CrLf + "defined label? ", "Label", current);
     if (answer.empty()) return;

@@ -124,6 +124,12 @@ void Connection::OpenName(const std::string& name, int flags, std::string_view w
         if (options.engineSettings) {
             sqlite3_busy_timeout(db_, 2000);
             Exec("PRAGMA cell_size_check=ON", where, "");
+            if (options.keepReading) {
+                // The header read first, inside the transaction: SQLite then reads the
+                // schema (for the settings) under the same lock, not under one of its own.
+                BeginRead();
+                Exec("PRAGMA main.schema_version", where, "");
+            }
             Configure("main", where);
         }
     } catch (...) {
@@ -133,7 +139,8 @@ void Connection::OpenName(const std::string& name, int flags, std::string_view w
 }
 
 void Connection::Attach(const std::filesystem::path& file, const std::string& schema, bool create,
-                        std::string_view where) {
+                        std::string_view where, bool keepReading) {
+    if (keepReading) BeginRead();
     Statement s = Prepare("ATTACH DATABASE ?1 AS ?2", where, "opening");
     const std::string uri = SqliteName(file, create, readOnly_);
     sqlite3_bind_text(s.get(), 1, uri.c_str(), int(uri.size()), SQLITE_STATIC);
@@ -144,6 +151,7 @@ void Connection::Attach(const std::filesystem::path& file, const std::string& sc
     try {
         Configure(schema, where);
     } catch (...) {
+        EndRead();  // a file read in the transaction cannot be detached
         try {
             Detach(schema, where);
         } catch (...) {
@@ -160,16 +168,34 @@ void Connection::Detach(const std::string& schema, std::string_view where) {
 
 void Connection::Configure(const std::string& schema, std::string_view where) {
     const std::string q = ff::Quote(schema) + ".";
-    // See FileFormat.h for the choice of journal; 4 MiB of page cache hold the upper
-    // levels of every index and more.
-    // A read-only file keeps its journal mode: only reading it checks the header.
-    Exec("PRAGMA " + q + (readOnly_ ? "journal_mode" : "journal_mode=DELETE"), where, "");
-    if (!readOnly_) Exec("PRAGMA " + q + "synchronous=FULL", where, "");
+    auto read = [&](const std::string& pragma) {
+        Statement s = Prepare("PRAGMA " + q + pragma, where, "");
+        return Step(s.get(), where, "") ? ColumnText(s.get(), 0) : std::string();
+    };
+    // See FileFormat.h for the choice of journal; syncing is FULL; 4 MiB of page cache hold
+    // the upper levels of every index and more. A read-only file keeps its journal mode:
+    // only reading it checks the header. Neither setting can change inside a transaction:
+    // in a read transaction they are read, and set outside it only where they differ (the
+    // files the programs wrote are in DELETE mode, and SQLite's default syncing is FULL).
+    const bool reading = mode_ == Mode::Reading;
+    bool set = !readOnly_ && !reading;
+    if (readOnly_ || reading) {
+        const bool deleteMode = read("journal_mode") == "delete";
+        if (!readOnly_ && (!deleteMode || read("synchronous") != "2")) set = true;
+    }
+    if (set) {
+        if (reading) EndRead();
+        Exec("PRAGMA " + q + "journal_mode=DELETE", where, "");
+        Exec("PRAGMA " + q + "synchronous=FULL", where, "");
+        if (reading) BeginRead();
+    }
     Exec("PRAGMA " + q + "cache_size=-4096", where, "");
 }
 
 void Connection::Close() noexcept {
     if (!db_) return;
+    begin_.reset();
+    commit_.reset();
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -178,9 +204,21 @@ void Connection::Close() noexcept {
 
 bool Connection::SqliteInTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
 
+int Connection::StepKept(Statement& slot, const char* sql) {
+    if (!slot) {
+        sqlite3_stmt* s = nullptr;
+        const int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        if (rc != SQLITE_OK) return rc;
+        slot.reset(s);
+    }
+    const int rc = sqlite3_step(slot.get());
+    sqlite3_reset(slot.get());
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 void Connection::BeginRead() {
     if (mode_ != Mode::Idle) return;
-    Exec("BEGIN", "", "reading");
+    if (const int rc = StepKept(begin_, "BEGIN")) Fail(rc, "", "reading");
     mode_ = Mode::Reading;
     ++serial_;
 }
@@ -189,7 +227,7 @@ void Connection::EndRead() {
     if (mode_ != Mode::Reading) return;
     mode_ = Mode::Idle;
     // A read transaction has nothing to commit: should COMMIT fail, ROLLBACK ends it.
-    if (SqliteInTransaction() && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr)) {
+    if (SqliteInTransaction() && StepKept(commit_, "COMMIT") != SQLITE_OK) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
 }

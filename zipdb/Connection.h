@@ -48,6 +48,10 @@ struct OpenOptions {
     bool refuseLink = false;  // a symbolic link in the file's place is refused
     // Failures are SqlErrors rather than EngineErrors that name the file and the work.
     bool sqliteMessages = false;
+    // The settings are read inside a read transaction (BeginRead) that stays open for the
+    // caller's first reads, so that the file is locked and its journal looked for once
+    // rather than again for each of them. Only with the engine's settings.
+    bool keepReading = false;
 };
 
 // A file as it is found, for the tools that check, repair and compact it: never through a
@@ -111,11 +115,14 @@ public:
               const OpenOptions& options = {});
     // Opens the connection on a new database of its own in memory.
     void OpenInMemory(std::string_view where);
+    // `keepReading` as in OpenOptions.
     void Attach(const std::filesystem::path& file, const std::string& schema, bool create,
-                std::string_view where);
+                std::string_view where, bool keepReading = false);
     void Detach(const std::string& schema, std::string_view where);
     // The settings of one file: journal, syncing and page cache. Reading the journal mode
-    // reads the file header, so a file that is not an SQLite database fails here.
+    // reads the file header, so a file that is not an SQLite database fails here. In a read
+    // transaction the file's lock is taken for the transaction, and its journal mode is
+    // changed (outside it) only when it is not DELETE already.
     void Configure(const std::string& schema, std::string_view where);
     // Every statement must be finalized first.
     void Close() noexcept;
@@ -156,8 +163,12 @@ public:
 private:
     void OpenName(const std::string& name, int flags, std::string_view where,
                   const OpenOptions& options);
+    // Steps one of the statements kept for BEGIN and COMMIT (prepared when first needed: an
+    // sqlite3_exec would parse them again for every read transaction, twice a key).
+    int StepKept(Statement& slot, const char* sql);
 
     sqlite3* db_ = nullptr;
+    Statement begin_, commit_;
     bool readOnly_ = false;
     bool sqliteMessages_ = false;
     Mode mode_ = Mode::Idle;

@@ -151,9 +151,9 @@ void Engine::OpenTable(const std::filesystem::path& file, std::string_view table
     bool onConnection = false;
     try {
         if (main) {
-            connection_->Open(absolute, where, {.create = create});
+            connection_->Open(absolute, where, {.create = create, .keepReading = true});
         } else {
-            connection_->Attach(absolute, schema, create, where);
+            connection_->Attach(absolute, schema, create, where, true);
         }
         onConnection = true;
         auto table = std::make_unique<Table>(*connection_, schema, absolute, where, layout);

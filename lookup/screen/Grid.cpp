@@ -69,9 +69,24 @@ void Grid::Place(int row, int column, char32_t ch, int cells, int back, int fore
 void Grid::Fill(const Rect& rect, char32_t ch, int back, int fore) {
     const char32_t shown = Shown(ch);
     const int cells = CharCells(shown);
-    for (int r = rect.top; r < rect.top + rect.height; ++r)
-        for (int c = rect.left; c < rect.left + rect.width; ++c)
-            Place(r, c, shown, cells, back, fore);
+    if (cells != 1) {
+        for (int r = rect.top; r < rect.top + rect.height; ++r)
+            for (int c = rect.left; c < rect.left + rect.width; ++c)
+                Place(r, c, shown, cells, back, fore);
+        return;
+    }
+    // One cell each: only a wide character across either end of a row is cut in half;
+    // every cell between is simply replaced (the renderer fills whole windows each event).
+    const int top = std::max(rect.top, 0), bottom = std::min(rect.top + rect.height, Rows);
+    const int left = std::max(rect.left, 0), right = std::min(rect.left + rect.width, Columns);
+    if (left >= right) return;
+    const Cell drawn{shown, static_cast<unsigned char>(back & 15),
+                     static_cast<unsigned char>(fore & 15), false};
+    for (int r = top; r < bottom; ++r) {
+        Unpair(r, left);
+        Unpair(r, right - 1);
+        std::fill(&At(r, left), &At(r, left) + (right - left), drawn);
+    }
 }
 
 int Grid::Write(int row, int column, std::u32string_view text, int back, int fore, int maxWidth) {

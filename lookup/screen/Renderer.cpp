@@ -253,9 +253,17 @@ void DrawMenu(Grid& grid, const Form& form, const std::vector<int>& path) {
 }  // namespace
 
 void RenderScreen(const Application& app, Grid& grid) {
-    grid.Clear(DesktopBack, DesktopFore);
+    const auto& forms = app.ZOrder();
+    // A bottom window over the whole screen leaves no desktop to clear: it fills every cell.
+    const bool covered = !forms.empty() && forms.front()->top <= 0 && forms.front()->left <= 0 &&
+                         forms.front()->top + forms.front()->height >= Grid::Rows &&
+                         forms.front()->left + forms.front()->width >= Grid::Columns;
+    if (covered)
+        grid.cursorVisible = false;
+    else
+        grid.Clear(DesktopBack, DesktopFore);
     const Form* active = app.ActiveForm();
-    for (const Form* form : app.ZOrder()) DrawForm(grid, app, *form, form == active);
+    for (const Form* form : forms) DrawForm(grid, app, *form, form == active);
     if (active && !app.MenuPath().empty() && !active->MenuBar().empty())
         DrawMenu(grid, *active, app.MenuPath());
 }

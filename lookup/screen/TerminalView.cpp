@@ -211,11 +211,13 @@ struct TerminalView::Impl {
         for (int r = 0; r < Grid::Rows; ++r) {
             for (int c = 0; c < Grid::Columns; ++c) {
                 const Cell& cell = grid.At(r, c);
+                Cell& shown = painted.At(r, c);
+                if (paintedValid && SameCell(cell, shown)) continue;
+                shown = cell;
                 // The character to the left takes this cell too (ncursesw counts its width
                 // with the same wcwidth as the grid). A wide character that stays keeps its
                 // right half too, since that half always follows it.
                 if (cell.ch == WideRest) continue;
-                if (paintedValid && SameCell(cell, painted.At(r, c))) continue;
                 attr_t attrs = cell.underline ? A_UNDERLINE : A_NORMAL;
                 short pair = 0;
                 Colour(cell.back, cell.fore, attrs, pair);
@@ -225,7 +227,6 @@ struct TerminalView::Impl {
                 mvadd_wch(top + r, left + c, &cc);  // the last cell may report ERR; it is drawn
             }
         }
-        painted = grid;
         paintedValid = true;
         // Keys refused in one burst (a paste beyond a box's limit) ring the bell once.
         if (bell) beep();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/zipdb/RawSqlite.h"
 #include "tests/zipdb/TempFolder.h"
 
 namespace zipdb::test {
@@ -51,6 +52,36 @@ TEST_F(ConnectionTest, AFileThatIsNoDatabaseFailsAsEachLayerSaysIt) {
     } catch (const SqlError& e) {
         EXPECT_STREQ(e.what(), "file is not a database");
         EXPECT_EQ(e.Kind(), ErrorKind::Damaged);
+    }
+}
+
+// The engine reads a file's settings inside the read transaction that goes on to check
+// it; a file another program left in WAL mode is still turned to DELETE, outside it.
+TEST_F(ConnectionTest, ASettingReadInTheOpeningTransactionIsStillSetWhereItDiffers) {
+    for (const char* journal : {"delete", "wal"}) {
+        for (bool attached : {false, true}) {
+            SCOPED_TRACE(std::string(journal) + (attached ? " attached" : " main"));
+            fs::remove_all("A.DBZ");
+            fs::remove_all("B.DBZ");
+            MakeDatabase("A.DBZ");
+            MakeDatabase("B.DBZ");
+            ASSERT_EQ(
+                Query(attached ? "B.DBZ" : "A.DBZ", std::string("PRAGMA journal_mode=") + journal),
+                journal);
+            Connection db;
+            db.Open("A.DBZ", "A.DBZ", {.keepReading = !attached});
+            if (attached) db.Attach("B.DBZ", "b", false, "B.DBZ", true);
+            EXPECT_EQ(db.GetMode(), Connection::Mode::Reading);
+            const std::string q = attached ? "b." : "main.";
+            Statement s = db.Prepare("PRAGMA " + q + "journal_mode");
+            ASSERT_TRUE(db.Step(s.get()));
+            EXPECT_EQ(ColumnText(s.get(), 0), "delete");
+            s = db.Prepare("SELECT x FROM " + q + "t");
+            ASSERT_TRUE(db.Step(s.get()));
+            EXPECT_EQ(ColumnInt(s.get(), 0), 1);
+            s.reset();
+            db.EndRead();
+        }
     }
 }
 

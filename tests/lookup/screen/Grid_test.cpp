@@ -51,6 +51,23 @@ TEST(GridTest, OverwritingHalfAWideCharacterLeavesABlank) {
     EXPECT_EQ(base::TextCells(grid.RowText(0)), Grid::Columns);
 }
 
+TEST(GridTest, AFillCutsOnlyTheWideCharactersAcrossItsEnds) {
+    Grid grid;
+    grid.Write(0, 0, "東東東東", 0, 7);
+    grid.Fill({0, 1, 2, 4}, U'x', 3,
+              7);  // from the right half of the first to the left of the third
+    EXPECT_EQ(grid.RowText(0).substr(0, std::string(" xxxx 東").size()), " xxxx 東");
+    EXPECT_EQ(grid.At(0, 0).back, 0);
+    EXPECT_EQ(grid.At(0, 4).back, 3);
+    EXPECT_EQ(grid.At(0, 5).back, 0);
+    EXPECT_EQ(grid.RowText(1).substr(0, 6), " xxxx ");
+    grid.Fill({-1, 78, 3, 5}, U'y', 2, 7);  // clipped to the screen
+    EXPECT_EQ(grid.RowText(0).substr(grid.RowText(0).size() - 2), "yy");
+    EXPECT_EQ(grid.RowText(1).substr(grid.RowText(1).size() - 2), "yy");
+    EXPECT_EQ(grid.At(2, 79).ch, U' ');
+    EXPECT_EQ(base::TextCells(grid.RowText(0)), Grid::Columns);
+}
+
 TEST(GridTest, ControlCharactersInTheModelNeverReachTheScreen) {
     HeadlessView view;
     Application app{view};
