@@ -1,5 +1,6 @@
 #include "zipdb/Table.h"
 
+#include <sched.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -41,6 +42,14 @@ std::string Parameters(std::size_t count) {
 std::string Text(sqlite3_stmt* s, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
     return text ? std::string(text, std::size_t(sqlite3_column_bytes(s, column))) : std::string();
+}
+
+// Worker threads for the sorter that orders a new index's keys: one per processor this
+// process may run on, at most four (more gain little and each holds a sort buffer).
+int SorterThreads() {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 0;
+    return std::min(CPU_COUNT(&allowed), 4);
 }
 
 std::string Describe(const Layout& l) {
@@ -391,7 +400,10 @@ void Table::CreateIndex(std::string_view indexName, const std::vector<std::strin
     connection_->EndRead();
     BeforeWrite();
     const std::string sql = ff::IndexSql(name, name_, keyNames, schema_);
-    const int rc = sqlite3_exec(connection_->Handle(), sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3* const db = connection_->Handle();
+    const int threadsBefore = sqlite3_limit(db, SQLITE_LIMIT_WORKER_THREADS, SorterThreads());
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_limit(db, SQLITE_LIMIT_WORKER_THREADS, threadsBefore);  // other sorts stay on one
     if (rc == SQLITE_ERROR) {  // the name is taken by the table or a foreign index
         throw EngineError("cannot create index " + shown + " on table " + SafeText(name_) + ": " +
                           SafeText(sqlite3_errmsg(connection_->Handle())));
