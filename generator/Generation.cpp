@@ -164,11 +164,14 @@ bool Generation::ImportFile(int fileNumber) {
     const bool screen = console_.IsScreen();
     pace_.Restart();
     try {
-        while (file.NextLine(line_)) {
+        // Keys are looked for at the file's first line and then every KeyCheckLines lines:
+        // a look is a system call, dearer than a line, and a key waits a fraction of a
+        // millisecond.
+        for (std::int32_t inFile = 0; file.NextLine(line_); ++inFile) {
             ++linesProcessed_;
             if (screen ? pace_.Due() : linesProcessed_ % ProgressInterval == 0) ShowProgress();
             ImportLine(file);
-            if (console_.PollKey()) {
+            if (inFile % KeyCheckLines == 0 && console_.PollKey()) {
                 if (screen) ShowLastCount();
                 if (QuitRequested()) return false;
             }

@@ -68,6 +68,8 @@ private:
     // Output that is not a screen shows the count every this many lines (and at the end
     // of each file); a screen shows it as often as pace_ says.
     static constexpr std::int32_t ProgressInterval = 10000;
+    // The keyboard is looked at for every this many lines of a file, from its first.
+    static constexpr std::int32_t KeyCheckLines = 64;
 
     console::Console& console_;
     zipdb::Engine& engine_;
