@@ -103,7 +103,7 @@ printf 'YES\n' >yes.txt
 timed() {
   local name=$1 input=$2
   shift 2
-  rm -f QRX.DBZ shell.db
+  if [ "$name" = qrxgen ]; then rm -f QRX.DBZ; else rm -f shell.db; fi
   /usr/bin/time -f '%e %U %S %M' -o one.time "$@" <"$input" 2>/dev/null | cat >/dev/null
   awk '{ printf "%.3f %.3f %d\n", $1, $2 + $3, $4 }' one.time >>"$name.runs"
 }
