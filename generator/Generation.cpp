@@ -151,30 +151,48 @@ bool Generation::ImportFile(int fileNumber) {
     console_.Locate(3, 5);
     console_.WriteLine("Importing:  QRX" + std::to_string(fileNumber) + ".DAT");
     DataFile file(fileNumber);
-    // A screen shows every line's count; a file or pipe gets a line now and then.
-    const bool everyLine = console_.IsScreen();
-    while (file.NextLine(line_)) {
-        ++linesProcessed_;
-        if (everyLine || linesProcessed_ % ProgressInterval == 0) ShowProgress();
-        try {
-            DecodeLine(line_, decoded_);
-        } catch (const GenerationError& error) {
-            throw GenerationError(error.what() + (": " + file.Where()));
+    // A screen shows the count of the file's first line, then some twenty counts a second;
+    // a file or pipe gets a line now and then. Wherever the import stops on a screen (a key,
+    // an error, the file's end) it shows the count of the last line read, as if every
+    // line's count had been written.
+    const bool screen = console_.IsScreen();
+    pace_.Restart();
+    try {
+        // Keys are looked for at the file's first line and then every KeyCheckLines lines:
+        // a look is a system call, dearer than a line, and a key waits a fraction of a
+        // millisecond.
+        for (std::int32_t inFile = 0; file.NextLine(line_); ++inFile) {
+            ++linesProcessed_;
+            if (screen ? pace_.Due() : linesProcessed_ % ProgressInterval == 0) ShowProgress();
+            ImportLine(file);
+            if (inFile % KeyCheckLines == 0 && console_.PollKey()) {
+                if (screen) ShowLastCount();
+                if (QuitRequested()) return false;
+            }
         }
-        if (std::size_t at = FindControlCharacter(decoded_); at != std::string::npos)
-            throw GenerationError("Bad data file: " + file.Where() +
-                                  " holds the control character " +
-                                  std::to_string(static_cast<unsigned char>(decoded_[at])) +
-                                  " (the file is damaged or not a data file)");
-        lineFields_.Split(decoded_);
-        FillZipRecord(lineFields_, zipRecords_[pending_]);
-        if (auto point = LinePoint(lineFields_, zipRecords_[pending_]))
-            points_.push_back(std::move(*point));
-        if (++pending_ == zipRecords_.size()) InsertPending();
-        if (console_.PollKey() && QuitRequested()) return false;
+    } catch (...) {
+        if (screen) ShowLastCount();
+        throw;
     }
-    if (shownCount_ != linesProcessed_) ShowProgress();  // the file's last count
+    ShowLastCount();  // the file's last count
     return true;
+}
+
+void Generation::ImportLine(const DataFile& file) {
+    try {
+        DecodeLine(line_, decoded_);
+    } catch (const GenerationError& error) {
+        throw GenerationError(error.what() + (": " + file.Where()));
+    }
+    if (std::size_t at = FindControlCharacter(decoded_); at != std::string::npos)
+        throw GenerationError("Bad data file: " + file.Where() + " holds the control character " +
+                              std::to_string(static_cast<unsigned char>(decoded_[at])) +
+                              " (the file is damaged or not a data file)");
+    lineFields_.Split(decoded_);
+    FillZipRecord(lineFields_, zipRecords_[pending_]);
+    if (auto point = LinePoint(lineFields_, zipRecords_[pending_]))
+        points_.push_back(std::move(*point));
+    if (++pending_ == zipRecords_.size()) InsertPending();
 }
 
 void Generation::InsertPending() {
@@ -192,6 +210,10 @@ void Generation::ShowProgress() {
     console_.Locate(5, 5);
     console_.WriteLine(std::string_view(text, static_cast<std::size_t>(end - text)));
     shownCount_ = linesProcessed_;
+}
+
+void Generation::ShowLastCount() {
+    if (shownCount_ != linesProcessed_) ShowProgress();
 }
 
 bool Generation::QuitRequested() {

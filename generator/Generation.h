@@ -19,11 +19,14 @@
 #include "base/AtomicFile.h"
 #include "console/Console.h"
 #include "generator/DataLine.h"
+#include "generator/ProgressPace.h"
 #include "zipdb/Coordinates.h"
 #include "zipdb/Engine.h"
 #include "zipdb/Record.h"
 
 namespace generator {
+
+class DataFile;
 
 class Generation {
 public:
@@ -50,9 +53,11 @@ private:
     void PrepareTable();
     bool ImportDataFiles();  // false: the user quit
     bool ImportFile(int fileNumber);
-    void InsertPending();  // the records read so far go into the table
-    void ShowProgress();   // the "Processing:" line with the count so far
-    bool QuitRequested();  // the interruption after a key press
+    void ImportLine(const DataFile& file);  // the line read last, into the table
+    void InsertPending();                   // the records read so far go into the table
+    void ShowProgress();                    // the "Processing:" line with the count so far
+    void ShowLastCount();                   // the same unless it shows that count already
+    bool QuitRequested();                   // the interruption after a key press
     void BuildIndexes();
     void ReplaceDatabase();   // the finished build becomes QRX.DBZ
     void Abandon() noexcept;  // the unfinished build is closed and removed
@@ -61,8 +66,10 @@ private:
     // The table number the generator opens QRXInfo under.
     static constexpr int QRXInfoTable = 2;
     // Output that is not a screen shows the count every this many lines (and at the end
-    // of each file).
+    // of each file); a screen shows it as often as pace_ says.
     static constexpr std::int32_t ProgressInterval = 10000;
+    // The keyboard is looked at for every this many lines of a file, from its first.
+    static constexpr std::int32_t KeyCheckLines = 64;
 
     console::Console& console_;
     zipdb::Engine& engine_;
@@ -73,7 +80,8 @@ private:
     std::size_t pending_ = 0;
     std::vector<zipdb::ZipPoint> points_;  // the lines' coordinates, written after the indexes
     std::int32_t linesProcessed_ = 0;
-    std::int32_t shownCount_ = 0;            // the count the "Processing:" line shows
+    std::int32_t shownCount_ = 0;  // the count the "Processing:" line shows
+    ProgressPace pace_;
     std::string line_, decoded_;             // the data line being imported, stored and decoded
     std::string answer_;                     // the confirmation answer, later each "Quit?" answer
     std::optional<base::AtomicFile> build_;  // the new database until it replaces QRX.DBZ

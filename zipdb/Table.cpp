@@ -1,5 +1,6 @@
 #include "zipdb/Table.h"
 
+#include <sched.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "base/NoCase.h"
 #include "base/SafeText.h"
@@ -37,6 +39,43 @@ std::string Parameters(std::size_t count) {
     for (std::size_t i = 1; i <= count; ++i) out += (i > 1 ? ", ?" : "?") + std::to_string(i);
     return out;
 }
+
+// SQLite's sorter while an index is created, and as it was afterwards. It sorts on worker
+// threads, one per processor this process may run on and at most four (more gain little),
+// in lists of at most 1 MiB each: the size of its lists follows the main database's page
+// cache, and sorting lists of its 4 MiB on several threads costs more processor time than
+// the threads save, and 4 MiB of memory per thread.
+class IndexSorter {
+public:
+    explicit IndexSorter(sqlite3* db) : db_(db) {
+        cpu_set_t allowed;
+        const int processors =
+            sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+        threadsBefore_ = sqlite3_limit(db_, SQLITE_LIMIT_WORKER_THREADS, std::min(processors, 4));
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db_, "PRAGMA main.cache_size", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            cacheBefore_ = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+        if (cacheBefore_) CacheSize(-1024);
+    }
+    ~IndexSorter() {
+        if (cacheBefore_) CacheSize(*cacheBefore_);
+        sqlite3_limit(db_, SQLITE_LIMIT_WORKER_THREADS, threadsBefore_);
+    }
+    IndexSorter(const IndexSorter&) = delete;
+    IndexSorter& operator=(const IndexSorter&) = delete;
+
+private:
+    void CacheSize(int size) {
+        const std::string sql = "PRAGMA main.cache_size=" + std::to_string(size);
+        sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+    }
+
+    sqlite3* db_;
+    int threadsBefore_ = 0;
+    std::optional<int> cacheBefore_;  // none when it could not be read: left as it is
+};
 
 std::string Describe(const Layout& l) {
     std::string out;
@@ -387,7 +426,10 @@ void Table::CreateIndex(std::string_view indexName, const std::vector<std::strin
     connection_->EndRead();
     BeforeWrite();
     const std::string sql = ff::IndexSql(name, name_, keyNames, schema_);
-    const int rc = sqlite3_exec(connection_->Handle(), sql.c_str(), nullptr, nullptr, nullptr);
+    const int rc = [&] {
+        IndexSorter sorter(connection_->Handle());
+        return sqlite3_exec(connection_->Handle(), sql.c_str(), nullptr, nullptr, nullptr);
+    }();
     if (rc == SQLITE_ERROR) {  // the name is taken by the table or a foreign index
         throw EngineError("cannot create index " + shown + " on table " + SafeText(name_) + ": " +
                           SafeText(sqlite3_errmsg(connection_->Handle())));

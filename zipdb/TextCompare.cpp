@@ -1,6 +1,7 @@
 #include "zipdb/TextCompare.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -222,24 +223,45 @@ inline bool MidChar(std::string_view s, std::size_t i) {
     return CompareFrom(a, b, k);
 }
 
+// The first byte from `k` on, below `n`, in which the two texts differ; `n` when none does.
+// Equal bytes are skipped eight at a time: keys in an index share long prefixes.
+inline std::size_t Mismatch(const unsigned char* pa, const unsigned char* pb, std::size_t k,
+                            std::size_t n) {
+    for (; k + 8 <= n; k += 8) {
+        std::uint64_t wa, wb;
+        std::memcpy(&wa, pa + k, 8);
+        std::memcpy(&wb, pb + k, 8);
+        if (wa != wb) {
+            const std::uint64_t diff = wa ^ wb;
+            if constexpr (std::endian::native == std::endian::little)
+                return k + std::size_t(std::countr_zero(diff)) / 8;
+            else
+                return k + std::size_t(std::countl_zero(diff)) / 8;
+        }
+    }
+    while (k < n && pa[k] == pb[k]) ++k;
+    return k;
+}
+
 }  // namespace
 
 int CompareText(std::string_view a, std::string_view b) {
     // Nearly every comparison of keys is decided here, without trimming: both texts within
     // 255 bytes (so within 255 characters) and first differing at two ASCII bytes neither
-    // of which is a space (a space may start the trailing spaces that do not count). The
-    // rest, and texts that are equal up to the end of the shorter, take the whole way.
+    // of which is a space (a space may start the trailing spaces that do not count), where
+    // the texts are plain ASCII. The rest, and texts that are equal up to the end of the
+    // shorter, take the whole way.
     if (a.size() <= kSignificantChars && b.size() <= kSignificantChars) [[likely]] {
         const auto* pa = reinterpret_cast<const unsigned char*>(a.data());
         const auto* pb = reinterpret_cast<const unsigned char*>(b.data());
         const std::size_t n = std::min(a.size(), b.size());
         std::size_t k = 0;
-        for (; k < n; ++k) {
+        for (; (k = Mismatch(pa, pb, k, n)) < n; ++k) {
             const unsigned char ca = pa[k], cb = pb[k];
-            if (ca == cb) continue;
             if ((ca | cb) >= 0x80 || ca == ' ' || cb == ' ') break;
             const std::uint32_t wa = kWeights.w[ca].first, wb = kWeights.w[cb].first;
             if (wa != wb) return wa < wb ? -1 : 1;
+            // The same letter in the other case: the scan goes on after it.
         }
         if (k == n && a.size() == b.size()) return 0;
     }

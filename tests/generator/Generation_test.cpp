@@ -20,6 +20,7 @@
 #include "base/DosName.h"
 #include "console/Console.h"
 #include "generator/GenerationError.h"
+#include "generator/ProgressPace.h"
 #include "tests/generator/FolderSnapshot.h"
 #include "tests/generator/ScreenGrid.h"
 #include "tests/support/Process.h"
@@ -186,6 +187,38 @@ TEST_F(GenerationTest, AFileGetsPlainLinesAndAFewCounts) {
         "    -- End --\n";
     EXPECT_EQ(run.output, expected);
     EXPECT_EQ(StoredZipCodes().size(), 20004u);
+}
+
+// A screen is not rewritten for every line: it shows the first line's count of each file,
+// a count now and then (the clock is read every ProgressPace::LinesPerLook lines), and the
+// last count of each file.
+TEST_F(GenerationTest, AScreenGetsAFewCountsAndEachFilesFirstAndLast) {
+    WriteEmptyDataFiles();
+    WriteDataFile("QRX1.DAT", std::vector<std::string>(20001, Line1));
+    WriteDataFile("QRX2.DAT", {Line1, Line2, Line3});
+    RunResult run = Run("YES\n");
+    ASSERT_EQ(run.error, "");
+    std::size_t counts = 0;
+    for (std::size_t at = 0; (at = run.output.find("Processing:", at)) != std::string::npos; ++at)
+        ++counts;
+    EXPECT_LE(counts, 2 + 20001 / generator::ProgressPace::LinesPerLook + 2);
+    std::size_t at = 0;
+    for (const char* step : {"Processing:   1 ", "Processing:   20001 ", "Importing:  QRX2.DAT",
+                             "Processing:   20002 ", "Processing:   20004 "}) {
+        at = run.output.find(step, at);
+        ASSERT_NE(at, std::string::npos) << step;
+    }
+}
+
+// An error ends the import with the count of the line it is in on the screen.
+TEST_F(GenerationTest, AnErrorLeavesItsLinesCountOnTheScreen) {
+    WriteEmptyDataFiles();
+    std::vector<std::string> lines(1000, Line1);
+    lines.push_back("10001|NY|New\x01York|New York|New York|212");  // cannot be decoded
+    WriteDataFile("QRX1.DAT", lines);
+    RunResult run = Run("YES\n");
+    EXPECT_EQ(run.error, "Illegal function call: QRX1.DAT line 1001");
+    EXPECT_EQ(ScreenGrid(run.output).Row(5), "    Processing:   1001");
 }
 
 TEST_F(GenerationTest, StartScreen) {

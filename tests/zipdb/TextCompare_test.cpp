@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zipdb {
@@ -161,6 +163,81 @@ TEST(TextCompareTest, ByteShortcutAgreesWithCharacterByCharacterComparison) {
         if (i % 3 == 0 && !b.empty()) b.back() = i % 2 ? 'A' : '\xA9';
         ASSERT_EQ(Sign(CompareText("\u00E9" + a, "e" + b)), Sign(CompareText(a, b)))
             << "case " << i;
+    }
+}
+
+// The definition the comparison's shortcuts must keep: the texts' weights, compared one by
+// one, a text that runs out first being the smaller.
+int ByWeights(std::string_view a, std::string_view b) {
+    const std::vector<std::uint32_t> wa = TextWeights(a), wb = TextWeights(b);
+    return Sign(std::lexicographical_compare(wa.begin(), wa.end(), wb.begin(), wb.end())
+                    ? -1
+                    : std::lexicographical_compare(wb.begin(), wb.end(), wa.begin(), wa.end()));
+}
+
+// Plain ASCII texts are compared eight bytes at a time up to their first difference. Pairs
+// that differ in and around each of the first three words, after equal letters in the
+// other case, at a blank, or at a byte beyond ASCII.
+TEST(TextCompareTest, WordAtATimeShortcutKeepsTheOrder) {
+    struct Case {
+        const char* name;
+        std::string a, b;
+        int expected;  // sign of CompareText(a, b)
+    };
+    const std::string p7 = "SPRINGF", p8 = "SPRINGFI", p16 = "SPRINGFIELD CITY";
+    const std::vector<Case> cases = {
+        {"differ at the eighth byte", p7 + "A", p7 + "B", -1},
+        {"differ at the ninth byte", p8 + "B", p8 + "A", 1},
+        {"differ at the seventeenth byte", p16 + "Z", p16 + "A", 1},
+        {"case only in the first word, difference in the second", "springfiELD A", "SPRINGFIELD B",
+         -1},
+        {"case only throughout two words", "springfield city", p16, 0},
+        {"case only, then a digit before a letter", "springfi9", p8 + "a", -1},
+        {"letter after punctuation that comes later in code", p8 + "a", p8 + "~", 1},
+        {"small letter after capital that comes earlier in code", p8 + "Z", p8 + "a", 1},
+        {"trailing blanks after a full word", p8 + "   ", p8, 0},
+        {"blank inside against a letter", p8 + " X", p8 + "X", -1},
+        {"trailing blanks against a control character", p8 + "  ", p8 + " \x01", -1},
+        {"accented letter in the second word", p8 + "\u00C9", p8 + "e", 0},
+        {"Latin-1 byte in the second word", p8 + "\xE9", p8 + "F", 1},
+        {"shorter text ends mid-word", p7, p8, -1},
+        {"longer text ends in blanks only", p7 + "       ", p7, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Sign(CompareText(c.a, c.b)), c.expected) << c.name;
+        EXPECT_EQ(Sign(CompareText(c.b, c.a)), -c.expected) << c.name << " (reversed)";
+        EXPECT_EQ(ByWeights(c.a, c.b), c.expected) << c.name << " (by weights)";
+    }
+}
+
+// Many pairs of mostly ASCII texts with shared prefixes of every length, letters in both
+// cases, blanks inside and at the end, Latin-1 bytes and UTF-8 letters: the comparison
+// agrees with comparing the weights one by one.
+TEST(TextCompareTest, AgreesWithTheWeightsOnRandomPairs) {
+    static const std::vector<std::string> pieces = {
+        "a",      "A",      "m",  "M",    "z",    "Z",      "0",      "9",
+        " ",      "  ",     "-",  "'",    "~",    "[",      "\x01",   "\u00E9",
+        "\u00C9", "\u00DF", "ss", "\xE9", "\xC3", "\u2019", "\u03A9",
+    };
+    std::mt19937 random(424242);
+    std::uniform_int_distribution<std::size_t> which(0, pieces.size() - 1), length(0, 24);
+    auto text = [&](std::size_t count) {
+        std::string out;
+        for (; count > 0; --count) {
+            // Three pieces in four are plain ASCII letters, digits and signs.
+            std::size_t piece = which(random);
+            if (random() % 4 != 0) piece %= 14;
+            out += pieces[piece];
+        }
+        return out;
+    };
+    for (int i = 0; i < 100000; ++i) {
+        const std::string prefix = text(length(random));
+        std::string a = prefix + text(length(random) / 4);
+        std::string b = prefix + text(length(random) / 4);
+        if (i % 5 == 0) a += std::string(random() % 10, ' ');
+        if (i % 7 == 0) b = a + std::string(random() % 3, ' ');
+        ASSERT_EQ(Sign(CompareText(a, b)), ByWeights(a, b)) << '"' << a << "\" / \"" << b << '"';
     }
 }
 
