@@ -14,9 +14,10 @@ const base::Usage kUsage{
     "qrxgen",
     {},
     {},
-    "Builds the zip code database QRX.DBZ (table QRXInfo and its six indexes) from the data\n"
-    "files QRX1.DAT to QRX9.DAT in the current directory; TAX.DBZ, MEMO.DBZ and QRX.LBL\n"
-    "are left alone. The program asks for YES (in capital letters) before it changes\n"
+    "Builds the zip code database QRX.DBZ (table QRXInfo and its six indexes, and the\n"
+    "coordinates of the zip codes where the data files have them) from the data files\n"
+    "QRX1.DAT to QRX9.DAT in the current directory; Tax.Dbz, MEMO.Dbz and QRX.LBL are\n"
+    "left alone. The program asks for YES (in capital letters) before it changes\n"
     "anything, and checks that the nine data files can be read. The new database is built\n"
     "beside the old one and replaces it only when it is complete with its indexes: a run\n"
     "that ends early (an error, a quit, a kill) leaves the old QRX.DBZ as it was. A key\n"
