@@ -153,6 +153,7 @@ void Connection::Attach(const std::filesystem::path& file, const std::string& sc
 }
 
 void Connection::Detach(const std::string& schema, std::string_view where) {
+    DropStepping();
     Statement s = Prepare("DETACH DATABASE ?1", where, "closing");
     sqlite3_bind_text(s.get(), 1, schema.c_str(), int(schema.size()), SQLITE_STATIC);
     if (sqlite3_step(s.get()) != SQLITE_DONE) Fail(sqlite3_extended_errcode(db_), where, "closing");
@@ -169,6 +170,7 @@ void Connection::Configure(const std::string& schema, std::string_view where) {
 }
 
 void Connection::Close() noexcept {
+    DropStepping();
     if (!db_) return;
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db_);
@@ -185,7 +187,18 @@ void Connection::BeginRead() {
     ++serial_;
 }
 
+void Connection::KeepStepping(sqlite3_stmt* s) noexcept {
+    if (stepping_ != s) DropStepping();
+    stepping_ = s;
+}
+
+void Connection::DropStepping() noexcept {
+    if (stepping_) sqlite3_reset(stepping_);
+    stepping_ = nullptr;
+}
+
 void Connection::EndRead() {
+    DropStepping();
     if (mode_ != Mode::Reading) return;
     mode_ = Mode::Idle;
     // A read transaction has nothing to commit: should COMMIT fail, ROLLBACK ends it.
@@ -202,11 +215,13 @@ void Connection::Begin(Mode mode, std::string_view where, std::string_view doing
 }
 
 void Connection::Commit(std::string_view where, std::string_view doing) {
+    DropStepping();
     Exec("COMMIT", where, doing);
     mode_ = Mode::Idle;
 }
 
 void Connection::Rollback() noexcept {
+    DropStepping();
     if (SqliteInTransaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     mode_ = Mode::Idle;
 }
