@@ -516,7 +516,9 @@ sqlite3_stmt* Table::SeekStatement(Index& index, bool equal, std::size_t keyCoun
     } else {
         sql += "(" + KeyList(index, keyCount, false) + ") >= (" + Parameters(keyCount) + ")";
     }
-    return Cached(slot, sql + OrderBy(index, false));
+    // Greater or equal: every row from the first one on, so that MoveNext steps on (see
+    // WalkForward); equal: the first row only.
+    return Cached(slot, sql + OrderBy(index, false, equal));
 }
 
 sqlite3_stmt* Table::WriteStatement(Statement& slot, WriteKind kind) {
@@ -651,8 +653,8 @@ void Table::MoveOn(Op op) {
 // query from the position would find, and each next row costs one step instead of a new
 // seek from the top of the index. Otherwise the walk begins anew from the position.
 void Table::WalkForward(Index& order) {
-    sqlite3_stmt* s = order.statements[kWalkForward].get();
-    if (s == nullptr || s != walking_ || connection_->Stepping() != s) {
+    sqlite3_stmt* s = walking_;
+    if (s == nullptr || connection_->Stepping() != s) {
         StopWalking();
         s = MoveStatement(order, kWalkForward);
         sqlite3_reset(s);
@@ -660,8 +662,7 @@ void Table::WalkForward(Index& order) {
         int p = 1;
         for (int key : order.keys) zipdb::BindText(s, p++, row_[std::size_t(key)]);
         sqlite3_bind_int64(s, p, rowId_);
-        connection_->KeepStepping(s);
-        walking_ = s;
+        Walk(s);
     }
     bool found = false;
     try {
@@ -676,6 +677,11 @@ void Table::WalkForward(Index& order) {
     }
     StopWalking();
     RunOff(IsEmpty(), true);
+}
+
+void Table::Walk(sqlite3_stmt* s) noexcept {
+    connection_->KeepStepping(s);
+    walking_ = s;
 }
 
 void Table::StopWalking() noexcept {
@@ -695,12 +701,29 @@ void Table::Seek(bool equal, const std::vector<std::string>& keys) {
     }
     StartRead();
     sqlite3_stmt* s = SeekStatement(*current_, equal, keys.size());
-    ResetOnExit reset(s);
-    for (std::size_t i = 0; i < keys.size(); ++i) BindText(s, int(i) + 1, keys[i]);
-    if (Fetch(s, "seeking")) {
+    bool found = false;
+    try {
+        if (equal) {
+            for (std::size_t i = 0; i < keys.size(); ++i) BindText(s, int(i) + 1, keys[i]);
+        } else {
+            // Copies: the statement may step on after the caller's keys are gone.
+            for (std::size_t i = 0; i < keys.size(); ++i) zipdb::BindText(s, int(i) + 1, keys[i]);
+        }
+        found = Fetch(s, "seeking");
+    } catch (...) {
+        sqlite3_reset(s);
+        throw;
+    }
+    if (found && !equal) {
         LandOn();
+        Walk(s);  // the next MoveNext steps on from where the seek stopped
     } else {
-        RunOff(false, true);
+        sqlite3_reset(s);
+        if (found) {
+            LandOn();
+        } else {
+            RunOff(false, true);
+        }
     }
     CHECK_INVARIANTS();
 }

@@ -7,8 +7,9 @@
 // (qrx_row, the row's insertion number, is the last key column); with no index set,
 // insertion order alone. Its position is the key and row number of a row, so a move is one
 // seek in that order, whatever was inserted or deleted meanwhile. MoveNext walks on: the
-// statement of the first MoveNext from a position keeps stepping for the next rows while
-// nothing else happens on the connection (see WalkForward).
+// statement of the first MoveNext from a position (or of the seek greater or equal that
+// found it) keeps stepping for the next rows while nothing else happens on the connection
+// (see WalkForward).
 //
 // States (AtStart/AtEnd are set only in OffEnd, and a current row exists only in OnRow):
 //   Nowhere  no position yet: after OpenTable, or DeleteIndex of the current index.
@@ -180,6 +181,7 @@ private:
     void MoveToEnd(Op op);
     void MoveOn(Op op);
     void WalkForward(Index& order);
+    void Walk(sqlite3_stmt* s) noexcept;  // `s` steps on for the next MoveNext
     void StopWalking() noexcept;
     bool Fetch(sqlite3_stmt* s, std::string_view doing);
     void LandOn();
@@ -227,8 +229,9 @@ private:
     std::int64_t rowId_ = 0;
     std::vector<std::string> row_;
     std::vector<std::string> scratch_;  // the row being read, swapped into row_
-    // The statement of the walk this cursor last began (kWalkForward): it goes on from the
-    // position exactly while it is the connection's stepping statement.
+    // The statement of the walk this cursor last began (kWalkForward, or the seek greater
+    // or equal that found the position): it goes on from the position exactly while it is
+    // the connection's stepping statement.
     sqlite3_stmt* walking_ = nullptr;
 
     Statement insert_, insertGroup_, update_, delete_, count_, any_, maxRow_, byRow_, lowest_,
