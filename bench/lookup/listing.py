@@ -12,8 +12,9 @@ alternating, reporting medians and their ratio:
   bench/lookup/listing.py QRX EXTENSION DB_DIR [STATE] [RUNS]
 
 DB_DIR holds QRX.DBZ (for the 1,000,000-row synthetic database: the folder
-build/bench-data/synthetic-1000000 that build/bin/lookup_reports_bench makes; its state TX
-has 99,999 rows). EXTENSION is the text comparison for the shell (build/lib/libqrxtext.so).
+build/bench-data/synthetic-1000000, which the lookup benchmarks of that size make, for
+example build/bin/lookup_startup_bench --benchmark_filter=BM_StartUpHeadless/1000000; its
+state TX has 99,999 rows). EXTENSION is the text comparison for the shell (build/lib/libqrxtext.so).
 qrx makes its companion files there on the first (warm-up) report.
 """
 import fcntl
