@@ -1,7 +1,7 @@
 // Makes the large database qrxfind is timed on: every row of a QRX.DBZ built from the
 // shipped data, with its coordinates, and synthetic rows up to the row count asked for,
 // each at a point spread evenly over the contiguous states (so a radius search finds
-// about ten times the real number of zip codes in the same circle). The synthetic rows
+// about twelve times the real number of zip codes in the same circle). The synthetic rows
 // belong to ten made-up states, so the real states' answers stay as they are.
 //
 //   find_bench_database SHIPPED_DIR OUT_DIR ROWS
