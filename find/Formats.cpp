@@ -108,22 +108,25 @@ void WriteSeparated(const Output& out, const std::vector<AnswerRow>& rows,
     const bool csv = out.format == Format::Csv;
     const char* separator = csv ? "," : "\t";
     const char* end = csv ? "\r\n" : "\n";
+    std::string text;  // one line, its room kept from line to line
     const auto line = [&](const std::vector<std::string>& values) {
-        std::string text;
+        text.clear();
         for (std::size_t i = 0; i < values.size(); ++i) {
             if (i > 0) text += separator;
             text += csv ? CsvCell(values[i]) : TsvCell(values[i]);
         }
-        write(text + end);
+        text += end;
+        write(text);
     };
     if (out.header) {
         std::vector<std::string> names;
         for (Field f : out.fields) names.emplace_back(FieldName(f));
         line(names);
     }
+    std::vector<std::string> values(out.fields.size());
     for (const AnswerRow& row : rows) {
-        std::vector<std::string> values;
-        for (Field f : out.fields) values.push_back(FieldText(row, f).value_or(""));
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = FieldText(row, out.fields[i]).value_or("");
         line(values);
     }
 }

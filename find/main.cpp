@@ -104,6 +104,7 @@ AnswerRow Answer(zipdb::FoundRow row, std::optional<double> distance = std::null
 }
 
 void Collect(std::vector<AnswerRow>& answer, std::vector<zipdb::FoundRow> rows) {
+    answer.reserve(answer.size() + rows.size());
     for (zipdb::FoundRow& row : rows) answer.push_back(Answer(std::move(row)));
 }
 

@@ -161,6 +161,7 @@ void Connection::Attach(const std::filesystem::path& file, const std::string& sc
 }
 
 void Connection::Detach(const std::string& schema, std::string_view where) {
+    DropStepping();
     Statement s = Prepare("DETACH DATABASE ?1", where, "closing");
     sqlite3_bind_text(s.get(), 1, schema.c_str(), int(schema.size()), SQLITE_STATIC);
     if (sqlite3_step(s.get()) != SQLITE_DONE) Fail(sqlite3_extended_errcode(db_), where, "closing");
@@ -193,6 +194,7 @@ void Connection::Configure(const std::string& schema, std::string_view where) {
 }
 
 void Connection::Close() noexcept {
+    DropStepping();
     if (!db_) return;
     begin_.reset();
     commit_.reset();
@@ -223,7 +225,18 @@ void Connection::BeginRead() {
     ++serial_;
 }
 
+void Connection::KeepStepping(sqlite3_stmt* s) noexcept {
+    if (stepping_ != s) DropStepping();
+    stepping_ = s;
+}
+
+void Connection::DropStepping() noexcept {
+    if (stepping_) sqlite3_reset(stepping_);
+    stepping_ = nullptr;
+}
+
 void Connection::EndRead() {
+    DropStepping();
     if (mode_ != Mode::Reading) return;
     mode_ = Mode::Idle;
     // A read transaction has nothing to commit: should COMMIT fail, ROLLBACK ends it.
@@ -240,11 +253,13 @@ void Connection::Begin(Mode mode, std::string_view where, std::string_view doing
 }
 
 void Connection::Commit(std::string_view where, std::string_view doing) {
+    DropStepping();
     Exec("COMMIT", where, doing);
     mode_ = Mode::Idle;
 }
 
 void Connection::Rollback() noexcept {
+    DropStepping();
     if (SqliteInTransaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     mode_ = Mode::Idle;
 }

@@ -147,6 +147,15 @@ public:
     void Commit(std::string_view where, std::string_view doing);  // -> Idle
     void Rollback() noexcept;                                     // -> Idle
 
+    // The one statement that may stay active from one call to the next: a table's cursor
+    // walking forward steps it for each next row instead of running a query per row. It is
+    // reset (and forgotten) when the read transaction or any other transaction ends, before
+    // every write and every change of the files on the connection, and when another one is
+    // kept; a table drops it before finalizing it.
+    void KeepStepping(sqlite3_stmt* s) noexcept;
+    sqlite3_stmt* Stepping() const { return stepping_; }
+    void DropStepping() noexcept;
+
     // Throws the EngineError for SQLite's result code `rc`, naming `where` (a file).
     [[noreturn]] void Fail(int rc, std::string_view where, std::string_view doing);
     void Exec(const std::string& sql, std::string_view where = {}, std::string_view doing = {});
@@ -173,6 +182,7 @@ private:
     bool sqliteMessages_ = false;
     Mode mode_ = Mode::Idle;
     std::uint64_t serial_ = 0;
+    sqlite3_stmt* stepping_ = nullptr;
 };
 
 // A read transaction for one question (Connection::BeginRead): one lock for all its

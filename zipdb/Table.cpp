@@ -98,6 +98,8 @@ Table::Table(Connection& connection, std::string schema, std::filesystem::path f
       callerLayout_(&layout),
       layout_(layout) {}
 
+Table::~Table() { StopWalking(); }
+
 // ---------------------------------------------------------------------------------------
 // SQLite access
 
@@ -133,6 +135,7 @@ void Table::BindText(sqlite3_stmt* s, int position, std::string_view text) {
 }
 
 void Table::ForgetStatements() {
+    StopWalking();
     for (auto& index : indexes_) index->statements = {};
     insertionOrder_.statements = {};
     for (Statement* s : {&insert_, &insertGroup_, &update_, &delete_, &count_, &any_, &maxRow_,
@@ -333,6 +336,7 @@ void Table::StartRead() {
 }
 
 void Table::BeforeWrite() {
+    connection_->DropStepping();  // a walk never steps over rows that change meanwhile
     // Inside a transaction or a bulk load the checks hold until it ends: the first one took
     // a lock on the file that keeps every other program from committing to it.
     const bool held = connection_->GetMode() != Connection::Mode::Idle;
@@ -446,6 +450,7 @@ void Table::DeleteIndex(std::string_view indexName) {
     if (!index) {
         throw EngineError("table " + SafeText(name_) + " has no index " + SafeText(indexName));
     }
+    connection_->DropStepping();
     index->statements = {};  // finalized before the index goes
     connection_->EndRead();
     BeforeWrite();
@@ -471,13 +476,15 @@ void Table::SetIndex(std::string_view indexName) {
     }
     // The position (the row's values and number) is kept and read in the new order, so
     // the next move goes on from the row that was current.
+    StopWalking();
     current_ = index;
     CHECK_INVARIANTS();
 }
 
 // ---------------------------------------------------------------------------------------
 // Statements. Every move and seek is one query on the order's B-tree: a row-value
-// comparison on (keys..., qrx_row), ORDER BY the same, LIMIT 1.
+// comparison on (keys..., qrx_row), ORDER BY the same, LIMIT 1; a walk forward is the same
+// comparison without the limit, stepped once per next row.
 
 std::string Table::SelectList() const {
     std::string out = std::string("SELECT ") + ff::kRowColumn;
@@ -501,11 +508,11 @@ std::string Table::KeyList(const Index& index, std::size_t count, bool withRow) 
     return out;
 }
 
-std::string Table::OrderBy(const Index& index, bool descending) const {
+std::string Table::OrderBy(const Index& index, bool descending, bool oneRow) const {
     std::string out = " ORDER BY ";
     const char* dir = descending ? " DESC" : "";
     for (int key : index.keys) out += Quote(layout_.Columns()[std::size_t(key)].name) + dir + ", ";
-    return out + ff::kRowColumn + dir + " LIMIT 1";
+    return out + ff::kRowColumn + dir + (oneRow ? " LIMIT 1" : "");
 }
 
 sqlite3_stmt* Table::MoveStatement(Index& index, Op op) {
@@ -528,6 +535,10 @@ sqlite3_stmt* Table::MoveStatement(Index& index, Op op) {
             sql += " WHERE (" + KeyList(index, n, true) + ") < (" + Parameters(n + 1) + ")" +
                    OrderBy(index, true);
             break;
+        case kWalkForward:
+            sql += " WHERE (" + KeyList(index, n, true) + ") > (" + Parameters(n + 1) + ")" +
+                   OrderBy(index, false, false);
+            break;
         default:
             break;
     }
@@ -547,7 +558,9 @@ sqlite3_stmt* Table::SeekStatement(Index& index, bool equal, std::size_t keyCoun
     } else {
         sql += "(" + KeyList(index, keyCount, false) + ") >= (" + Parameters(keyCount) + ")";
     }
-    return Cached(slot, sql + OrderBy(index, false));
+    // Greater or equal: every row from the first one on, so that MoveNext steps on (see
+    // WalkForward); equal: the first row only.
+    return Cached(slot, sql + OrderBy(index, false, equal));
 }
 
 sqlite3_stmt* Table::WriteStatement(Statement& slot, WriteKind kind) {
@@ -628,6 +641,7 @@ bool Table::IsEmpty() {
 }
 
 void Table::MoveToEnd(Op op) {
+    StopWalking();
     StartRead();
     sqlite3_stmt* s = MoveStatement(Order(), op);
     ResetOnExit reset(s);
@@ -655,6 +669,12 @@ void Table::MoveOn(Op op) {
     // OnRow or Deleted: the row after / before the position (key, qrx_row).
     StartRead();
     Index& order = Order();
+    if (forward) {
+        WalkForward(order);
+        CHECK_INVARIANTS();
+        return;
+    }
+    StopWalking();
     sqlite3_stmt* s = MoveStatement(order, op);
     ResetOnExit reset(s);
     int p = 1;
@@ -669,7 +689,50 @@ void Table::MoveOn(Op op) {
     CHECK_INVARIANTS();
 }
 
+// MoveNext from a position. Within one read transaction nothing but this connection can
+// change the file, and every write, every end of a transaction and every other move stops
+// the walk: so while the walk's statement still steps, its next row is exactly the row the
+// query from the position would find, and each next row costs one step instead of a new
+// seek from the top of the index. Otherwise the walk begins anew from the position.
+void Table::WalkForward(Index& order) {
+    sqlite3_stmt* s = walking_;
+    if (s == nullptr || connection_->Stepping() != s) {
+        StopWalking();
+        s = MoveStatement(order, kWalkForward);
+        sqlite3_reset(s);
+        // Copies: the position changes with every row while the statement steps on.
+        int p = 1;
+        for (int key : order.keys) zipdb::BindText(s, p++, row_[std::size_t(key)]);
+        sqlite3_bind_int64(s, p, rowId_);
+        Walk(s);
+    }
+    bool found = false;
+    try {
+        found = Fetch(s, "moving");
+    } catch (...) {
+        StopWalking();
+        throw;
+    }
+    if (found) {
+        LandOn();
+        return;
+    }
+    StopWalking();
+    RunOff(IsEmpty(), true);
+}
+
+void Table::Walk(sqlite3_stmt* s) noexcept {
+    connection_->KeepStepping(s);
+    walking_ = s;
+}
+
+void Table::StopWalking() noexcept {
+    if (walking_ != nullptr && connection_->Stepping() == walking_) connection_->DropStepping();
+    walking_ = nullptr;
+}
+
 void Table::Seek(bool equal, const std::vector<std::string>& keys) {
+    StopWalking();
     if (!current_) {
         throw EngineError("table " + SafeText(name_) + " has no current index to seek in");
     }
@@ -680,12 +743,29 @@ void Table::Seek(bool equal, const std::vector<std::string>& keys) {
     }
     StartRead();
     sqlite3_stmt* s = SeekStatement(*current_, equal, keys.size());
-    ResetOnExit reset(s);
-    for (std::size_t i = 0; i < keys.size(); ++i) BindText(s, int(i) + 1, keys[i]);
-    if (Fetch(s, "seeking")) {
+    bool found = false;
+    try {
+        if (equal) {
+            for (std::size_t i = 0; i < keys.size(); ++i) BindText(s, int(i) + 1, keys[i]);
+        } else {
+            // Copies: the statement may step on after the caller's keys are gone.
+            for (std::size_t i = 0; i < keys.size(); ++i) zipdb::BindText(s, int(i) + 1, keys[i]);
+        }
+        found = Fetch(s, "seeking");
+    } catch (...) {
+        sqlite3_reset(s);
+        throw;
+    }
+    if (found && !equal) {
         LandOn();
+        Walk(s);  // the next MoveNext steps on from where the seek stopped
     } else {
-        RunOff(false, true);
+        sqlite3_reset(s);
+        if (found) {
+            LandOn();
+        } else {
+            RunOff(false, true);
+        }
     }
     CHECK_INVARIANTS();
 }
@@ -856,6 +936,7 @@ std::int64_t Table::Bookmark() const {
 }
 
 void Table::MoveToBookmark(std::int64_t bookmark) {
+    StopWalking();
     StartRead();
     sqlite3_stmt* s =
         Cached(byRow_, SelectList() + " FROM " + qualified_ + " WHERE " + ff::kRowColumn + " = ?1");
@@ -884,6 +965,9 @@ void Table::CheckInvariants() const {
     expect(current_ == nullptr ||
                std::ranges::any_of(indexes_, [&](const auto& p) { return p.get() == current_; }),
            "the current index is one of the table's indexes");
+    expect(
+        walking_ == nullptr || connection_->Stepping() != walking_ || state_ == CursorState::OnRow,
+        "a walk goes on only from a current row");
     connection_->CheckInvariants(where_);
 }
 

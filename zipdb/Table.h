@@ -6,7 +6,10 @@
 // The cursor. Its order is the current index, rows with equal keys in insertion order
 // (qrx_row, the row's insertion number, is the last key column); with no index set,
 // insertion order alone. Its position is the key and row number of a row, so a move is one
-// seek in that order, whatever was inserted or deleted meanwhile.
+// seek in that order, whatever was inserted or deleted meanwhile. MoveNext walks on: the
+// statement of the first MoveNext from a position (or of the seek greater or equal that
+// found it) keeps stepping for the next rows while nothing else happens on the connection
+// (see WalkForward).
 //
 // States (AtStart/AtEnd are set only in OffEnd, and a current row exists only in OnRow):
 //   Nowhere  no position yet: after OpenTable, or DeleteIndex of the current index.
@@ -66,6 +69,7 @@ public:
     // `where` names it in messages (the path as the caller gave it, made safe to show).
     Table(Connection& connection, std::string schema, std::filesystem::path file, std::string where,
           const Layout& layout);
+    ~Table();
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
 
@@ -129,7 +133,8 @@ private:
         kMoveLast,
         kMoveNext,
         kMovePrevious,
-        kSeekEqual,                                                     // + key count - 1
+        kWalkForward,  // every row after a position, in order: stepped row by row
+        kSeekEqual,    // + key count - 1
         kSeekGreaterOrEqual = kSeekEqual + fileformat::kMaxKeyColumns,  // + key count - 1
         kOpCount = kSeekGreaterOrEqual + fileformat::kMaxKeyColumns,
     };
@@ -164,7 +169,7 @@ private:
 
     // --- statements ---
     std::string SelectList() const;
-    std::string OrderBy(const Index& index, bool descending) const;
+    std::string OrderBy(const Index& index, bool descending, bool oneRow = true) const;
     std::string From(const Index& index) const;
     std::string KeyList(const Index& index, std::size_t count, bool withRow) const;
     sqlite3_stmt* MoveStatement(Index& index, Op op);
@@ -175,6 +180,9 @@ private:
     Index& Order() { return current_ ? *current_ : insertionOrder_; }
     void MoveToEnd(Op op);
     void MoveOn(Op op);
+    void WalkForward(Index& order);
+    void Walk(sqlite3_stmt* s) noexcept;  // `s` steps on for the next MoveNext
+    void StopWalking() noexcept;
     bool Fetch(sqlite3_stmt* s, std::string_view doing);
     void LandOn();
     void RunOff(bool start, bool end);
@@ -221,6 +229,10 @@ private:
     std::int64_t rowId_ = 0;
     std::vector<std::string> row_;
     std::vector<std::string> scratch_;  // the row being read, swapped into row_
+    // The statement of the walk this cursor last began (kWalkForward, or the seek greater
+    // or equal that found the position): it goes on from the position exactly while it is
+    // the connection's stepping statement.
+    sqlite3_stmt* walking_ = nullptr;
 
     Statement insert_, insertGroup_, update_, delete_, count_, any_, maxRow_, byRow_, lowest_,
         schemaVersion_;

@@ -4,9 +4,12 @@ same lookups through the sqlite3 shell (with the text comparison loaded) and, wh
 package zipcodes is installed (NODE_PATH, or ./node_modules of the scratch folder given as
 ZIPCODES_DIR), through node.
 
-  bench/find/bench.py BIN_DIR DB_DIR [RUNS]
+  bench/find/bench.py BIN_DIR DB_DIR [DB_DIR ...]
 
-DB_DIR holds the QRX.DBZ to time on (built by qrxprep and qrxgen, with coordinates).
+Each DB_DIR holds a QRX.DBZ to time on, with coordinates: built by qrxprep and qrxgen from
+the shipped data, or the 1,000,000-row one that find_bench_database makes from it. RUNS
+(the environment) sets the number of runs, 41 by default. node's package has its own data
+of the real size, so it is timed beside the first folder only.
 """
 import os
 import shutil
@@ -15,8 +18,9 @@ import subprocess
 import sys
 import time
 
-bin_dir, db_dir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-runs = int(sys.argv[3]) if len(sys.argv) > 3 else 41
+bin_dir = os.path.abspath(sys.argv[1])
+db_dirs = [os.path.abspath(d) for d in sys.argv[2:]]
+runs = int(os.environ.get("RUNS", "41"))
 qrxfind = os.path.join(bin_dir, "qrxfind")
 extension = os.path.join(bin_dir, "..", "lib", "libqrxtext")
 sqlite = shutil.which("sqlite3")
@@ -24,7 +28,7 @@ node = shutil.which("node")
 zipcodes = os.environ.get("ZIPCODES_DIR")
 
 
-def median_ms(argv):
+def median_ms(argv, db_dir):
     times = []
     for _ in range(runs):
         start = time.perf_counter()
@@ -61,12 +65,14 @@ cases = [
 ]
 
 print(f"median of {runs} runs, whole process, milliseconds")
-print(f"{'lookup':26} {'qrxfind':>8} {'sqlite3':>8} {'ratio':>6} {'node':>8} {'ratio':>6}")
-for name, find, sql, js in cases:
-    f = median_ms(find)
-    s = median_ms(sql) if sqlite else float("nan")
-    line = f"{name:26} {f:8.2f} {s:8.2f} {s / f:6.1f}"
-    if node and zipcodes:
-        n = median_ms([node, "-e", f"process.chdir({zipcodes!r}); module.paths.unshift({zipcodes + '/node_modules'!r}); " + js])
-        line += f" {n:8.2f} {n / f:6.1f}"
-    print(line)
+for number, db_dir in enumerate(db_dirs):
+    print(f"\n{db_dir}")
+    print(f"{'lookup':26} {'qrxfind':>8} {'sqlite3':>8} {'ratio':>6} {'node':>8} {'ratio':>6}")
+    for name, find, sql, js in cases:
+        f = median_ms(find, db_dir)
+        s = median_ms(sql, db_dir) if sqlite else float("nan")
+        line = f"{name:26} {f:8.2f} {s:8.2f} {s / f:6.1f}"
+        if node and zipcodes and number == 0:
+            n = median_ms([node, "-e", f"process.chdir({zipcodes!r}); module.paths.unshift({zipcodes + '/node_modules'!r}); " + js], db_dir)
+            line += f" {n:8.2f} {n / f:6.1f}"
+        print(line)

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "EngineFixture.h"
+#include "RawSqlite.h"
 
 namespace zipdb {
 namespace {
@@ -56,6 +57,18 @@ const MoveCase kMoveCases[] = {
     {"insert leaves the position where it was", false, "first insert:10000:Z next prev prev",
      "A A D A Z"},
     {"update moves the row to its new key", false, "first setzip:99999 next prev", "A A E A"},
+    {"a walk forward sees a row its own engine added just past the current row", false,
+     "first next insert:10002:N next next", "A D D N B"},
+    {"a walk forward sees another program's row added while the engine was idle", false,
+     "first next idle outside-add:10005:O next next", "A D D D O B"},
+    {"a walk forward skips another program's delete of the next row", false,
+     "first next idle outside-delete:20002 next next", "A D D D C E"},
+    {"the walk of a seek greater or equal sees a row added right after the row found", false,
+     "ge:15 insert:25000:Q next next", "B B Q C"},
+    {"the walk of a seek greater or equal sees another program's row after the idle", false,
+     "ge:10001 next idle outside-add:10002:N next", "A D D D N"},
+    {"a walk forward goes on from where other moves left the row", false,
+     "ge:10001 next next prev next eq:10001 next next", "A D B D B A D B"},
     {"empty: move first sets both flags", true, "first", "SE"},
     {"empty: move last sets both flags", true, "last", "SE"},
     {"empty: next and previous set both flags", true, "next prev", "SE SE"},
@@ -86,7 +99,21 @@ protected:
             engine_->MovePrevious(kZip);
         else if (step == "delete")
             engine_->Delete(kZip);
-        else if (step.starts_with("eq:"))
+        else if (step == "idle")
+            engine_->Idle();
+        else if (step.starts_with("outside-add:")) {
+            // Another program, which must find the file free.
+            const std::string zip = arg.substr(0, arg.find(':'));
+            const std::string city = arg.substr(arg.find(':') + 1);
+            ASSERT_EQ(test::Execute("QRX.DBZ",
+                                    "INSERT INTO QRXInfo VALUES((SELECT max(qrx_row) "
+                                    "+ 1 FROM QRXInfo), '" +
+                                        zip + "', 'NY', '', '" + city + "', '', '')"),
+                      SQLITE_OK);
+        } else if (step.starts_with("outside-delete:")) {
+            ASSERT_EQ(test::Execute("QRX.DBZ", "DELETE FROM QRXInfo WHERE ZipCode = '" + arg + "'"),
+                      SQLITE_OK);
+        } else if (step.starts_with("eq:"))
             engine_->SeekEqual(kZip, {arg});
         else if (step.starts_with("ge:"))
             engine_->SeekGreaterOrEqual(kZip, {arg});
