@@ -20,7 +20,8 @@ namespace {
 using namespace zipdb::repair::test;
 
 constexpr int kMaxWrites = 20000;  // the writer's bound; it stops when told to
-constexpr int kRuns = 3;           // runs of the program while the writer writes
+constexpr int kRuns = 3;           // runs of the program while the writer writes, at least
+constexpr int kMaxRuns = 30;       // and until one was not refused as busy, at most
 
 // A process that sets the Notes of row i to "w<i>", one commit each, through a new
 // connection each time (as one sqlite3 shell run after another), until it is told to
@@ -82,7 +83,9 @@ TEST_P(TwoProgramsTest, NoCommittedWriteIsLostAndBusyIsBusy) {
     ASSERT_EQ(read(report[0], committed.data(), sizeof(int)), ssize_t(sizeof(int)));
 
     int done = 0;
-    for (int run = 0; run < kRuns; ++run) {
+    // A run may be refused as busy, on a loaded machine several in a row: the runs go on
+    // until one has done its work, so that it is seen whole beside the writer's commits.
+    for (int run = 0; run < kMaxRuns && (run < kRuns || done == 0); ++run) {
         const auto result = testsupport::RunProcess(c.program, {"TAX.DBZ", "tax.bak"}, dir.Path());
         ASSERT_FALSE(result.timedOut);
         EXPECT_EQ(result.out.find("damaged"), std::string::npos) << result.out;
