@@ -48,7 +48,7 @@ using base::TenthsText;
 using base::ToKm;
 
 inline constexpr const char* CoordinateTable = "qrx_geo";
-inline constexpr const char* CoordinateBoxTable = "qrx_geo_box";
+inline constexpr const char* CoordinateZipIndex = "qrx_geo_zip";
 
 // What the user is told when a database has no coordinates.
 inline constexpr const char* HowToAddCoordinates =
