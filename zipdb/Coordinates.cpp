@@ -18,12 +18,8 @@ namespace {
 using base::BoxesAround;
 using base::GeoBox;
 
-// The points are kept in the order of the radius search: geo_id, the row id, is the point's
-// latitude band (half a degree) in its top bits, then its longitude in millionths of a
-// degree, then a number that tells apart points of the same band and longitude. A box is
-// then one range of row ids per band, read from the table itself; the unique index finds a
-// zip code's point. Both are written in one pass each: the rows in row id order, the index
-// built once all rows are in.
+// The table and its index, as Coordinates.h describes them: the row id puts the points in
+// the order of the radius search.
 constexpr const char* TableSql =
     "CREATE TABLE qrx_geo(geo_id INTEGER PRIMARY KEY, zip_code TEXT NOT NULL, "
     "latitude REAL NOT NULL, longitude REAL NOT NULL, accuracy INTEGER)";
