@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_set>
 
 #include "base/NoCase.h"
 #include "zipdb/Connection.h"
@@ -17,12 +18,25 @@ namespace {
 using base::BoxesAround;
 using base::GeoBox;
 
+// The table and its index, as Coordinates.h describes them: the row id puts the points in
+// the order of the radius search.
 constexpr const char* TableSql =
-    "CREATE TABLE qrx_geo(geo_id INTEGER PRIMARY KEY, zip_code TEXT NOT NULL UNIQUE, "
+    "CREATE TABLE qrx_geo(geo_id INTEGER PRIMARY KEY, zip_code TEXT NOT NULL, "
     "latitude REAL NOT NULL, longitude REAL NOT NULL, accuracy INTEGER)";
-constexpr const char* BoxTableSql =
-    "CREATE VIRTUAL TABLE qrx_geo_box USING rtree(geo_id, min_latitude, max_latitude, "
-    "min_longitude, max_longitude)";
+constexpr const char* ZipIndexSql = "CREATE UNIQUE INDEX qrx_geo_zip ON qrx_geo(zip_code)";
+
+constexpr int LongitudeShift = 24;              // below it: the number within a place
+constexpr int BandShift = LongitudeShift + 29;  // 360e6 millionths fit in 29 bits
+constexpr std::int64_t PlaceNumbers = std::int64_t(1) << LongitudeShift;
+
+// The band and longitude parts are monotonic in the degrees, so the points of a box lie
+// between the keys of its corners.
+std::int64_t Band(double latitude) { return std::int64_t(std::floor((latitude + 90) * 2)); }
+std::int64_t PlaceKey(std::int64_t band, double longitude) {
+    return band << BandShift | std::int64_t(std::floor((longitude + 180) * 1e6)) << LongitudeShift;
+}
+
+constexpr std::size_t InsertRows = 64;  // rows per INSERT: a statement costs more than a row
 
 std::string_view TrimBlanks(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");
@@ -57,7 +71,7 @@ const std::vector<CoordinateSchemaEntry>& CoordinateSchema() {
             Connection db;
             db.OpenInMemory("the coordinate schema");
             db.Exec(TableSql);
-            db.Exec(BoxTableSql);
+            db.Exec(ZipIndexSql);
             Statement s = db.Prepare("SELECT type, name, sql FROM sqlite_schema");
             while (db.Step(s.get()))
                 entries.push_back({ColumnText(s.get(), 0), ColumnText(s.get(), 1),
@@ -86,41 +100,71 @@ std::optional<GeoPoint> ParseGeoPoint(std::string_view latitude, std::string_vie
 void WriteCoordinates(const std::filesystem::path& file, const std::vector<ZipPoint>& points) {
     if (points.empty()) return;
     const std::string where = file.filename().string();
+    const char* doing = "writing the coordinates";
+    // The first point of each zip code, with its key, in key order.
+    struct Keyed {
+        std::int64_t key;
+        const ZipPoint* zip;
+    };
+    std::vector<Keyed> rows;
+    rows.reserve(points.size());
+    {
+        std::unordered_set<std::string_view> seen(points.size() * 2);
+        for (const ZipPoint& zip : points)
+            if (seen.insert(zip.zipCode).second)
+                rows.push_back({PlaceKey(Band(zip.point.latitude), zip.point.longitude), &zip});
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    std::int64_t number = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        if ((rows[i].key & ~(PlaceNumbers - 1)) != (rows[i - 1].key & ~(PlaceNumbers - 1))) {
+            number = 0;
+            continue;
+        }
+        if (++number == PlaceNumbers)
+            throw EngineError(where + ": too many zip codes at one place for the coordinates");
+        rows[i].key |= number;
+    }
+
     Connection connection;
     connection.Open(file, where);
-    WriteScope write(connection, Connection::Mode::Bulk, where, "writing the coordinates");
-    connection.Exec(TableSql, where, "writing the coordinates");
-    connection.Exec(BoxTableSql, where, "writing the coordinates");
-    Statement point = connection.Prepare(
-        "INSERT OR IGNORE INTO qrx_geo(zip_code, latitude, longitude, accuracy) "
-        "VALUES (?1, ?2, ?3, ?4)",
-        where, "writing the coordinates");
-    Statement box =
-        connection.Prepare("INSERT INTO qrx_geo_box VALUES (last_insert_rowid(), ?1, ?1, ?2, ?2)",
-                           where, "writing the coordinates");
-    for (const ZipPoint& zip : points) {
-        BindText(point.get(), 1, zip.zipCode);
-        sqlite3_bind_double(point.get(), 2, zip.point.latitude);
-        sqlite3_bind_double(point.get(), 3, zip.point.longitude);
-        if (zip.accuracy > 0)
-            sqlite3_bind_int(point.get(), 4, zip.accuracy);
-        else
-            sqlite3_bind_null(point.get(), 4);
-        connection.Step(point.get(), where, "writing the coordinates");
-        sqlite3_reset(point.get());
-        if (connection.Changes() == 0) continue;  // a later point of a zip code
-        sqlite3_bind_double(box.get(), 1, zip.point.latitude);
-        sqlite3_bind_double(box.get(), 2, zip.point.longitude);
-        connection.Step(box.get(), where, "writing the coordinates");
-        sqlite3_reset(box.get());
+    WriteScope write(connection, Connection::Mode::Bulk, where, doing);
+    connection.Exec(TableSql, where, doing);
+    auto insert = [&](std::size_t count) {
+        std::string sql = "INSERT INTO qrx_geo VALUES ";
+        for (std::size_t i = 0; i < count; ++i) sql += i == 0 ? "(?,?,?,?,?)" : ",(?,?,?,?,?)";
+        return connection.Prepare(sql, where, doing);
+    };
+    Statement many = insert(InsertRows);
+    for (std::size_t first = 0; first < rows.size(); first += InsertRows) {
+        const std::size_t count = std::min(InsertRows, rows.size() - first);
+        Statement few;
+        sqlite3_stmt* s = count == InsertRows ? many.get() : (few = insert(count)).get();
+        for (std::size_t i = 0; i < count; ++i) {
+            const ZipPoint& zip = *rows[first + i].zip;
+            const int at = int(i) * 5;
+            sqlite3_bind_int64(s, at + 1, rows[first + i].key);
+            // The points outlive the statement's step: SQLite need not copy the text.
+            sqlite3_bind_text(s, at + 2, zip.zipCode.data(), int(zip.zipCode.size()),
+                              SQLITE_STATIC);
+            sqlite3_bind_double(s, at + 3, zip.point.latitude);
+            sqlite3_bind_double(s, at + 4, zip.point.longitude);
+            if (zip.accuracy > 0)
+                sqlite3_bind_int(s, at + 5, zip.accuracy);
+            else
+                sqlite3_bind_null(s, at + 5);
+        }
+        connection.Step(s, where, doing);
+        sqlite3_reset(s);
     }
-    point.reset();
-    box.reset();
-    write.Commit(where, "writing the coordinates");
+    many.reset();
+    connection.Exec(ZipIndexSql, where, doing);
+    write.Commit(where, doing);
 }
 
 struct Coordinates::Statements {
-    Statement row, point;
+    Statement row, point, inBand;
 };
 
 Coordinates::Coordinates(const std::filesystem::path& file, Access access)
@@ -130,10 +174,11 @@ Coordinates::Coordinates(const std::filesystem::path& file, Access access)
     connection_->Open(file, where_);
     ReadScope read(*connection_);
     Statement s = connection_->Prepare(
-        "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN (?1, ?2)", where_,
-        "reading");
+        "SELECT count(*) FROM sqlite_schema WHERE (type = 'table' AND name = ?1) OR "
+        "(type = 'index' AND name = ?2)",
+        where_, "reading");
     BindText(s.get(), 1, CoordinateTable);
-    BindText(s.get(), 2, CoordinateBoxTable);
+    BindText(s.get(), 2, CoordinateZipIndex);
     present_ = connection_->Step(s.get(), where_, "reading") && ColumnInt(s.get(), 0) == 2;
 }
 
@@ -197,26 +242,29 @@ NearResult Coordinates::Near(std::string_view centre, double radius, DistanceUni
 
     const double km = radius >= 0 ? ToKm(radius, unit) : 0;  // NaN counts as 0 as well
     const GeoPoint from = result.centre.zip.point;
-    // The R*Tree finds the points in the boxes around the circle; the exact distance then
-    // decides. Zip codes that QRXInfo no longer holds are left out.
-    Statement inBox = connection_->Prepare(
-        "SELECT g.zip_code, g.latitude, g.longitude FROM qrx_geo_box b "
-        "JOIN qrx_geo g ON g.geo_id = b.geo_id "
-        "WHERE b.max_latitude >= ?1 AND b.min_latitude <= ?2 "
-        "AND b.max_longitude >= ?3 AND b.min_longitude <= ?4 "
-        "AND EXISTS (SELECT 1 FROM \"QRXInfo\" q WHERE q.\"ZipCode\" = g.zip_code)",
-        where_, "reading");
+    // The points of each box are one range of row ids in each latitude band; the exact
+    // distance then decides. Zip codes that QRXInfo no longer holds are left out.
+    Statement& inBand = statements_->inBand;
+    if (!inBand)
+        inBand = connection_->Prepare(
+            "SELECT zip_code, latitude, longitude FROM qrx_geo g "
+            "WHERE geo_id BETWEEN ?1 AND ?2 AND latitude BETWEEN ?3 AND ?4 "
+            "AND EXISTS (SELECT 1 FROM \"QRXInfo\" q WHERE q.\"ZipCode\" = g.zip_code)",
+            where_, "reading");
     for (const GeoBox& box : BoxesAround(from, km)) {
-        sqlite3_bind_double(inBox.get(), 1, box.minLatitude);
-        sqlite3_bind_double(inBox.get(), 2, box.maxLatitude);
-        sqlite3_bind_double(inBox.get(), 3, box.minLongitude);
-        sqlite3_bind_double(inBox.get(), 4, box.maxLongitude);
-        ResetOnExit reset(inBox.get());
-        while (connection_->Step(inBox.get(), where_, "reading")) {
-            const GeoPoint to{sqlite3_column_double(inBox.get(), 1),
-                              sqlite3_column_double(inBox.get(), 2)};
-            const double distance = GreatCircleKm(from, to);
-            if (distance <= km) result.zips.push_back({ColumnText(inBox.get(), 0), distance});
+        for (std::int64_t band = Band(box.minLatitude); band <= Band(box.maxLatitude); ++band) {
+            sqlite3_bind_int64(inBand.get(), 1, PlaceKey(band, box.minLongitude));
+            sqlite3_bind_int64(inBand.get(), 2,
+                               PlaceKey(band, box.maxLongitude) | (PlaceNumbers - 1));
+            sqlite3_bind_double(inBand.get(), 3, box.minLatitude);
+            sqlite3_bind_double(inBand.get(), 4, box.maxLatitude);
+            ResetOnExit reset(inBand.get());
+            while (connection_->Step(inBand.get(), where_, "reading")) {
+                const GeoPoint to{sqlite3_column_double(inBand.get(), 1),
+                                  sqlite3_column_double(inBand.get(), 2)};
+                const double distance = GreatCircleKm(from, to);
+                if (distance <= km) result.zips.push_back({ColumnText(inBand.get(), 0), distance});
+            }
         }
     }
     const std::string& centreZip = result.centre.zip.zipCode;

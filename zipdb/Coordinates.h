@@ -5,22 +5,26 @@
 //
 // Format, in the database file of QRXInfo (see FileFormat.h for the rest):
 //
-//   CREATE TABLE qrx_geo(geo_id INTEGER PRIMARY KEY, zip_code TEXT NOT NULL UNIQUE,
+//   CREATE TABLE qrx_geo(geo_id INTEGER PRIMARY KEY, zip_code TEXT NOT NULL,
 //                        latitude REAL NOT NULL, longitude REAL NOT NULL, accuracy INTEGER)
 //       one row per zip code (not per QRXInfo row: a zip code with several rows has the
 //       coordinates of its first data line), the zip code as QRXInfo stores it (without
 //       trailing spaces), decimal degrees, and the GeoNames accuracy mark (1 estimated,
 //       4 from the place's own entry, 6 the centroid of its addresses or shape; NULL when
-//       the source gives none).
-//   CREATE VIRTUAL TABLE qrx_geo_box USING rtree(geo_id, min_latitude, max_latitude,
-//                                                min_longitude, max_longitude)
-//       SQLite's R*Tree over the same points (a point is a box of no size), with its three
-//       shadow tables qrx_geo_box_node, _parent and _rowid: the box query of a radius
-//       search reads the points near the centre only.
+//       the source gives none). geo_id orders the rows for the radius search: from the top
+//       bit down, the latitude band floor((latitude + 90) * 2) (9 bits), the longitude
+//       floor((longitude + 180) * 1e6) (29 bits), and a number that tells apart the points
+//       of one band and longitude (24 bits). A box is then one range of row ids per band.
+//   CREATE UNIQUE INDEX qrx_geo_zip ON qrx_geo(zip_code)
+//       a zip code's point.
 //
-// A database built from data files without coordinates has neither table: it is the
-// database of before, and every question answers NoCoordinateTable. The tables are written
-// inside the generator's one build, so an old database never gets new coordinates or the
+// Both are plain b-trees, written in one pass each (rows in geo_id order, the index built
+// once they are in): an R*Tree finds the same points but costs the generator several times
+// as much to fill.
+//
+// A database built from data files without coordinates has neither: it is the database of
+// before, and every question answers NoCoordinateTable. Both are written inside the
+// generator's one build, so an old database never gets new coordinates or the
 // other way round. QRXInfo rows added or deleted later do not change them; the questions
 // answer for the zip codes that QRXInfo holds now.
 
@@ -48,7 +52,7 @@ using base::TenthsText;
 using base::ToKm;
 
 inline constexpr const char* CoordinateTable = "qrx_geo";
-inline constexpr const char* CoordinateBoxTable = "qrx_geo_box";
+inline constexpr const char* CoordinateZipIndex = "qrx_geo_zip";
 
 // What the user is told when a database has no coordinates.
 inline constexpr const char* HowToAddCoordinates =
@@ -61,8 +65,8 @@ struct CoordinateSchemaEntry {
     std::string type, name, sql;
     bool hasSql = true;
 };
-// Every entry the coordinate tables add to a file, with the exact SQL this SQLite writes
-// (the R*Tree's shadow tables included): what the structural check accepts beside QRXInfo.
+// Every entry the coordinate tables add to a file, with the exact SQL this SQLite writes:
+// what the structural check accepts beside QRXInfo.
 const std::vector<CoordinateSchemaEntry>& CoordinateSchema();
 // Whether `name` (ignoring case) is one of those entries: never a file's data table.
 bool IsCoordinateEntry(std::string_view name);

@@ -46,9 +46,9 @@ near_sql = (
     "WITH c AS (SELECT latitude la, longitude lo FROM qrx_geo WHERE zip_code = '49085') "
     "SELECT g.zip_code, 6371.0088 * 2 * asin(sqrt(pow(sin(radians(g.latitude - c.la) / 2), 2) + "
     "cos(radians(c.la)) * cos(radians(g.latitude)) * pow(sin(radians(g.longitude - c.lo) / 2), 2))) / 1.609344 d "
-    "FROM c, qrx_geo_box b JOIN qrx_geo g ON g.geo_id = b.geo_id "
-    "WHERE b.min_latitude BETWEEN c.la - 0.37 AND c.la + 0.37 "
-    "AND b.min_longitude BETWEEN c.lo - 0.49 AND c.lo + 0.49 AND d <= 25 ORDER BY d")
+    "FROM c, qrx_geo g "
+    "WHERE g.latitude BETWEEN c.la - 0.37 AND c.la + 0.37 "
+    "AND g.longitude BETWEEN c.lo - 0.49 AND c.lo + 0.49 AND d <= 25 ORDER BY d")
 
 cases = [
     ("zip code 49085", [qrxfind, "49085"],

@@ -1,8 +1,8 @@
-// Benchmarks of the radius search: the zip codes within 25 miles of 49085, by the R*Tree's
-// box query and the exact distance (Coordinates::Near), against a full scan that computes
-// every zip code's distance. On the shipped GeoNames locations (41,711 zip codes) and on
-// 1,000,000 synthetic zip codes placed around them (each shipped point and 23 neighbours
-// within a few miles, so the density is 24 times the real one).
+// Benchmarks of the radius search: the zip codes within 25 miles of 49085, by the ranges of
+// rows of the boxes around the circle and the exact distance (Coordinates::Near), against a
+// full scan that computes every zip code's distance. On the shipped GeoNames locations (41,711 zip
+// codes) and on 1,000,000 synthetic zip codes placed around them (each shipped point and 23
+// neighbours within a few miles, so the density is 24 times the real one).
 //
 //   bench_geo --benchmark_filter=41711     the real data only
 #include <benchmark/benchmark.h>

@@ -192,21 +192,23 @@ TEST(CheckCoordinates, AcceptedBesideQRXInfoExactly) {
     };
     const std::vector<CoordinateCase> cases = {
         {"sound", "QRXInfo", "", ""},
-        {"the box table dropped", "QRXInfo", "DROP TABLE qrx_geo_box",
-         "the coordinate table entry qrx_geo_box is missing | the coordinate table entry "
-         "qrx_geo_box_rowid is missing | the coordinate table entry qrx_geo_box_node is missing "
-         "| the coordinate table entry qrx_geo_box_parent is missing"},
+        {"the zip code index dropped", "QRXInfo", "DROP INDEX qrx_geo_zip",
+         "the coordinate table entry qrx_geo_zip is missing"},
         {"a column altered", "QRXInfo",
          kEdit + "replace(sql, 'accuracy INTEGER', 'accuracy TEXT') WHERE name = 'qrx_geo'",
          "the coordinate table entry qrx_geo is altered"},
-        {"a shadow table altered", "QRXInfo",
-         kEdit + "replace(sql, 'parentnode', 'parent') WHERE name = 'qrx_geo_box_parent'",
-         "the coordinate table entry qrx_geo_box_parent is altered"},
+        {"the zip code index not unique", "QRXInfo",
+         kEdit + "replace(sql, 'UNIQUE ', '') WHERE name = 'qrx_geo_zip'",
+         "the coordinate table entry qrx_geo_zip is altered"},
         {"an index on them", "QRXInfo", "CREATE INDEX near ON qrx_geo(latitude)",
          "extra index near"},
-        {"beside another table", "TAXinfo", "",
-         "extra table qrx_geo | extra table qrx_geo_box | extra table qrx_geo_box_rowid | extra "
-         "table qrx_geo_box_node | extra table qrx_geo_box_parent"},
+        // The R*Tree of an earlier build of the coordinates is not this format.
+        {"an R*Tree beside them", "QRXInfo",
+         "CREATE VIRTUAL TABLE qrx_geo_box USING rtree(geo_id, min_latitude, max_latitude, "
+         "min_longitude, max_longitude)",
+         "extra table qrx_geo_box | extra table qrx_geo_box_rowid | extra table "
+         "qrx_geo_box_node | extra table qrx_geo_box_parent"},
+        {"beside another table", "TAXinfo", "", "extra table qrx_geo | extra index qrx_geo_zip"},
     };
     for (const CoordinateCase& c : cases) {
         test::TempFolder folder;

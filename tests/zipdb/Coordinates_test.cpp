@@ -146,6 +146,50 @@ TEST_F(CoordinatesTest, NearMatchesAScanOfEveryZipCode) {
     EXPECT_TRUE(eastOfTheMeridian);
 }
 
+// The points where the order of the search is easy to get wrong: several zip codes at one
+// place, latitudes on the edge of a band of half a degree, the poles, both ends of the
+// 180th meridian. Each centre and radius against a scan of them all.
+TEST(CoordinatesEdges, NearMatchesAScanAtBandEdgesPolesAndTheMeridian) {
+    test::TempFolder folder;
+    const std::vector<ZipPoint> points = {
+        {"00001", {42.5, -86.0}, 4},       {"00002", {42.5, -86.0}, 4},
+        {"00003", {42.5, -86.0}, 4},       {"00004", {42.4999999, -86.0}, 4},
+        {"00005", {43.0, -86.0000001}, 4}, {"00006", {-0.0, 0.0}, 4},
+        {"00007", {-0.25, 0.0}, 4},        {"00008", {0.25, -0.0}, 4},
+        {"00009", {90.0, 0.0}, 4},         {"00010", {89.9, 179.0}, 4},
+        {"00011", {-90.0, 180.0}, 4},      {"00012", {-89.99, -180.0}, 4},
+        {"00013", {51.5, 180.0}, 4},       {"00014", {51.5, -180.0}, 4},
+        {"00015", {51.5, 179.9999}, 4},    {"00016", {51.5, -179.9999}, 4},
+    };
+    {
+        Engine engine;
+        engine.OpenTable("QRX.DBZ", "QRXInfo", 1, QRXInfoLayout());
+        engine.BeginBulk(1);
+        for (const ZipPoint& p : points) test::Add(engine, {p.zipCode, "City", "MI"});
+        engine.CreateIndex(1, "ZIP", false, {"ZIPCODE"});
+    }
+    WriteCoordinates("QRX.DBZ", points);
+    Coordinates coordinates("QRX.DBZ");
+    for (const ZipPoint& centre : points) {
+        for (double km : {0.0, 1.0, 60.0, 600.0, 25000.0}) {
+            std::vector<std::pair<std::string, double>> expected, got;
+            for (const ZipPoint& p : points) {
+                const double d = GreatCircleKm(centre.point, p.point);
+                if (d <= km) expected.emplace_back(p.zipCode, d);
+            }
+            std::sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+                if ((a.first == centre.zipCode) != (b.first == centre.zipCode))
+                    return a.first == centre.zipCode;
+                return a.second != b.second ? a.second < b.second : a.first < b.first;
+            });
+            for (const NearZip& z :
+                 coordinates.Near(centre.zipCode, km, DistanceUnit::Kilometres).zips)
+                got.emplace_back(z.zipCode, z.km);
+            EXPECT_EQ(got, expected) << centre.zipCode << " within " << km << " km";
+        }
+    }
+}
+
 TEST_F(CoordinatesTest, LocateAndBetween) {
     Build(true);
     Coordinates coordinates("QRX.DBZ");

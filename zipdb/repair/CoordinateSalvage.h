@@ -1,8 +1,8 @@
 #pragma once
 // The coordinates a damaged QRX.DBZ still holds, for its repair. The table of points
 // (zipdb/Coordinates.h) is read like the data table, page by page from its root and, when
-// its tree is not whole, from the leaves nothing else reaches; its index table is never
-// read, since the points alone rebuild it (zipdb::WriteCoordinates writes both anew).
+// its tree is not whole, from the leaves nothing else reaches; its index is never read,
+// since the points alone rebuild it (zipdb::WriteCoordinates writes both anew).
 
 #include <vector>
 

@@ -32,8 +32,8 @@ std::vector<std::uint32_t> TreePages(const PageReader& pages, std::uint32_t root
     return found;
 }
 
-// Every coordinate entry but the table of points and SQLite's index of its zip codes: the
-// index table, whatever it is made of.
+// Every coordinate entry but the table of points: the index of its zip codes, whatever it is
+// made of.
 std::vector<std::string> IndexTableEntries() {
     std::vector<std::string> names;
     for (const CoordinateSchemaEntry& e : CoordinateSchema()) {
@@ -115,13 +115,11 @@ TEST_F(CoordinateRepairTest, EveryZipRowIsKeptAndTheCoordinatesRebuiltFromWhatCa
     ASSERT_GT(pointPages.size(), 4u) << "the table of points has an interior root";
     std::vector<std::uint32_t> indexPages;
     for (const std::string& name : IndexTableEntries()) {
-        if (roots.at(name) == 0) continue;  // a virtual table has no pages of its own
         for (std::uint32_t p : TreePages(pages, roots.at(name))) indexPages.push_back(p);
     }
     const std::vector<std::uint32_t> someLeaves = {pointPages[2], pointPages.back()};
     ASSERT_FALSE(ZipsOn(someLeaves).empty());
-    const std::vector<std::string> pointEntries = {
-        CoordinateTable, std::string("sqlite_autoindex_") + CoordinateTable + "_1"};
+    const std::vector<std::string> pointEntries = {CoordinateTable};
     struct Case {
         const char* name;
         std::function<void()> damage;
