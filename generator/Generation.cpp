@@ -190,7 +190,10 @@ void Generation::ImportLine(const DataFile& file) {
                               " (the file is damaged or not a data file)");
     lineFields_.Split(decoded_);
     FillZipRecord(lineFields_, zipRecords_[pending_]);
-    if (auto point = LinePoint(lineFields_, zipRecords_[pending_]))
+    // Only a zip code's first point is kept (the table holds one a zip code): memory grows
+    // with the zip codes, not with the lines.
+    if (auto point = LinePoint(lineFields_, zipRecords_[pending_]);
+        point && pointZips_.insert(point->zipCode).second)
         points_.push_back(std::move(*point));
     if (++pending_ == zipRecords_.size()) InsertPending();
 }
