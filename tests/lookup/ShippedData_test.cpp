@@ -104,8 +104,9 @@ TEST_F(Shipped, NotesSavedWithUpdateAreThereAfterARestart) {
     S().SendText("call the office");
     ASSERT_TRUE(WaitCell(S(), kNotes, "call the office")) << S().ScreenText();
     S().SendKeys({"C-u"});
-    S().WaitQuiet();
-    EXPECT_EQ(TextAt(S().Screen(), kStatus), "");
+    // "Updating" stands in txtStatus while the write is made (on a slow disk long enough for
+    // the screen to look quiet); the status is empty again once it is stored.
+    EXPECT_TRUE(WaitCell(S(), kStatus, "")) << S().ScreenText();
     QuitQrx();
     StartQrx();
     EXPECT_TRUE(WaitCell(S(), kNotes, "call the office")) << S().ScreenText();
