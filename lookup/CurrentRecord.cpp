@@ -68,10 +68,6 @@ void BoxesFilled(LookupProgram& p) {
     }
 }
 
-std::string_view WithoutTrailingBlanks(std::string_view text) {
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
 }  // namespace
 
 void LoadMemoRow(LookupProgram& p, const std::string& zipCode) {
@@ -110,7 +106,7 @@ void ShowRecord(LookupProgram& p) {
         // Without the blanks that fill the field to its width: a box full of them leaves no
         // room to type and scrolls to a blank end. FormToBuffers fills them in again. The
         // change handlers then cut what txtZipCode and txtTax show.
-        f.form[b.box].SetText(WithoutTrailingBlanks(record.Field(ColumnOf(record, b.column))));
+        f.form[b.box].SetText(base::TrimTrailingBlanks(record.Field(ColumnOf(record, b.column))));
     }
     f.lblSalesTax.SetCaption(p.UserLabel);
     f.lblIndex.SetCaption(p.engine.CurrentIndex(QRXInfo));
@@ -132,8 +128,8 @@ bool WindowEdited(const LookupProgram& p) {
     for (const BoxField& b : boxFields) {
         if (!b.shown) continue;
         if (i >= p.boxesFilled.size()) return false;  // never filled: nothing to lose
-        if (WithoutTrailingBlanks(p.frmMain.form[b.box].Text()) !=
-            WithoutTrailingBlanks(p.boxesFilled[i++]))
+        if (base::TrimTrailingBlanks(p.frmMain.form[b.box].Text()) !=
+            base::TrimTrailingBlanks(p.boxesFilled[i++]))
             return true;
     }
     return false;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/Trim.h"
 #include "lookup/CurrentRecord.h"
 #include "lookup/SearchText.h"
 #include "zipdb/Engine.h"
@@ -15,11 +16,7 @@ namespace {
 using zipdb::DistanceUnit;
 using zipdb::GeoStatus;
 
-std::string_view TrimBlanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+using base::TrimBlanks;
 
 std::string Prompt(const LookupProgram& p) {
     return "Enter your search as Zip Code, Distance" + p.CrLf +

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "base/NoCase.h"
+#include "base/Trim.h"
 #include "zipdb/Connection.h"
 #include "zipdb/Engine.h"
 
@@ -38,19 +39,15 @@ std::int64_t PlaceKey(std::int64_t band, double longitude) {
 
 constexpr std::size_t InsertRows = 64;  // rows per INSERT: a statement costs more than a row
 
-std::string_view TrimBlanks(std::string_view text) {
+// Degrees may stand between blanks and tabs in a data line's field.
+std::string_view TrimBlanksAndTabs(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-std::string_view TrimEnd(std::string_view text) {
-    const std::size_t last = text.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-}
-
 std::optional<double> ParseDegrees(std::string_view text, double limit) {
-    text = TrimBlanks(text);
+    text = TrimBlanksAndTabs(text);
     double value = 0;
     const char* end = text.data() + text.size();
     auto [stop, error] = std::from_chars(text.data(), end, value);
@@ -205,7 +202,7 @@ ZipLocation Coordinates::LocateRead(std::string_view zipCode) {
             "SELECT \"ZipCode\" FROM \"QRXInfo\" WHERE \"ZipCode\" = ?1 ORDER BY qrx_row LIMIT 1",
             where_, "reading");
     ResetOnExit resetRow(row.get());
-    BindText(row.get(), 1, TrimEnd(zipCode));
+    BindText(row.get(), 1, base::TrimTrailingBlanks(zipCode));
     if (!connection_->Step(row.get(), where_, "reading")) {
         location.status = GeoStatus::UnknownZipCode;
         return location;
@@ -293,9 +290,11 @@ std::optional<ZipPlace> Coordinates::Place(std::string_view zipCode) {
         "SELECT \"Area\", \"City\", \"State\", \"County\" FROM \"QRXInfo\" "
         "WHERE \"ZipCode\" = ?1 ORDER BY qrx_row LIMIT 1",
         where_, "reading");
-    BindText(row.get(), 1, TrimEnd(zipCode));
+    BindText(row.get(), 1, base::TrimTrailingBlanks(zipCode));
     if (!connection_->Step(row.get(), where_, "reading")) return std::nullopt;
-    auto field = [&](int column) { return std::string(TrimEnd(ColumnText(row.get(), column))); };
+    auto field = [&](int column) {
+        return std::string(base::TrimTrailingBlanks(ColumnText(row.get(), column)));
+    };
     return ZipPlace{field(0), field(1), field(2), field(3)};
 }
 
