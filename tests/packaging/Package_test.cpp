@@ -39,7 +39,10 @@ TEST(Package, HoldsTheInstallationUnderUsrAndNamesWhatItNeeds) {
     EXPECT_EQ(Field(deb, "Package"), "qrx");
     EXPECT_EQ(Field(deb, "Version"), QRX_VERSION);
     const std::string depends = Field(deb, "Depends");
-    for (const char* library : {"libsqlite3-0", "libncursesw6", "libc6", "libstdc++6"})
+    // Linked statically, the programs carry SQLite and the terminal library.
+    std::vector<std::string> needed = {"libc6", "libstdc++6"};
+    if (!QRX_STATIC_PROGRAMS) needed.insert(needed.end(), {"libsqlite3-0", "libncursesw6"});
+    for (const std::string& library : needed)
         EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
     EXPECT_NE(Field(deb, "Suggests").find("sqlite3"), std::string::npos);
 
