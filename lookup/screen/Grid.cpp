@@ -16,12 +16,47 @@ constexpr char32_t singleLines[16] = {0, 0,    0,    U'└', 0,    U'│', U'┌
                                       0, U'┘', U'─', U'┴', U'┐', U'┤', U'┬', U'┼'};
 
 int LinesOf(char32_t ch) {
-    for (int bits = 0; bits < 16; ++bits)
-        if (singleLines[bits] != 0 && singleLines[bits] == ch) return bits;
-    return 0;
+    switch (ch) {
+        case U'└':
+            return Up | Right;
+        case U'│':
+            return Up | Down;
+        case U'┌':
+            return Right | Down;
+        case U'├':
+            return Up | Right | Down;
+        case U'┘':
+            return Up | Left;
+        case U'─':
+            return Right | Left;
+        case U'┴':
+            return Up | Right | Left;
+        case U'┐':
+            return Down | Left;
+        case U'┤':
+            return Up | Down | Left;
+        case U'┬':
+            return Right | Down | Left;
+        case U'┼':
+            return Up | Right | Down | Left;
+        default:
+            return 0;
+    }
 }
 
 }  // namespace
+
+// A frame character as drawn and the cells it takes, worked out once: a frame is drawn on
+// every event, and Shown and CharCells for each of its cells would cost more than the rest
+// of the frame.
+struct Grid::Stroke {
+    char32_t ch;
+    int cells;
+    static Stroke Of(char32_t ch) {
+        const char32_t shown = Shown(ch);
+        return {shown, CharCells(shown)};
+    }
+};
 
 char32_t Shown(char32_t ch) {
     if (ch >= 0x20 && ch < 0x7F) return ch;
@@ -114,26 +149,35 @@ void Grid::Frame(const Rect& rect, int back, int fore, Line line) {
     if (rect.height < 2 || rect.width < 2) return;
     const int top = rect.top, bottom = rect.top + rect.height - 1;
     const int left = rect.left, right = rect.left + rect.width - 1;
+    auto put = [&](int r, int c, const Stroke& s) { Place(r, c, s.ch, s.cells, back, fore); };
     if (line == Line::Double) {
+        static const Stroke across = Stroke::Of(U'═'), down = Stroke::Of(U'║'),
+                            topLeft = Stroke::Of(U'╔'), topRight = Stroke::Of(U'╗'),
+                            bottomLeft = Stroke::Of(U'╚'), bottomRight = Stroke::Of(U'╝');
         for (int c = left + 1; c < right; ++c) {
-            Put(top, c, U'═', back, fore);
-            Put(bottom, c, U'═', back, fore);
+            put(top, c, across);
+            put(bottom, c, across);
         }
         for (int r = top + 1; r < bottom; ++r) {
-            Put(r, left, U'║', back, fore);
-            Put(r, right, U'║', back, fore);
+            put(r, left, down);
+            put(r, right, down);
         }
-        Put(top, left, U'╔', back, fore);
-        Put(top, right, U'╗', back, fore);
-        Put(bottom, left, U'╚', back, fore);
-        Put(bottom, right, U'╝', back, fore);
+        put(top, left, topLeft);
+        put(top, right, topRight);
+        put(bottom, left, bottomLeft);
+        put(bottom, right, bottomRight);
         return;
     }
+    static const auto strokes = [] {
+        std::array<Stroke, 16> all{};
+        for (int bits = 0; bits < 16; ++bits) all[bits] = Stroke::Of(singleLines[bits]);
+        return all;
+    }();
     // Joined: each cell gets the lines of this frame added to the lines already there.
     auto join = [&](int r, int c, int bits) {
         if (r < 0 || r >= Rows || c < 0 || c >= Columns) return;
         if (line == Line::Joined) bits |= LinesOf(At(r, c).ch);
-        Put(r, c, singleLines[bits], back, fore);
+        put(r, c, strokes[bits]);
     };
     for (int c = left + 1; c < right; ++c) {
         join(top, c, Left | Right);

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "lookup/screen/Layout.h"
 
@@ -20,7 +21,10 @@ struct Cell {
     char32_t ch = U' ';                // as drawn (see Shown), or WideRest
     unsigned char back = 0, fore = 7;  // text palette 0 to 15
     bool underline = false;            // access keys
+    // Fills what would be padding, so that rows of cells compare as bytes (memcmp).
+    unsigned char spare = 0;
 };
+static_assert(std::has_unique_object_representations_v<Cell>);
 
 class Grid {
 public:
@@ -58,6 +62,7 @@ private:
     void Unpair(int row, int column);  // the cell is about to be overwritten
     // Put of a character already as shown (see Shown) that takes `cells` cells.
     void Place(int row, int column, char32_t ch, int cells, int back, int fore);
+    struct Stroke;
     std::array<Cell, Rows * Columns> cells_{};
 };
 

@@ -209,6 +209,10 @@ struct TerminalView::Impl {
         top = (LINES - Grid::Rows) / 2;
         left = (COLS - Grid::Columns) / 2;
         for (int r = 0; r < Grid::Rows; ++r) {
+            // Most rows of a key's picture are as before: a row compares as bytes first.
+            if (paintedValid &&
+                std::memcmp(&grid.At(r, 0), &painted.At(r, 0), sizeof(Cell) * Grid::Columns) == 0)
+                continue;
             for (int c = 0; c < Grid::Columns; ++c) {
                 const Cell& cell = grid.At(r, c);
                 Cell& shown = painted.At(r, c);
