@@ -60,24 +60,13 @@ std::optional<double> ParseDegrees(std::string_view text, double limit) {
 }  // namespace
 
 const std::vector<CoordinateSchemaEntry>& CoordinateSchema() {
-    // The shadow tables' SQL is SQLite's own: it is read from an empty database where the
-    // tables are made just as the generator makes them.
-    static const std::vector<CoordinateSchemaEntry> schema = [] {
-        std::vector<CoordinateSchemaEntry> entries;
-        try {
-            Connection db;
-            db.OpenInMemory("the coordinate schema");
-            db.Exec(TableSql);
-            db.Exec(ZipIndexSql);
-            Statement s = db.Prepare("SELECT type, name, sql FROM sqlite_schema");
-            while (db.Step(s.get()))
-                entries.push_back({ColumnText(s.get(), 0), ColumnText(s.get(), 1),
-                                   ColumnText(s.get(), 2),
-                                   sqlite3_column_type(s.get(), 2) != SQLITE_NULL});
-        } catch (const EngineError&) {
-        }
-        return entries;
-    }();
+    // SQLite keeps a CREATE statement's text as written once it starts "CREATE TABLE " or
+    // "CREATE UNIQUE INDEX ", as these do: the entries are the statements themselves, in the
+    // order they are made (no database is needed to learn them at every start).
+    static const std::vector<CoordinateSchemaEntry> schema = {
+        {"table", "qrx_geo", TableSql, true},
+        {"index", "qrx_geo_zip", ZipIndexSql, true},
+    };
     return schema;
 }
 

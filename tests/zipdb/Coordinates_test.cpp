@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "RawSqlite.h"
 #include "zipdb/Engine.h"
 
 namespace zipdb {
@@ -207,6 +208,18 @@ TEST_F(CoordinatesTest, LocateAndBetween) {
     const ZipDistance toNowhere = coordinates.Between("49085", "49022");
     EXPECT_FALSE(toNowhere.Found());
     EXPECT_EQ(toNowhere.to.status, GeoStatus::NoCoordinates);
+}
+
+// The entries the structural check accepts are those a written file holds, SQL and all.
+TEST_F(CoordinatesTest, SchemaIsWhatAWrittenFileHolds) {
+    Build(true);
+    std::string expected;
+    for (const CoordinateSchemaEntry& e : CoordinateSchema())
+        expected += (expected.empty() ? "" : "|") + e.type + " " + e.name + " " + e.sql;
+    EXPECT_EQ(test::Query("QRX.DBZ",
+                          "SELECT type || ' ' || name || ' ' || sql FROM sqlite_schema "
+                          "WHERE name LIKE 'qrx_geo%' ORDER BY rowid"),
+              expected);
 }
 
 TEST_F(CoordinatesTest, DatabaseWithoutCoordinates) {
