@@ -9,7 +9,12 @@ namespace screen {
 
 CaptionText ParseCaption(std::string_view caption, bool accessKeys) {
     CaptionText out;
-    std::u32string text = base::utf8::DecodeAll(caption);
+    out.text = base::utf8::DecodeAll(caption);
+    // Most captions have no "&" (texts of records, counters): they are shown as decoded.
+    if (!accessKeys || out.text.find(U'&') == std::u32string::npos) return out;
+    const std::u32string text = std::move(out.text);
+    out.text.clear();
+    out.text.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (accessKeys && text[i] == U'&' && i + 1 < text.size()) {
             ++i;  // "&&" shows one "&"
