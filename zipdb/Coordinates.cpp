@@ -60,24 +60,14 @@ std::optional<double> ParseDegrees(std::string_view text, double limit) {
 }  // namespace
 
 const std::vector<CoordinateSchemaEntry>& CoordinateSchema() {
-    // The shadow tables' SQL is SQLite's own: it is read from an empty database where the
-    // tables are made just as the generator makes them.
-    static const std::vector<CoordinateSchemaEntry> schema = [] {
-        std::vector<CoordinateSchemaEntry> entries;
-        try {
-            Connection db;
-            db.OpenInMemory("the coordinate schema");
-            db.Exec(TableSql);
-            db.Exec(ZipIndexSql);
-            Statement s = db.Prepare("SELECT type, name, sql FROM sqlite_schema");
-            while (db.Step(s.get()))
-                entries.push_back({ColumnText(s.get(), 0), ColumnText(s.get(), 1),
-                                   ColumnText(s.get(), 2),
-                                   sqlite3_column_type(s.get(), 2) != SQLITE_NULL});
-        } catch (const EngineError&) {
-        }
-        return entries;
-    }();
+    // SQLite keeps a CREATE statement's text as written when it is written as SQLite would
+    // put it ("CREATE TABLE name(...)", "CREATE UNIQUE INDEX name ..."), as both are: the
+    // entries are those texts themselves, with no database to make at every start (the
+    // test makes the tables and compares).
+    static const std::vector<CoordinateSchemaEntry> schema = {
+        {"table", CoordinateTable, TableSql, true},
+        {"index", CoordinateZipIndex, ZipIndexSql, true},
+    };
     return schema;
 }
 
@@ -161,17 +151,29 @@ void WriteCoordinates(const std::filesystem::path& file, const std::vector<ZipPo
 }
 
 struct Coordinates::Statements {
-    Statement row, point, inBand;
+    Statement row, point, located, inBand;
 };
 
 Coordinates::Coordinates(const std::filesystem::path& file, Access access)
-    : connection_(std::make_unique<Connection>(access == Access::ReadOnly)),
+    : owned_(std::make_unique<Connection>(access == Access::ReadOnly)),
+      connection_(owned_.get()),
       statements_(std::make_unique<Statements>()),
       where_(file.string()) {
     connection_->Open(file, where_);
+    ReadPresence();
+}
+
+Coordinates::Coordinates(Connection& connection, std::string where)
+    : connection_(&connection),
+      statements_(std::make_unique<Statements>()),
+      where_(std::move(where)) {
+    ReadPresence();
+}
+
+void Coordinates::ReadPresence() {
     ReadScope read(*connection_);
     Statement s = connection_->Prepare(
-        "SELECT count(*) FROM sqlite_schema WHERE (type = 'table' AND name = ?1) OR "
+        "SELECT count(*) FROM main.sqlite_schema WHERE (type = 'table' AND name = ?1) OR "
         "(type = 'index' AND name = ?2)",
         where_, "reading");
     BindText(s.get(), 1, CoordinateTable);
@@ -189,7 +191,35 @@ ZipLocation Coordinates::Locate(std::string_view zipCode) {
 std::vector<ZipLocation> Coordinates::LocateEach(const std::vector<std::string>& zipCodes) {
     ReadScope read(*connection_);
     std::vector<ZipLocation> locations;
-    for (const std::string& zipCode : zipCodes) locations.push_back(LocateRead(zipCode));
+    locations.reserve(zipCodes.size());
+    if (!present_) {
+        for (const std::string& zipCode : zipCodes) locations.push_back(LocateRead(zipCode));
+        return locations;
+    }
+    // LocateRead's two questions in one statement: the zip code as its first row stores
+    // it, and that text's point (none: NULL).
+    Statement& located = statements_->located;
+    if (!located)
+        located = connection_->Prepare(
+            "SELECT f.\"ZipCode\", g.latitude, g.longitude, g.accuracy, g.rowid IS NOT NULL "
+            "FROM (SELECT \"ZipCode\" FROM main.\"QRXInfo\" WHERE \"ZipCode\" = ?1 "
+            "ORDER BY qrx_row LIMIT 1) f LEFT JOIN main.qrx_geo g ON g.zip_code = f.\"ZipCode\"",
+            where_, "reading");
+    sqlite3_stmt* s = located.get();
+    for (const std::string& zipCode : zipCodes) {
+        ZipLocation& location = locations.emplace_back();
+        BindText(s, 1, base::TrimTrailingBlanks(zipCode));
+        ResetOnExit reset(s);
+        if (!connection_->Step(s, where_, "reading")) continue;  // UnknownZipCode
+        location.zip.zipCode = ColumnText(s, 0);
+        if (sqlite3_column_int(s, 4) == 0) {
+            location.status = GeoStatus::NoCoordinates;
+            continue;
+        }
+        location.status = GeoStatus::Found;
+        location.zip.point = {sqlite3_column_double(s, 1), sqlite3_column_double(s, 2)};
+        location.zip.accuracy = sqlite3_column_int(s, 3);
+    }
     return locations;
 }
 
@@ -199,7 +229,8 @@ ZipLocation Coordinates::LocateRead(std::string_view zipCode) {
     Statement& row = statements_->row;
     if (!row)
         row = connection_->Prepare(
-            "SELECT \"ZipCode\" FROM \"QRXInfo\" WHERE \"ZipCode\" = ?1 ORDER BY qrx_row LIMIT 1",
+            "SELECT \"ZipCode\" FROM main.\"QRXInfo\" WHERE \"ZipCode\" = ?1 ORDER BY qrx_row "
+            "LIMIT 1",
             where_, "reading");
     ResetOnExit resetRow(row.get());
     BindText(row.get(), 1, base::TrimTrailingBlanks(zipCode));
@@ -215,7 +246,7 @@ ZipLocation Coordinates::LocateRead(std::string_view zipCode) {
     Statement& point = statements_->point;
     if (!point)
         point = connection_->Prepare(
-            "SELECT latitude, longitude, accuracy FROM qrx_geo WHERE zip_code = ?1", where_,
+            "SELECT latitude, longitude, accuracy FROM main.qrx_geo WHERE zip_code = ?1", where_,
             "reading");
     ResetOnExit resetPoint(point.get());
     BindText(point.get(), 1, location.zip.zipCode);
@@ -244,9 +275,9 @@ NearResult Coordinates::Near(std::string_view centre, double radius, DistanceUni
     Statement& inBand = statements_->inBand;
     if (!inBand)
         inBand = connection_->Prepare(
-            "SELECT zip_code, latitude, longitude FROM qrx_geo g "
+            "SELECT zip_code, latitude, longitude FROM main.qrx_geo g "
             "WHERE geo_id BETWEEN ?1 AND ?2 AND latitude BETWEEN ?3 AND ?4 "
-            "AND EXISTS (SELECT 1 FROM \"QRXInfo\" q WHERE q.\"ZipCode\" = g.zip_code)",
+            "AND EXISTS (SELECT 1 FROM main.\"QRXInfo\" q WHERE q.\"ZipCode\" = g.zip_code)",
             where_, "reading");
     for (const GeoBox& box : BoxesAround(from, km)) {
         for (std::int64_t band = Band(box.minLatitude); band <= Band(box.maxLatitude); ++band) {
@@ -260,7 +291,8 @@ NearResult Coordinates::Near(std::string_view centre, double radius, DistanceUni
                 const GeoPoint to{sqlite3_column_double(inBand.get(), 1),
                                   sqlite3_column_double(inBand.get(), 2)};
                 const double distance = GreatCircleKm(from, to);
-                if (distance <= km) result.zips.push_back({ColumnText(inBand.get(), 0), distance});
+                if (distance <= km)
+                    result.zips.push_back({ColumnText(inBand.get(), 0), distance, to});
             }
         }
     }
@@ -287,7 +319,7 @@ ZipDistance Coordinates::Between(std::string_view from, std::string_view to) {
 std::optional<ZipPlace> Coordinates::Place(std::string_view zipCode) {
     ReadScope read(*connection_);
     Statement row = connection_->Prepare(
-        "SELECT \"Area\", \"City\", \"State\", \"County\" FROM \"QRXInfo\" "
+        "SELECT \"Area\", \"City\", \"State\", \"County\" FROM main.\"QRXInfo\" "
         "WHERE \"ZipCode\" = ?1 ORDER BY qrx_row LIMIT 1",
         where_, "reading");
     BindText(row.get(), 1, base::TrimTrailingBlanks(zipCode));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "RawSqlite.h"
 #include "zipdb/Engine.h"
 
 namespace zipdb {
@@ -217,6 +218,22 @@ TEST_F(CoordinatesTest, DatabaseWithoutCoordinates) {
     EXPECT_EQ(coordinates.Near("49085", 25, DistanceUnit::Miles).status,
               GeoStatus::NoCoordinateTable);
     EXPECT_EQ(coordinates.Near("00000", 25, DistanceUnit::Miles).status, GeoStatus::UnknownZipCode);
+}
+
+// The structural check compares a file's entries with CoordinateSchema(): they must be
+// exactly what this SQLite keeps once the generator has made the tables.
+TEST(CoordinateSchemaTest, IsWhatSqliteKeepsOfTheGeneratorsTables) {
+    test::TempFolder folder;
+    ASSERT_EQ(test::Execute("GEO.DBZ", "PRAGMA user_version = 0"), SQLITE_OK);
+    WriteCoordinates("GEO.DBZ", {{"49085", {42.064, -86.4783}, 4}});
+    std::string expected;
+    for (const CoordinateSchemaEntry& e : CoordinateSchema())
+        expected += (expected.empty() ? "" : "|") + e.type + ";" + e.name + ";" +
+                    (e.hasSql ? e.sql : "NULL");
+    EXPECT_EQ(test::Query("GEO.DBZ",
+                          "SELECT type || ';' || name || ';' || ifnull(sql, 'NULL') "
+                          "FROM sqlite_schema ORDER BY rowid"),
+              expected);
 }
 
 }  // namespace
