@@ -11,6 +11,7 @@
 #include "base/Trim.h"
 #include "zipdb/Connection.h"
 #include "zipdb/Engine.h"
+#include "zipdb/TextCompare.h"
 
 namespace zipdb {
 
@@ -37,7 +38,12 @@ std::int64_t PlaceKey(std::int64_t band, double longitude) {
     return band << BandShift | std::int64_t(std::floor((longitude + 180) * 1e6)) << LongitudeShift;
 }
 
-constexpr std::size_t InsertRows = 64;  // rows per INSERT: a statement costs more than a row
+constexpr std::size_t InsertRows = 64;
+
+// LocateEach walks the ZIP index from this many zip codes on, stepping up to WalkAhead
+// entries towards the next one before it seeks instead (a seek costs about as much).
+constexpr std::size_t MergeFrom = 16;
+constexpr int WalkAhead = 12;  // rows per INSERT: a statement costs more than a row
 
 // Degrees may stand between blanks and tabs in a data line's field.
 std::string_view TrimBlanksAndTabs(std::string_view text) {
@@ -151,7 +157,7 @@ void WriteCoordinates(const std::filesystem::path& file, const std::vector<ZipPo
 }
 
 struct Coordinates::Statements {
-    Statement row, point, located, inBand;
+    Statement row, point, walk, inBand;
 };
 
 Coordinates::Coordinates(const std::filesystem::path& file, Access access)
@@ -190,36 +196,50 @@ ZipLocation Coordinates::Locate(std::string_view zipCode) {
 
 std::vector<ZipLocation> Coordinates::LocateEach(const std::vector<std::string>& zipCodes) {
     ReadScope read(*connection_);
-    std::vector<ZipLocation> locations;
-    locations.reserve(zipCodes.size());
-    if (!present_) {
-        for (const std::string& zipCode : zipCodes) locations.push_back(LocateRead(zipCode));
+    std::vector<ZipLocation> locations(zipCodes.size());
+    if (zipCodes.size() < MergeFrom) {
+        for (std::size_t i = 0; i < zipCodes.size(); ++i) locations[i] = LocateRead(zipCodes[i]);
         return locations;
     }
-    // LocateRead's two questions in one statement: the zip code as its first row stores
-    // it, and that text's point (none: NULL).
-    Statement& located = statements_->located;
-    if (!located)
-        located = connection_->Prepare(
-            "SELECT f.\"ZipCode\", g.latitude, g.longitude, g.accuracy, g.rowid IS NOT NULL "
-            "FROM (SELECT \"ZipCode\" FROM main.\"QRXInfo\" WHERE \"ZipCode\" = ?1 "
-            "ORDER BY qrx_row LIMIT 1) f LEFT JOIN main.qrx_geo g ON g.zip_code = f.\"ZipCode\"",
+    // The zip codes in the ZIP index's order, and one walk of that index from the first:
+    // a zip code's first row is the first entry of its key the walk comes to. A gap of
+    // more than a few entries is jumped by a seek.
+    std::vector<std::size_t> order(zipCodes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
+        return CompareText(zipCodes[a], zipCodes[b]) < 0;
+    });
+    Statement& walk = statements_->walk;
+    if (!walk)
+        walk = connection_->Prepare(
+            "SELECT \"ZipCode\" FROM main.\"QRXInfo\" WHERE \"ZipCode\" >= ?1 "
+            "ORDER BY \"ZipCode\", qrx_row",
             where_, "reading");
-    sqlite3_stmt* s = located.get();
-    for (const std::string& zipCode : zipCodes) {
-        ZipLocation& location = locations.emplace_back();
-        BindText(s, 1, base::TrimTrailingBlanks(zipCode));
-        ResetOnExit reset(s);
-        if (!connection_->Step(s, where_, "reading")) continue;  // UnknownZipCode
-        location.zip.zipCode = ColumnText(s, 0);
-        if (sqlite3_column_int(s, 4) == 0) {
-            location.status = GeoStatus::NoCoordinates;
-            continue;
+    sqlite3_stmt* s = walk.get();
+    ResetOnExit reset(s);
+    bool bound = false, onRow = false;
+    std::string current;
+    const auto step = [&] {
+        onRow = connection_->Step(s, where_, "reading");
+        if (onRow) current = ColumnText(s, 0);
+    };
+    for (std::size_t i : order) {
+        const std::string_view zip = base::TrimTrailingBlanks(zipCodes[i]);
+        for (int n = 0; bound && onRow && n < WalkAhead && CompareText(current, zip) < 0; ++n)
+            step();
+        if (!bound || (onRow && CompareText(current, zip) < 0)) {
+            sqlite3_reset(s);
+            BindText(s, 1, zip);
+            bound = true;
+            step();
         }
-        location.status = GeoStatus::Found;
-        location.zip.point = {sqlite3_column_double(s, 1), sqlite3_column_double(s, 2)};
-        location.zip.accuracy = sqlite3_column_int(s, 3);
+        if (!onRow || !TextEqual(current, zip)) continue;  // UnknownZipCode
+        locations[i].zip.zipCode = current;
+        locations[i].status = present_ ? GeoStatus::NoCoordinates : GeoStatus::NoCoordinateTable;
     }
+    if (present_)
+        for (ZipLocation& location : locations)
+            if (location.status == GeoStatus::NoCoordinates) ReadPoint(location);
     return locations;
 }
 
@@ -243,6 +263,12 @@ ZipLocation Coordinates::LocateRead(std::string_view zipCode) {
         location.status = GeoStatus::NoCoordinateTable;
         return location;
     }
+    location.status = GeoStatus::NoCoordinates;
+    ReadPoint(location);
+    return location;
+}
+
+void Coordinates::ReadPoint(ZipLocation& location) {
     Statement& point = statements_->point;
     if (!point)
         point = connection_->Prepare(
@@ -250,15 +276,11 @@ ZipLocation Coordinates::LocateRead(std::string_view zipCode) {
             "reading");
     ResetOnExit resetPoint(point.get());
     BindText(point.get(), 1, location.zip.zipCode);
-    if (!connection_->Step(point.get(), where_, "reading")) {
-        location.status = GeoStatus::NoCoordinates;
-        return location;
-    }
+    if (!connection_->Step(point.get(), where_, "reading")) return;
     location.status = GeoStatus::Found;
     location.zip.point = {sqlite3_column_double(point.get(), 0),
                           sqlite3_column_double(point.get(), 1)};
     location.zip.accuracy = sqlite3_column_int(point.get(), 2);
-    return location;
 }
 
 NearResult Coordinates::Near(std::string_view centre, double radius, DistanceUnit unit) {

@@ -154,6 +154,9 @@ public:
 
 private:
     ZipLocation LocateRead(std::string_view zipCode);
+    // The point of a zip code found in QRXInfo (location.zip.zipCode, as stored), NoCoordinates
+    // when it has none: Found with the point when it has.
+    void ReadPoint(ZipLocation& location);
 
     void ReadPresence();
 

@@ -210,6 +210,25 @@ TEST_F(CoordinatesTest, LocateAndBetween) {
     EXPECT_EQ(toNowhere.to.status, GeoStatus::NoCoordinates);
 }
 
+// LocateEach walks the index for many zip codes at once: it answers as Locate does for
+// each, whatever the gaps between them, the unknown ones and the ones without a point.
+TEST_F(CoordinatesTest, LocateEachAnswersAsLocate) {
+    Build(true);
+    Coordinates coordinates("QRX.DBZ");
+    std::vector<std::string> zips = {"99999", "49085  ", "00000", "49022", "88888", "49085"};
+    for (std::size_t i = 0; i < places_->size(); i += i < 400 ? 3 : 997)
+        zips.push_back((*places_)[i].zip.zipCode);
+    const std::vector<ZipLocation> each = coordinates.LocateEach(zips);
+    ASSERT_EQ(each.size(), zips.size());
+    for (std::size_t i = 0; i < zips.size(); ++i) {
+        const ZipLocation one = coordinates.Locate(zips[i]);
+        EXPECT_EQ(each[i].status, one.status) << zips[i];
+        EXPECT_EQ(each[i].zip.zipCode, one.zip.zipCode) << zips[i];
+        EXPECT_EQ(each[i].zip.point.latitude, one.zip.point.latitude) << zips[i];
+        EXPECT_EQ(each[i].zip.accuracy, one.zip.accuracy) << zips[i];
+    }
+}
+
 TEST_F(CoordinatesTest, DatabaseWithoutCoordinates) {
     Build(false);
     Coordinates coordinates("QRX.DBZ");
