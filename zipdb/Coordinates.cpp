@@ -157,8 +157,49 @@ void WriteCoordinates(const std::filesystem::path& file, const std::vector<ZipPo
 }
 
 struct Coordinates::Statements {
-    Statement row, point, walk, inBand;
+    Statement row, point, rows, points, inBand;
 };
+
+namespace {
+
+// One walk of a statement whose rows, from the key ?1 on, come in the order of their first
+// column: to each of a series of keys in that order in turn, stepping over up to WalkAhead
+// rows towards the next key and seeking (binding ?1 anew) over a longer gap.
+class Walk {
+public:
+    Walk(Connection& connection, sqlite3_stmt* s, const std::string& where)
+        : connection_(connection), s_(s), reset_(s), where_(where) {}
+
+    // Whether the walk reached a row whose key equals `key` (Key() and the columns are
+    // that row's: the first of its key); `compare` is the order's.
+    template <class Compare>
+    bool To(std::string_view key, Compare compare) {
+        for (int n = 0; bound_ && onRow_ && n < WalkAhead && compare(key_, key) < 0; ++n) Step();
+        if (!bound_ || (onRow_ && compare(key_, key) < 0)) {
+            sqlite3_reset(s_);
+            BindText(s_, 1, key);
+            bound_ = true;
+            Step();
+        }
+        return onRow_ && compare(key_, key) == 0;
+    }
+    const std::string& Key() const { return key_; }
+
+private:
+    void Step() {
+        onRow_ = connection_.Step(s_, where_, "reading");
+        if (onRow_) key_ = ColumnText(s_, 0);
+    }
+
+    Connection& connection_;
+    sqlite3_stmt* s_;
+    ResetOnExit reset_;
+    const std::string& where_;
+    bool bound_ = false, onRow_ = false;
+    std::string key_;
+};
+
+}  // namespace
 
 Coordinates::Coordinates(const std::filesystem::path& file, Access access)
     : owned_(std::make_unique<Connection>(access == Access::ReadOnly)),
@@ -209,37 +250,44 @@ std::vector<ZipLocation> Coordinates::LocateEach(const std::vector<std::string>&
     std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
         return CompareText(zipCodes[a], zipCodes[b]) < 0;
     });
-    Statement& walk = statements_->walk;
-    if (!walk)
-        walk = connection_->Prepare(
+    Statement& rows = statements_->rows;
+    if (!rows)
+        rows = connection_->Prepare(
             "SELECT \"ZipCode\" FROM main.\"QRXInfo\" WHERE \"ZipCode\" >= ?1 "
             "ORDER BY \"ZipCode\", qrx_row",
             where_, "reading");
-    sqlite3_stmt* s = walk.get();
-    ResetOnExit reset(s);
-    bool bound = false, onRow = false;
-    std::string current;
-    const auto step = [&] {
-        onRow = connection_->Step(s, where_, "reading");
-        if (onRow) current = ColumnText(s, 0);
-    };
+    Walk zipWalk(*connection_, rows.get(), where_);
     for (std::size_t i : order) {
         const std::string_view zip = base::TrimTrailingBlanks(zipCodes[i]);
-        for (int n = 0; bound && onRow && n < WalkAhead && CompareText(current, zip) < 0; ++n)
-            step();
-        if (!bound || (onRow && CompareText(current, zip) < 0)) {
-            sqlite3_reset(s);
-            BindText(s, 1, zip);
-            bound = true;
-            step();
-        }
-        if (!onRow || !TextEqual(current, zip)) continue;  // UnknownZipCode
-        locations[i].zip.zipCode = current;
+        if (!zipWalk.To(zip,
+                        [](std::string_view a, std::string_view b) { return CompareText(a, b); }))
+            continue;  // UnknownZipCode
+        locations[i].zip.zipCode = zipWalk.Key();
         locations[i].status = present_ ? GeoStatus::NoCoordinates : GeoStatus::NoCoordinateTable;
     }
-    if (present_)
-        for (ZipLocation& location : locations)
-            if (location.status == GeoStatus::NoCoordinates) ReadPoint(location);
+    if (!present_) return locations;
+    // The points the same way, in the order of qrx_geo's zip code index.
+    std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
+        return locations[a].zip.zipCode < locations[b].zip.zipCode;
+    });
+    Statement& points = statements_->points;
+    if (!points)
+        points = connection_->Prepare(
+            "SELECT zip_code, latitude, longitude, accuracy FROM main.qrx_geo "
+            "WHERE zip_code >= ?1 ORDER BY zip_code",
+            where_, "reading");
+    Walk pointWalk(*connection_, points.get(), where_);
+    for (std::size_t i : order) {
+        ZipLocation& location = locations[i];
+        if (location.status != GeoStatus::NoCoordinates) continue;
+        if (!pointWalk.To(location.zip.zipCode,
+                          [](std::string_view a, std::string_view b) { return a.compare(b); }))
+            continue;
+        sqlite3_stmt* p = points.get();
+        location.status = GeoStatus::Found;
+        location.zip.point = {sqlite3_column_double(p, 1), sqlite3_column_double(p, 2)};
+        location.zip.accuracy = sqlite3_column_int(p, 3);
+    }
     return locations;
 }
 
