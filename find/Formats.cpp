@@ -1,6 +1,7 @@
 #include "find/Formats.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -12,10 +13,12 @@ namespace qrxfind {
 
 namespace {
 
+// As printf's "%.*f" writes it (correctly rounded), without its cost per call.
 std::string Fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
+    char text[400];
+    const auto result =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return std::string(text, result.ptr);
 }
 
 // Text output: a memo's line breaks become a visible mark, then nothing from the files

@@ -11,6 +11,7 @@
 #include "base/Trim.h"
 #include "zipdb/Connection.h"
 #include "zipdb/Engine.h"
+#include "zipdb/TextCompare.h"
 
 namespace zipdb {
 
@@ -39,6 +40,11 @@ std::int64_t PlaceKey(std::int64_t band, double longitude) {
 
 constexpr std::size_t InsertRows = 64;  // rows per INSERT: a statement costs more than a row
 
+// LocateEach walks the ZIP index from this many zip codes on, stepping up to WalkAhead
+// entries towards the next one before it seeks instead (a seek costs about as much).
+constexpr std::size_t MergeFrom = 16;
+constexpr int WalkAhead = 12;
+
 // Degrees may stand between blanks and tabs in a data line's field.
 std::string_view TrimBlanksAndTabs(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");
@@ -60,12 +66,13 @@ std::optional<double> ParseDegrees(std::string_view text, double limit) {
 }  // namespace
 
 const std::vector<CoordinateSchemaEntry>& CoordinateSchema() {
-    // SQLite keeps a CREATE statement's text as written once it starts "CREATE TABLE " or
-    // "CREATE UNIQUE INDEX ", as these do: the entries are the statements themselves, in the
-    // order they are made (no database is needed to learn them at every start).
+    // SQLite keeps a CREATE statement's text as written when it is written as SQLite would
+    // put it ("CREATE TABLE name(...)", "CREATE UNIQUE INDEX name ..."), as both are: the
+    // entries are those texts themselves, with no database to make at every start (the
+    // test makes the tables and compares).
     static const std::vector<CoordinateSchemaEntry> schema = {
-        {"table", "qrx_geo", TableSql, true},
-        {"index", "qrx_geo_zip", ZipIndexSql, true},
+        {"table", CoordinateTable, TableSql, true},
+        {"index", CoordinateZipIndex, ZipIndexSql, true},
     };
     return schema;
 }
@@ -150,17 +157,70 @@ void WriteCoordinates(const std::filesystem::path& file, const std::vector<ZipPo
 }
 
 struct Coordinates::Statements {
-    Statement row, point, inBand;
+    Statement row, point, rows, points, inBand;
 };
 
+namespace {
+
+// One walk of a statement whose rows, from the key ?1 on, come in the order of their first
+// column: to each of a series of keys in that order in turn, stepping over up to WalkAhead
+// rows towards the next key and seeking (binding ?1 anew) over a longer gap.
+class Walk {
+public:
+    Walk(Connection& connection, sqlite3_stmt* s, const std::string& where)
+        : connection_(connection), s_(s), reset_(s), where_(where) {}
+
+    // Whether the walk reached a row whose key equals `key` (Key() and the columns are
+    // that row's: the first of its key); `compare` is the order's.
+    template <class Compare>
+    bool To(std::string_view key, Compare compare) {
+        for (int n = 0; bound_ && onRow_ && n < WalkAhead && compare(key_, key) < 0; ++n) Step();
+        if (!bound_ || (onRow_ && compare(key_, key) < 0)) {
+            sqlite3_reset(s_);
+            BindText(s_, 1, key);
+            bound_ = true;
+            Step();
+        }
+        return onRow_ && compare(key_, key) == 0;
+    }
+    const std::string& Key() const { return key_; }
+
+private:
+    void Step() {
+        onRow_ = connection_.Step(s_, where_, "reading");
+        if (onRow_) key_ = ColumnText(s_, 0);
+    }
+
+    Connection& connection_;
+    sqlite3_stmt* s_;
+    ResetOnExit reset_;
+    const std::string& where_;
+    bool bound_ = false, onRow_ = false;
+    std::string key_;
+};
+
+}  // namespace
+
 Coordinates::Coordinates(const std::filesystem::path& file, Access access)
-    : connection_(std::make_unique<Connection>(access == Access::ReadOnly)),
+    : owned_(std::make_unique<Connection>(access == Access::ReadOnly)),
+      connection_(owned_.get()),
       statements_(std::make_unique<Statements>()),
       where_(file.string()) {
     connection_->Open(file, where_);
+    ReadPresence();
+}
+
+Coordinates::Coordinates(Connection& connection, std::string where)
+    : connection_(&connection),
+      statements_(std::make_unique<Statements>()),
+      where_(std::move(where)) {
+    ReadPresence();
+}
+
+void Coordinates::ReadPresence() {
     ReadScope read(*connection_);
     Statement s = connection_->Prepare(
-        "SELECT count(*) FROM sqlite_schema WHERE (type = 'table' AND name = ?1) OR "
+        "SELECT count(*) FROM main.sqlite_schema WHERE (type = 'table' AND name = ?1) OR "
         "(type = 'index' AND name = ?2)",
         where_, "reading");
     BindText(s.get(), 1, CoordinateTable);
@@ -177,8 +237,57 @@ ZipLocation Coordinates::Locate(std::string_view zipCode) {
 
 std::vector<ZipLocation> Coordinates::LocateEach(const std::vector<std::string>& zipCodes) {
     ReadScope read(*connection_);
-    std::vector<ZipLocation> locations;
-    for (const std::string& zipCode : zipCodes) locations.push_back(LocateRead(zipCode));
+    std::vector<ZipLocation> locations(zipCodes.size());
+    if (zipCodes.size() < MergeFrom) {
+        for (std::size_t i = 0; i < zipCodes.size(); ++i) locations[i] = LocateRead(zipCodes[i]);
+        return locations;
+    }
+    // The zip codes in the ZIP index's order, and one walk of that index from the first:
+    // a zip code's first row is the first entry of its key the walk comes to. A gap of
+    // more than a few entries is jumped by a seek.
+    std::vector<std::size_t> order(zipCodes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
+        return CompareText(zipCodes[a], zipCodes[b]) < 0;
+    });
+    Statement& rows = statements_->rows;
+    if (!rows)
+        rows = connection_->Prepare(
+            "SELECT \"ZipCode\" FROM main.\"QRXInfo\" WHERE \"ZipCode\" >= ?1 "
+            "ORDER BY \"ZipCode\", qrx_row",
+            where_, "reading");
+    Walk zipWalk(*connection_, rows.get(), where_);
+    for (std::size_t i : order) {
+        const std::string_view zip = base::TrimTrailingBlanks(zipCodes[i]);
+        if (!zipWalk.To(zip,
+                        [](std::string_view a, std::string_view b) { return CompareText(a, b); }))
+            continue;  // UnknownZipCode
+        locations[i].zip.zipCode = zipWalk.Key();
+        locations[i].status = present_ ? GeoStatus::NoCoordinates : GeoStatus::NoCoordinateTable;
+    }
+    if (!present_) return locations;
+    // The points the same way, in the order of qrx_geo's zip code index.
+    std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
+        return locations[a].zip.zipCode < locations[b].zip.zipCode;
+    });
+    Statement& points = statements_->points;
+    if (!points)
+        points = connection_->Prepare(
+            "SELECT zip_code, latitude, longitude, accuracy FROM main.qrx_geo "
+            "WHERE zip_code >= ?1 ORDER BY zip_code",
+            where_, "reading");
+    Walk pointWalk(*connection_, points.get(), where_);
+    for (std::size_t i : order) {
+        ZipLocation& location = locations[i];
+        if (location.status != GeoStatus::NoCoordinates) continue;
+        if (!pointWalk.To(location.zip.zipCode,
+                          [](std::string_view a, std::string_view b) { return a.compare(b); }))
+            continue;
+        sqlite3_stmt* p = points.get();
+        location.status = GeoStatus::Found;
+        location.zip.point = {sqlite3_column_double(p, 1), sqlite3_column_double(p, 2)};
+        location.zip.accuracy = sqlite3_column_int(p, 3);
+    }
     return locations;
 }
 
@@ -188,7 +297,8 @@ ZipLocation Coordinates::LocateRead(std::string_view zipCode) {
     Statement& row = statements_->row;
     if (!row)
         row = connection_->Prepare(
-            "SELECT \"ZipCode\" FROM \"QRXInfo\" WHERE \"ZipCode\" = ?1 ORDER BY qrx_row LIMIT 1",
+            "SELECT \"ZipCode\" FROM main.\"QRXInfo\" WHERE \"ZipCode\" = ?1 ORDER BY qrx_row "
+            "LIMIT 1",
             where_, "reading");
     ResetOnExit resetRow(row.get());
     BindText(row.get(), 1, base::TrimTrailingBlanks(zipCode));
@@ -201,22 +311,24 @@ ZipLocation Coordinates::LocateRead(std::string_view zipCode) {
         location.status = GeoStatus::NoCoordinateTable;
         return location;
     }
+    location.status = GeoStatus::NoCoordinates;
+    ReadPoint(location);
+    return location;
+}
+
+void Coordinates::ReadPoint(ZipLocation& location) {
     Statement& point = statements_->point;
     if (!point)
         point = connection_->Prepare(
-            "SELECT latitude, longitude, accuracy FROM qrx_geo WHERE zip_code = ?1", where_,
+            "SELECT latitude, longitude, accuracy FROM main.qrx_geo WHERE zip_code = ?1", where_,
             "reading");
     ResetOnExit resetPoint(point.get());
     BindText(point.get(), 1, location.zip.zipCode);
-    if (!connection_->Step(point.get(), where_, "reading")) {
-        location.status = GeoStatus::NoCoordinates;
-        return location;
-    }
+    if (!connection_->Step(point.get(), where_, "reading")) return;
     location.status = GeoStatus::Found;
     location.zip.point = {sqlite3_column_double(point.get(), 0),
                           sqlite3_column_double(point.get(), 1)};
     location.zip.accuracy = sqlite3_column_int(point.get(), 2);
-    return location;
 }
 
 NearResult Coordinates::Near(std::string_view centre, double radius, DistanceUnit unit) {
@@ -233,9 +345,9 @@ NearResult Coordinates::Near(std::string_view centre, double radius, DistanceUni
     Statement& inBand = statements_->inBand;
     if (!inBand)
         inBand = connection_->Prepare(
-            "SELECT zip_code, latitude, longitude FROM qrx_geo g "
+            "SELECT zip_code, latitude, longitude FROM main.qrx_geo g "
             "WHERE geo_id BETWEEN ?1 AND ?2 AND latitude BETWEEN ?3 AND ?4 "
-            "AND EXISTS (SELECT 1 FROM \"QRXInfo\" q WHERE q.\"ZipCode\" = g.zip_code)",
+            "AND EXISTS (SELECT 1 FROM main.\"QRXInfo\" q WHERE q.\"ZipCode\" = g.zip_code)",
             where_, "reading");
     for (const GeoBox& box : BoxesAround(from, km)) {
         for (std::int64_t band = Band(box.minLatitude); band <= Band(box.maxLatitude); ++band) {
@@ -249,7 +361,8 @@ NearResult Coordinates::Near(std::string_view centre, double radius, DistanceUni
                 const GeoPoint to{sqlite3_column_double(inBand.get(), 1),
                                   sqlite3_column_double(inBand.get(), 2)};
                 const double distance = GreatCircleKm(from, to);
-                if (distance <= km) result.zips.push_back({ColumnText(inBand.get(), 0), distance});
+                if (distance <= km)
+                    result.zips.push_back({ColumnText(inBand.get(), 0), distance, to});
             }
         }
     }
@@ -276,7 +389,7 @@ ZipDistance Coordinates::Between(std::string_view from, std::string_view to) {
 std::optional<ZipPlace> Coordinates::Place(std::string_view zipCode) {
     ReadScope read(*connection_);
     Statement row = connection_->Prepare(
-        "SELECT \"Area\", \"City\", \"State\", \"County\" FROM \"QRXInfo\" "
+        "SELECT \"Area\", \"City\", \"State\", \"County\" FROM main.\"QRXInfo\" "
         "WHERE \"ZipCode\" = ?1 ORDER BY qrx_row LIMIT 1",
         where_, "reading");
     BindText(row.get(), 1, base::TrimTrailingBlanks(zipCode));

@@ -102,6 +102,7 @@ struct ZipLocation {
 struct NearZip {
     std::string zipCode;
     double km = 0;
+    GeoPoint point;  // where it lies
 };
 
 struct NearResult {
@@ -129,6 +130,10 @@ public:
     // Throws EngineError when the file cannot be opened. Access::ReadOnly opens it
     // read-only (for a program that never writes).
     explicit Coordinates(const std::filesystem::path& file, Access access = Access::ReadWrite);
+    // On a connection whose main database is the QRX.DBZ (an engine's, Engine::Shared):
+    // no second connection, and the file's schema is not read again. The connection must
+    // outlive the object; `where` names the file in messages.
+    Coordinates(Connection& connection, std::string where);
     ~Coordinates();
     Coordinates(const Coordinates&) = delete;
     Coordinates& operator=(const Coordinates&) = delete;
@@ -149,8 +154,14 @@ public:
 
 private:
     ZipLocation LocateRead(std::string_view zipCode);
+    // The point of a zip code found in QRXInfo (location.zip.zipCode, as stored), NoCoordinates
+    // when it has none: Found with the point when it has.
+    void ReadPoint(ZipLocation& location);
 
-    std::unique_ptr<Connection> connection_;
+    void ReadPresence();
+
+    std::unique_ptr<Connection> owned_;  // the connection of its own, when it has one
+    Connection* connection_;
     struct Statements;  // Locate's, prepared once; finalized before the connection closes
     std::unique_ptr<Statements> statements_;
     std::string where_;  // the file, for messages

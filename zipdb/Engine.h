@@ -175,6 +175,10 @@ public:
     // transaction stays open). The next call on a table starts a new one.
     void Idle();
 
+    // The connection the tables run on, for zipdb's own reads beside them (the coordinate
+    // tables of the main file, Coordinates.h); its main database is the first table's file.
+    Connection& Shared() { return *connection_; }
+
 private:
     Table& Get(int tableNumber) const;
     // The table for one of its operations, refused when it failed (Table::Failure).

@@ -1,9 +1,13 @@
 #include "zipdb/Lookups.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <unordered_map>
 
 #include "base/DosName.h"
 #include "base/FirstLine.h"
+#include "zipdb/Connection.h"
 #include "zipdb/Record.h"
 #include "zipdb/TextCompare.h"
 
@@ -91,21 +95,29 @@ ZipFiles::ZipFiles(const std::filesystem::path& folder) : folder_(folder) {
         if (e.Kind() != ErrorKind::Foreign || !std::filesystem::exists(zip)) throw;
         throw EngineError(NotAZipCodeDatabase(zipWhere_, "this folder"), e.Kind());
     }
-    const auto openCompanion = [&](std::string_view name, std::string_view table, int number) {
-        const auto file = base::FindInFolder(folder, name);
-        if (!file) return false;
-        engine_.OpenTable(Shown(folder, *file), table, number, FindSystemTable(table)->layout,
-                          OpenMode::MustExist);
-        engine_.SetIndex(number, "ZipCode");
-        return true;
-    };
-    coordinates_ = std::make_unique<Coordinates>(Shown(folder, zip), Access::ReadOnly);
-    hasExtra_ = openCompanion("TAX.DBZ", "TAXinfo", kExtra);
-    hasMemo_ = openCompanion("MEMO.DBZ", "MEMO", kMemo);
+    extraFile_ = base::FindInFolder(folder, "TAX.DBZ");
+    memoFile_ = base::FindInFolder(folder, "MEMO.DBZ");
+    coordinates_ = std::make_unique<Coordinates>(engine_.Shared(), zipWhere_);
     engine_.Idle();
 }
 
+// A companion file is opened (and checked) when a lookup first reads it: a lookup that
+// shows neither the user field nor the notes never touches TAX.DBZ.
+void ZipFiles::OpenCompanions(const Companions& companions) {
+    const auto open = [&](std::optional<std::filesystem::path>& file, std::string_view table,
+                          int number, bool& opened) {
+        if (opened || !file) return;
+        engine_.OpenTable(Shown(folder_, *file), table, number, FindSystemTable(table)->layout,
+                          OpenMode::MustExist);
+        engine_.SetIndex(number, "ZipCode");
+        opened = true;
+    };
+    if (companions.extra) open(extraFile_, "TAXinfo", kExtra, hasExtra_);
+    if (companions.memo) open(memoFile_, "MEMO", kMemo, hasMemo_);
+}
+
 std::vector<FoundRow> ZipFiles::Find(const LookupRequest& request, const Companions& companions) {
+    OpenCompanions(companions);
     std::vector<FoundRow> found;
     try {
         FindRows(request, companions, found);
@@ -120,27 +132,49 @@ std::vector<FoundRow> ZipFiles::Find(const LookupRequest& request, const Compani
 
 NearRows ZipFiles::Near(std::string_view centre, double radius, DistanceUnit unit,
                         const Companions& companions) {
+    OpenCompanions(companions);
     const NearResult near = coordinates_->Near(centre, radius, unit);
     NearRows answer{near.status, {}};
-    std::vector<FoundRow> found;
     try {
+        // The rows of every zip code found, by one statement stepped for each; each row
+        // with the point and distance the search found for it.
+        Connection& db = engine_.Shared();
+        ReadScope read(db);
+        if (!zipRows_)
+            zipRows_ = db.Prepare(
+                "SELECT \"ZipCode\", \"State\", \"Area\", \"City\", \"County\", \"AreaCode\" "
+                "FROM main.\"QRXInfo\" WHERE \"ZipCode\" = ?1 ORDER BY qrx_row",
+                zipWhere_, "reading");
+        sqlite3_stmt* s = zipRows_.get();
         for (const NearZip& zip : near.zips) {
-            const std::size_t before = found.size();
-            FindRows({LookupBy::ZipCode, zip.zipCode, "", false}, companions, found);
-            for (std::size_t i = before; i < found.size(); ++i)
-                answer.rows.emplace_back(std::move(found[i]), zip.km);
+            BindText(s, 1, zip.zipCode);
+            ResetOnExit reset(s);
+            const FoundRow* previous = nullptr;
+            while (db.Step(s, zipWhere_, "reading")) {
+                FoundRow row;
+                row.zipCode = TrimRight(ColumnText(s, 0));
+                row.state = TrimRight(ColumnText(s, 1));
+                row.place = TrimRight(ColumnText(s, 2));
+                row.city = TrimRight(ColumnText(s, 3));
+                row.county = TrimRight(ColumnText(s, 4));
+                row.areaCode = TrimRight(ColumnText(s, 5));
+                if (companions.coordinates) row.point = zip.point;
+                if (previous) {
+                    row.userField = previous->userField;
+                    row.notes = previous->notes;
+                    row.memo = previous->memo;
+                } else {
+                    ReadCompanions(row, companions);
+                }
+                answer.rows.emplace_back(std::move(row), zip.km);
+                previous = &answer.rows.back().first;
+            }
         }
     } catch (...) {
         engine_.Idle();
         throw;
     }
     engine_.Idle();
-    if (companions.coordinates) {
-        std::vector<FoundRow> rows;
-        for (auto& [row, km] : answer.rows) rows.push_back(std::move(row));
-        Locate(rows);
-        for (std::size_t i = 0; i < rows.size(); ++i) answer.rows[i].first = std::move(rows[i]);
-    }
     return answer;
 }
 
@@ -150,18 +184,15 @@ ZipDistance ZipFiles::Between(std::string_view from, std::string_view to) {
 
 void ZipFiles::Locate(std::vector<FoundRow>& rows) {
     if (!coordinates_->Present() || rows.empty()) return;
+    // Each zip code once, however far apart its rows are.
+    std::unordered_map<std::string, std::size_t> at;
     std::vector<std::string> zips;
     for (const FoundRow& row : rows)
-        if (zips.empty() || zips.back() != row.zipCode) zips.push_back(row.zipCode);
+        if (at.emplace(row.zipCode, zips.size()).second) zips.push_back(row.zipCode);
     const std::vector<ZipLocation> locations = coordinates_->LocateEach(zips);
-    std::size_t at = 0;
     for (FoundRow& row : rows) {
-        while (at < zips.size() && zips[at] != row.zipCode) ++at;
-        if (at == zips.size()) {  // rows of one zip code apart from one another
-            at = 0;
-            while (zips[at] != row.zipCode) ++at;
-        }
-        if (locations[at].status == GeoStatus::Found) row.point = locations[at].zip.point;
+        const ZipLocation& location = locations[at.find(row.zipCode)->second];
+        if (location.status == GeoStatus::Found) row.point = location.zip.point;
     }
 }
 

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zipdb/Connection.h"
 #include "zipdb/Coordinates.h"
 #include "zipdb/Engine.h"
 
@@ -108,6 +109,7 @@ private:
     // Appends the rows the request finds to `found`, inside the engine's read.
     void FindRows(const LookupRequest& request, const Companions& companions,
                   std::vector<FoundRow>& found);
+    void OpenCompanions(const Companions& companions);
     void ReadCompanions(FoundRow& row, const Companions& companions);
     // Where each row's zip code lies (one read of the coordinate tables).
     void Locate(std::vector<FoundRow>& rows);
@@ -115,8 +117,11 @@ private:
     std::filesystem::path folder_;
     std::string zipWhere_;  // QRX.DBZ as messages name it
     Engine engine_{Access::ReadOnly};
-    bool hasExtra_ = false, hasMemo_ = false;
+    std::optional<std::filesystem::path> extraFile_, memoFile_;  // TAX.DBZ, MEMO.DBZ if found
+    bool hasExtra_ = false, hasMemo_ = false;                    // opened
+    // On the engine's connection: destroyed (their statements finalized) before it.
     std::unique_ptr<Coordinates> coordinates_;
+    Statement zipRows_;  // the QRXInfo rows of one zip code, for Near
 };
 
 }  // namespace zipdb

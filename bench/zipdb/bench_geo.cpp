@@ -124,10 +124,11 @@ void BM_FullScan25Miles(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<NearZip> zips;
         while (sqlite3_step(scan) == SQLITE_ROW) {
-            const double d = GreatCircleKm(
-                centre, {sqlite3_column_double(scan, 1), sqlite3_column_double(scan, 2)});
+            const GeoPoint to{sqlite3_column_double(scan, 1), sqlite3_column_double(scan, 2)};
+            const double d = GreatCircleKm(centre, to);
             if (d <= km)
-                zips.push_back({reinterpret_cast<const char*>(sqlite3_column_text(scan, 0)), d});
+                zips.push_back(
+                    {reinterpret_cast<const char*>(sqlite3_column_text(scan, 0)), d, to});
         }
         sqlite3_reset(scan);
         std::sort(zips.begin(), zips.end(),

@@ -210,16 +210,23 @@ TEST_F(CoordinatesTest, LocateAndBetween) {
     EXPECT_EQ(toNowhere.to.status, GeoStatus::NoCoordinates);
 }
 
-// The entries the structural check accepts are those a written file holds, SQL and all.
-TEST_F(CoordinatesTest, SchemaIsWhatAWrittenFileHolds) {
+// LocateEach walks the index for many zip codes at once: it answers as Locate does for
+// each, whatever the gaps between them, the unknown ones and the ones without a point.
+TEST_F(CoordinatesTest, LocateEachAnswersAsLocate) {
     Build(true);
-    std::string expected;
-    for (const CoordinateSchemaEntry& e : CoordinateSchema())
-        expected += (expected.empty() ? "" : "|") + e.type + " " + e.name + " " + e.sql;
-    EXPECT_EQ(test::Query("QRX.DBZ",
-                          "SELECT type || ' ' || name || ' ' || sql FROM sqlite_schema "
-                          "WHERE name LIKE 'qrx_geo%' ORDER BY rowid"),
-              expected);
+    Coordinates coordinates("QRX.DBZ");
+    std::vector<std::string> zips = {"99999", "49085  ", "00000", "49022", "88888", "49085"};
+    for (std::size_t i = 0; i < places_->size(); i += i < 400 ? 3 : 997)
+        zips.push_back((*places_)[i].zip.zipCode);
+    const std::vector<ZipLocation> each = coordinates.LocateEach(zips);
+    ASSERT_EQ(each.size(), zips.size());
+    for (std::size_t i = 0; i < zips.size(); ++i) {
+        const ZipLocation one = coordinates.Locate(zips[i]);
+        EXPECT_EQ(each[i].status, one.status) << zips[i];
+        EXPECT_EQ(each[i].zip.zipCode, one.zip.zipCode) << zips[i];
+        EXPECT_EQ(each[i].zip.point.latitude, one.zip.point.latitude) << zips[i];
+        EXPECT_EQ(each[i].zip.accuracy, one.zip.accuracy) << zips[i];
+    }
 }
 
 TEST_F(CoordinatesTest, DatabaseWithoutCoordinates) {
@@ -230,6 +237,22 @@ TEST_F(CoordinatesTest, DatabaseWithoutCoordinates) {
     EXPECT_EQ(coordinates.Near("49085", 25, DistanceUnit::Miles).status,
               GeoStatus::NoCoordinateTable);
     EXPECT_EQ(coordinates.Near("00000", 25, DistanceUnit::Miles).status, GeoStatus::UnknownZipCode);
+}
+
+// The structural check compares a file's entries with CoordinateSchema(): they must be
+// exactly what this SQLite keeps once the generator has made the tables.
+TEST(CoordinateSchemaTest, IsWhatSqliteKeepsOfTheGeneratorsTables) {
+    test::TempFolder folder;
+    ASSERT_EQ(test::Execute("GEO.DBZ", "PRAGMA user_version = 0"), SQLITE_OK);
+    WriteCoordinates("GEO.DBZ", {{"49085", {42.064, -86.4783}, 4}});
+    std::string expected;
+    for (const CoordinateSchemaEntry& e : CoordinateSchema())
+        expected += (expected.empty() ? "" : "|") + e.type + ";" + e.name + ";" +
+                    (e.hasSql ? e.sql : "NULL");
+    EXPECT_EQ(test::Query("GEO.DBZ",
+                          "SELECT type || ';' || name || ';' || ifnull(sql, 'NULL') "
+                          "FROM sqlite_schema ORDER BY rowid"),
+              expected);
 }
 
 }  // namespace
