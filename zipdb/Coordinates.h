@@ -151,7 +151,7 @@ private:
     ZipLocation LocateRead(std::string_view zipCode);
 
     std::unique_ptr<Connection> connection_;
-    struct Statements;  // Locate's, prepared once; finalized before the connection closes
+    struct Statements;  // prepared once; finalized before the connection closes
     std::unique_ptr<Statements> statements_;
     std::string where_;  // the file, for messages
     bool present_ = false;
