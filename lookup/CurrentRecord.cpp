@@ -46,17 +46,6 @@ std::size_t ColumnOf(const zipdb::Record& record, const char* column) {
     return static_cast<std::size_t>(record.GetLayout().FindColumn(column));
 }
 
-// Step 1 of LoadCompanions: the zip code's additional data, or a blank user field and notes.
-void LoadExtra(LookupProgram& p) {
-    p.engine.SeekEqual(TAXinfo, {p.ZipRecord.ZipCode()});
-    if (!p.engine.AtEnd(TAXinfo)) {
-        p.engine.Retrieve(TAXinfo, p.ExtraRecord);
-    } else {
-        p.ExtraRecord.SetTaxNum("");
-        p.ExtraRecord.SetNotes("");
-    }
-}
-
 // Step 3 of LoadCompanions.
 void LoadMemo(LookupProgram& p) { LoadMemoRow(p, p.ZipRecord.ZipCode()); }
 
@@ -69,6 +58,16 @@ void BoxesFilled(LookupProgram& p) {
 }
 
 }  // namespace
+
+void LoadExtraRow(LookupProgram& p) {
+    p.engine.SeekEqual(TAXinfo, {p.ZipRecord.ZipCode()});
+    if (!p.engine.AtEnd(TAXinfo)) {
+        p.engine.Retrieve(TAXinfo, p.ExtraRecord);
+    } else {
+        p.ExtraRecord.SetTaxNum("");
+        p.ExtraRecord.SetNotes("");
+    }
+}
 
 void LoadMemoRow(LookupProgram& p, const std::string& zipCode) {
     p.engine.SeekEqual(MEMO, {zipCode});
@@ -88,13 +87,13 @@ void DeleteEveryRow(LookupProgram& p, int table, const std::string& zipCode) {
 }
 
 void LoadCompanions(LookupProgram& p) {
-    LoadExtra(p);
+    LoadExtraRow(p);
     ShowRecord(p);
     LoadMemo(p);
 }
 
 void LoadCompanionRows(LookupProgram& p) {
-    LoadExtra(p);
+    LoadExtraRow(p);
     LoadMemo(p);
 }
 

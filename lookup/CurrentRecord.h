@@ -15,6 +15,8 @@ void LoadCompanions(LookupProgram& p);
 // LoadCompanions without showing: the TAXinfo row (or a blank user field and notes) and the
 // MEMO row (or an empty memo under ZipRecord's zip code).
 void LoadCompanionRows(LookupProgram& p);
+// The TAXinfo row of ZipRecord's zip code into ExtraRecord, or a blank user field and notes.
+void LoadExtraRow(LookupProgram& p);
 // The MEMO row of `zipCode` into MemoRecord, or an empty memo under that zip code.
 void LoadMemoRow(LookupProgram& p, const std::string& zipCode);
 // Deletes every row of `zipCode` in TAXinfo or MEMO (`table`): older files may hold more

@@ -1,7 +1,10 @@
 #include "lookup/Reports.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/Trim.h"
 #include "lookup/CurrentRecord.h"
@@ -40,28 +43,70 @@ private:
 // ends without a word. While the job waits for the printer the tables are let go, so that
 // other programs can write them meanwhile; the next record read takes them again.
 //
-// The window is painted as each record is shown only when a refresh is due, and the printer
-// can fill up within that time: when a wait begins, and after the question is answered No,
-// the window is painted at once, so that it never shows the prompt just answered (or the
-// question) for as long as the printer takes nothing.
+// The window follows the listing: each record the listing reaches (Reached) is the one the
+// window shows. Showing a record costs more than printing it (its memo is read, the boxes
+// are filled, the row shown is remembered), so a record is shown only when a paint is due,
+// and the paint follows; the user may stop the listing there. Otherwise the record is only
+// noted, and the last one noted is shown when the listing ends, however it ends, and before
+// every wait for the printer.
+//
+// The printer can fill up within a refresh interval: when a wait begins, and after the
+// question is answered No, the window is painted at once, so that it never shows the prompt
+// just answered (or the question) for as long as the printer takes nothing.
 class ReportJob {
 public:
     explicit ReportJob(LookupProgram& p) : p_(p), job_(print::PrinterDestination()) {
         job_.WhileWaiting([this] {
+            ShowPending();
             p_.engine.Idle();
             if (!painted_) p_.app.RefreshNow();
             painted_ = true;
             return StopWanted();
         });
     }
+    // A listing that failed still shows the last record it reached; a failure to show it
+    // gives way to the one already on its way.
+    ~ReportJob() {
+        try {
+            ShowPending();
+        } catch (...) {
+        }
+    }
+    ReportJob(const ReportJob&) = delete;
+    ReportJob& operator=(const ReportJob&) = delete;
+
     print::PrintJob& Printer() { return job_; }
+    // The record in ZipRecord, which the table stands on, is the one the listing is at.
+    // `extraRead`: ExtraRecord already holds its TAXinfo row. May throw PrintStopped.
+    void Reached(bool extraRead) {
+        pending_ = Pending{p_.engine.Bookmark(QRXInfo), extraRead};
+        if (!p_.app.RefreshDue()) return;
+        ShowPending();
+        p_.app.Refresh();
+        StopIfWanted();
+    }
+    // Shows the record last reached, unless it is shown: ZipRecord must still hold it.
+    void ShowPending() {
+        if (!pending_) return;
+        const Pending row = *pending_;
+        pending_.reset();
+        if (!row.extraRead) LoadExtraRow(p_);
+        ShowRecord(p_);
+        LoadMemoRow(p_, p_.ZipRecord.ZipCode());
+        p_.shownRow.Show({row.bookmark, p_.ZipRecord.ZipCode(), p_.ZipRecord});
+        painted_ = false;  // a record was shown, perhaps without a paint
+    }
     // Between two records: stops the job when the user asks to (throws PrintStopped).
     void StopIfWanted() {
-        painted_ = false;  // a record was shown, perhaps without a paint
         if (StopWanted()) job_.Stop();
     }
 
 private:
+    struct Pending {
+        std::int64_t bookmark;
+        bool extraRead;
+    };
+
     bool StopWanted() {
         if (!p_.app.StopRequested()) return false;
         painted_ = false;  // the question's box is left on the screen
@@ -70,6 +115,7 @@ private:
 
     LookupProgram& p_;
     print::PrintJob job_;
+    std::optional<Pending> pending_;  // reached and not yet shown
     bool painted_ = false;  // the window has been painted since the last change the job made
 };
 
@@ -79,32 +125,34 @@ void PrintReport(LookupProgram& p, Body body) {
     ReportJob job(p);
     try {
         body(job);
+        job.ShowPending();
         job.Printer().Finish();
     } catch (const print::PrintStopped&) {
     }
 }
 
-// The record in ZipRecord, which the table stands on, is in the window: it becomes the row
-// shown, and the screen is painted when a refresh is due. The user may stop the listing here.
-void Shown(LookupProgram& p, ReportJob& job) {
-    RowShown(p);
-    p.app.Refresh();
-    job.StopIfWanted();
-}
-
 // The walk of the State-County and State-City Tables from where the seek left the table:
-// while the record read is of the subject, its companion rows are read, it is shown, and
-// the listing gets it.
+// while the record read is of the subject, its TAXinfo row is read, the listing reaches it
+// and prints it. The record after the subject is read into ZipRecord only once the last
+// one of the subject is shown: the window shows that one, the table stands on the next.
 template <typename Listing, typename OfSubject>
 void PrintSubject(LookupProgram& p, ReportJob& job, Listing& listing, OfSubject ofSubject) {
+    zipdb::ZipRecord next;
+    bool past = false;  // `next` holds the record after the subject
     while (!p.engine.AtEnd(QRXInfo)) {
-        p.engine.Retrieve(QRXInfo, p.ZipRecord);
-        if (!ofSubject(p.ZipRecord)) break;
-        LoadCompanions(p);  // shows the record
-        Shown(p, job);
+        p.engine.Retrieve(QRXInfo, next);
+        if (!ofSubject(next)) {
+            past = true;
+            break;
+        }
+        std::swap(p.ZipRecord, next);
+        LoadExtraRow(p);
+        job.Reached(true);
         listing.PrintRecord(p.ZipRecord, p.ExtraRecord);
         p.engine.MoveNext(QRXInfo);
     }
+    job.ShowPending();
+    if (past) std::swap(p.ZipRecord, next);
 }
 
 // "County, State" or "City, State": cut at the first comma, each part normalised. Without a
@@ -129,18 +177,28 @@ void AreaCodeTableReport(LookupProgram& p) {
         p.app.MessageBox(code + " not located", screen::MbOk, "");
         return;
     }
-    LoadCompanions(p);  // shows the record, as it does each next one at the loop's end
+    LoadCompanions(p);  // shows the record, as each next one is shown as it is reached
     PrintReport(p, [&](ReportJob& job) {
         print::AreaCodeTable table(job.Printer(), code, print::Today());
         table.PrintHeader();
-        while (!p.engine.AtEnd(QRXInfo)) {
-            Shown(p, job);
+        // As in PrintSubject, the record after the code's is read into ZipRecord only once
+        // the code's last one is shown.
+        zipdb::ZipRecord next;
+        bool past = false;
+        for (;;) {
+            job.Reached(false);
             table.PrintRecord(p.ZipRecord);
             p.engine.MoveNext(QRXInfo);
-            if (!p.engine.AtEnd(QRXInfo)) p.engine.Retrieve(QRXInfo, p.ZipRecord);
-            if (!zipdb::TextEqual(p.ZipRecord.AreaCode(), code)) break;
-            LoadCompanions(p);
+            if (p.engine.AtEnd(QRXInfo)) break;
+            p.engine.Retrieve(QRXInfo, next);
+            if (!zipdb::TextEqual(next.AreaCode(), code)) {
+                past = true;
+                break;
+            }
+            std::swap(p.ZipRecord, next);
         }
+        job.ShowPending();
+        if (past) std::swap(p.ZipRecord, next);
         table.PrintEnd();
     });
 }
@@ -178,8 +236,8 @@ void StateTableReport(LookupProgram& p) {
         table.PrintHeader();
         while (!p.engine.AtEnd(QRXInfo)) {
             p.engine.Retrieve(QRXInfo, p.ZipRecord);
-            LoadCompanions(p);  // shows the record, also the first one after the state's
-            Shown(p, job);
+            LoadExtraRow(p);
+            job.Reached(true);  // also the first record after the state's
             if (!zipdb::TextEqual(p.ZipRecord.State(), state)) break;
             table.PrintRecord(p.ZipRecord, p.ExtraRecord);
             p.engine.MoveNext(QRXInfo);

@@ -63,6 +63,10 @@ std::optional<double> ParseDegrees(std::string_view text, double limit) {
     return value;
 }
 
+// Beyond this distance (in km) the near search looks a point's zip code up in QRXInfo inside
+// its own query: over such a distance nearly every point of the boxes is within it.
+constexpr double kLookUpInsideFromKm = 500;
+
 }  // namespace
 
 const std::vector<CoordinateSchemaEntry>& CoordinateSchema() {
@@ -157,7 +161,7 @@ void WriteCoordinates(const std::filesystem::path& file, const std::vector<ZipPo
 }
 
 struct Coordinates::Statements {
-    Statement row, point, rows, points, inBand;
+    Statement row, point, rows, points, inBand, inBandHeld, held, place;
 };
 
 namespace {
@@ -341,14 +345,24 @@ NearResult Coordinates::Near(std::string_view centre, double radius, DistanceUni
     const double km = radius >= 0 ? ToKm(radius, unit) : 0;  // NaN counts as 0 as well
     const GeoPoint from = result.centre.zip.point;
     // The points of each box are one range of row ids in each latitude band; the exact
-    // distance then decides. Zip codes that QRXInfo no longer holds are left out.
-    Statement& inBand = statements_->inBand;
+    // distance then decides. Zip codes that QRXInfo no longer holds are left out: that
+    // look-up costs most. Within a short distance it is made only for the points within the
+    // distance (the corners of the boxes hold many that are not); over a long one nearly
+    // every point is, and the look-up is cheaper inside the query.
+    const bool far = km > kLookUpInsideFromKm;
+    Statement& inBand = far ? statements_->inBandHeld : statements_->inBand;
     if (!inBand)
         inBand = connection_->Prepare(
-            "SELECT zip_code, latitude, longitude FROM main.qrx_geo g "
-            "WHERE geo_id BETWEEN ?1 AND ?2 AND latitude BETWEEN ?3 AND ?4 "
-            "AND EXISTS (SELECT 1 FROM main.\"QRXInfo\" q WHERE q.\"ZipCode\" = g.zip_code)",
+            std::string("SELECT zip_code, latitude, longitude FROM main.qrx_geo g "
+                        "WHERE geo_id BETWEEN ?1 AND ?2 AND latitude BETWEEN ?3 AND ?4") +
+                (far ? " AND EXISTS (SELECT 1 FROM main.\"QRXInfo\" q WHERE q.\"ZipCode\" = "
+                       "g.zip_code)"
+                     : ""),
             where_, "reading");
+    Statement& held = statements_->held;
+    if (!held)
+        held = connection_->Prepare("SELECT 1 FROM main.\"QRXInfo\" WHERE \"ZipCode\" = ?1 LIMIT 1",
+                                    where_, "reading");
     for (const GeoBox& box : BoxesAround(from, km)) {
         for (std::int64_t band = Band(box.minLatitude); band <= Band(box.maxLatitude); ++band) {
             sqlite3_bind_int64(inBand.get(), 1, PlaceKey(band, box.minLongitude));
@@ -361,15 +375,25 @@ NearResult Coordinates::Near(std::string_view centre, double radius, DistanceUni
                 const GeoPoint to{sqlite3_column_double(inBand.get(), 1),
                                   sqlite3_column_double(inBand.get(), 2)};
                 const double distance = GreatCircleKm(from, to);
-                if (distance <= km)
+                if (distance > km) continue;
+                if (far) {
+                    result.zips.push_back({ColumnText(inBand.get(), 0), distance, to});
+                    continue;
+                }
+                const auto* zip = sqlite3_column_text(inBand.get(), 0);
+                ResetOnExit resetHeld(held.get());
+                sqlite3_bind_text(held.get(), 1, reinterpret_cast<const char*>(zip),
+                                  sqlite3_column_bytes(inBand.get(), 0), SQLITE_STATIC);
+                if (connection_->Step(held.get(), where_, "reading"))
                     result.zips.push_back({ColumnText(inBand.get(), 0), distance, to});
             }
         }
     }
+    // The centre first, then nearest first, equal distances by zip code.
     const std::string& centreZip = result.centre.zip.zipCode;
-    std::sort(result.zips.begin(), result.zips.end(), [&](const NearZip& a, const NearZip& b) {
-        const bool aCentre = a.zipCode == centreZip, bCentre = b.zipCode == centreZip;
-        if (aCentre != bCentre) return aCentre;
+    const auto rest = std::partition(result.zips.begin(), result.zips.end(),
+                                     [&](const NearZip& zip) { return zip.zipCode == centreZip; });
+    std::sort(rest, result.zips.end(), [](const NearZip& a, const NearZip& b) {
         if (a.km != b.km) return a.km < b.km;
         return a.zipCode < b.zipCode;
     });
@@ -388,10 +412,13 @@ ZipDistance Coordinates::Between(std::string_view from, std::string_view to) {
 
 std::optional<ZipPlace> Coordinates::Place(std::string_view zipCode) {
     ReadScope read(*connection_);
-    Statement row = connection_->Prepare(
-        "SELECT \"Area\", \"City\", \"State\", \"County\" FROM main.\"QRXInfo\" "
-        "WHERE \"ZipCode\" = ?1 ORDER BY qrx_row LIMIT 1",
-        where_, "reading");
+    Statement& row = statements_->place;
+    if (!row)
+        row = connection_->Prepare(
+            "SELECT \"Area\", \"City\", \"State\", \"County\" FROM main.\"QRXInfo\" "
+            "WHERE \"ZipCode\" = ?1 ORDER BY qrx_row LIMIT 1",
+            where_, "reading");
+    ResetOnExit reset(row.get());
     BindText(row.get(), 1, base::TrimTrailingBlanks(zipCode));
     if (!connection_->Step(row.get(), where_, "reading")) return std::nullopt;
     auto field = [&](int column) {

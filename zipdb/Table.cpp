@@ -146,6 +146,7 @@ void Table::ForgetStatements() {
 
 void Table::MoveTo(Connection& connection, std::string schema) {
     ForgetStatements();
+    emptinessSerial_ = 0;
     connection_ = &connection;
     schema_ = std::move(schema);
     qualified_ = Quote(schema_) + "." + Quote(name_);
@@ -298,6 +299,7 @@ void Table::Committed() {
 
 void Table::RolledBack() noexcept {
     inTransaction_ = false;
+    emptinessSerial_ = 0;
     if (schemaChanged_) {
         // The rollback brought the old indexes back: read them again. Without them the
         // table would page in insertion order without a word, so it fails instead.
@@ -337,6 +339,7 @@ void Table::StartRead() {
 
 void Table::BeforeWrite() {
     connection_->DropStepping();  // a walk never steps over rows that change meanwhile
+    emptinessSerial_ = 0;
     // Inside a transaction or a bulk load the checks hold until it ends: the first one took
     // a lock on the file that keeps every other program from committing to it.
     const bool held = connection_->GetMode() != Connection::Mode::Idle;
@@ -742,6 +745,11 @@ void Table::Seek(bool equal, const std::vector<std::string>& keys) {
                           std::to_string(keys.size()) + " key value(s) given");
     }
     StartRead();
+    if (equal && emptinessSerial_ == connection_->Serial() && empty_) {
+        RunOff(false, true);
+        CHECK_INVARIANTS();
+        return;
+    }
     sqlite3_stmt* s = SeekStatement(*current_, equal, keys.size());
     bool found = false;
     try {
@@ -765,6 +773,10 @@ void Table::Seek(bool equal, const std::vector<std::string>& keys) {
             LandOn();
         } else {
             RunOff(false, true);
+            if (equal && emptinessSerial_ != connection_->Serial()) {
+                empty_ = IsEmpty();
+                emptinessSerial_ = connection_->Serial();
+            }
         }
     }
     CHECK_INVARIANTS();

@@ -248,6 +248,13 @@ private:
     std::uint64_t device_ = 0, inode_ = 0;
     std::int64_t schemaCookie_ = 0;
     std::uint64_t readCheckedSerial_ = 0, writeCheckedSerial_ = 0;
+    // The connection transaction in which the table was last found empty or not (0: none
+    // since the last write): within one transaction only this connection can change it, and
+    // every write of it forgets what was found. An equal seek in a table known empty finds
+    // nothing without asking SQLite, which is what a lookup in an unused companion file costs
+    // for every record of a listing.
+    std::uint64_t emptinessSerial_ = 0;
+    bool empty_ = false;
     std::string failure_;
 };
 

@@ -9,7 +9,11 @@ alternating, reporting medians and their ratio:
          meanwhile; qrx paints its window as it prints, as it does for the user
   shell  the whole process, exec to exit, wall and CPU (user and system)
 
-  bench/lookup/listing.py QRX EXTENSION DB_DIR [STATE] [RUNS]
+  bench/lookup/listing.py QRX EXTENSION DB_DIR [STATE] [RUNS] [LISTING]
+
+LISTING is state (the State Table, by default), county, city or areacode: the State-County
+Table ("LAKESAN, TX" in place of STATE), the State-City Table ("BELABIN, TX") or the Area
+Code Table ("226"), each beside the shell writing its rows in its index's order.
 
 DB_DIR holds QRX.DBZ (for the 1,000,000-row synthetic database: the folder
 build/bench-data/synthetic-1000000, which the lookup benchmarks of that size make, for
@@ -32,13 +36,29 @@ qrx, extension = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 db_dir = os.path.abspath(sys.argv[3])
 state = sys.argv[4] if len(sys.argv) > 4 else "TX"
 runs = int(sys.argv[5]) if len(sys.argv) > 5 else 11
+listing = sys.argv[6] if len(sys.argv) > 6 else "state"
 os.chdir(db_dir)
 scratch = tempfile.mkdtemp(prefix="qrx-listing-")
 printer = os.path.join(scratch, "report.prn")
 floor_out = os.path.join(scratch, "shell.txt")
 sqlite = "/usr/bin/sqlite3"
-query = (f"SELECT City, ZipCode, AreaCode FROM QRXInfo INDEXED BY STATE WHERE State = '{state}' "
-         "ORDER BY State, City")
+subject, _, of = (part.strip().upper() for part in state.partition(","))
+# The keys after Alt+R that choose the listing, a piece of its prompt, and the shell's query.
+keys, prompt, query = {
+    "state": (b"e", b"(Use the proper",
+              f"SELECT City, ZipCode, AreaCode FROM QRXInfo INDEXED BY STATE "
+              f"WHERE State = '{subject}' ORDER BY State, City"),
+    "county": (b"a", b"Berrien, MI",
+               f"SELECT City, ZipCode, AreaCode FROM QRXInfo INDEXED BY County "
+               f"WHERE County = '{subject}' AND State = '{of}' ORDER BY County, State, ZipCode"),
+    "city": (b"t", b"Saint Joseph, MI",
+             f"SELECT ZipCode, AreaCode FROM QRXInfo INDEXED BY STATE "
+             f"WHERE State = '{of}' AND City = '{subject}' ORDER BY State, City"),
+    # "a" first reaches St&ate-County Table, the second "a" the Area Code Table.
+    "areacode": (b"aa\r", b"Area Code?",
+                 f"SELECT State, City, County FROM QRXInfo INDEXED BY AreaCode "
+                 f"WHERE AreaCode = '{subject}' ORDER BY AreaCode, State, City, ZipCode"),
+}[listing]
 
 
 def cpu_ns(pid):
@@ -90,9 +110,9 @@ class Qrx:
 
     def report(self, done, quiet=10.0):
         """(wall ms, CPU ms) from the Enter to done()."""
-        os.write(self.fd, b"\x1bre")
-        if not self.until_painted(b"(Use the proper"):
-            raise SystemExit("qrx did not show the State Table's prompt")
+        os.write(self.fd, b"\x1br" + keys)
+        if not self.until_painted(prompt):
+            raise SystemExit("qrx did not show the listing's prompt")
         os.write(self.fd, state.encode())
         self.pump(lambda: False, 0.05)
         before, start = cpu_ns(self.pid), time.perf_counter()
@@ -155,7 +175,7 @@ def median(side, k):
     return statistics.median(r[k] for r in results[side])
 
 
-print(f"State Table for {state}: {runs} paired runs, database {db_dir}; the shell wrote {rows} rows")
+print(f"{listing} listing for {state}: {runs} paired runs, database {db_dir}; the shell wrote {rows} rows")
 print(f"{'':16}{'qrx':>12}{'shell':>12}{'ratio':>8}")
 for k, name in ((0, "wall (ms)"), (1, "CPU (ms)")):
     q, s = median("qrx", k), median("shell", k)

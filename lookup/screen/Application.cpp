@@ -485,8 +485,11 @@ bool Application::Quitting() const { return impl_->quitting; }
 void Application::SetIdle(std::function<void()> idle) { impl_->idle = std::move(idle); }
 
 void Application::Refresh() {
-    if (std::chrono::steady_clock::now() - impl_->lastPaint >= impl_->refreshInterval)
-        impl_->Paint();
+    if (RefreshDue()) impl_->Paint();
+}
+
+bool Application::RefreshDue() const {
+    return std::chrono::steady_clock::now() - impl_->lastPaint >= impl_->refreshInterval;
 }
 
 void Application::RefreshNow() { impl_->Paint(); }

@@ -38,6 +38,9 @@ public:
     // command calls it as often as it likes and the terminal never limits its pace. The
     // event loop paints anyway before it waits.
     void Refresh();
+    // Whether Refresh would paint now: a long command can leave undone what only a paint
+    // would show.
+    bool RefreshDue() const;
     // Paints the screen at once, due or not: a long command about to wait (for its printer)
     // shows where it stands, since nothing else paints while it waits.
     void RefreshNow();

@@ -285,6 +285,29 @@ TEST_F(ReportTest, AListingWaitingForItsPrinterShowsWhereItStands) {
     EXPECT_NE(ReadFile(qrx.Dir() / "input").find("***** End of Report *****"), std::string::npos);
 }
 
+// A listing that fails on its way, with no paint due, shows the record it stood on: the
+// window, the row shown and the table agree, so that Update and Delete act on the record in
+// view.
+TEST_F(ReportTest, AListingThatFailsShowsTheRecordItStoodOn) {
+    MakeZipDatabase("QRX.DBZ", OneState("ZZ", 4000));  // /dev/full fails at the first write
+    qrx.Start();
+    const std::string before = qrx.Boxes().zip;
+    ScopedEnv printer("QRX_PRINTER", "/dev/full");
+    qrx.App().SetRefreshInterval(std::chrono::hours(1));
+    qrx.View().TypeText("zz\n");
+    qrx.View().PushAction([&] { EXPECT_TRUE(qrx.OnScreen("No space left on device")); });
+    qrx.View().PressKey(screen::key::Enter);  // OK
+    qrx.F().mnuStateTableRpt.Click();
+    auto& p = qrx.P();
+    ASSERT_FALSE(p.engine.AtEnd(lookup::QRXInfo));
+    zipdb::ZipRecord onTable;
+    p.engine.Retrieve(lookup::QRXInfo, onTable);
+    EXPECT_NE(TrimRight(onTable.ZipCode()), before);
+    EXPECT_EQ(qrx.Boxes().zip, TrimRight(onTable.ZipCode()));
+    ASSERT_NE(p.shownRow.Showing(), nullptr);
+    EXPECT_EQ(p.shownRow.Showing()->bookmark, p.engine.Bookmark(lookup::QRXInfo));
+}
+
 TEST_F(ReportTest, EmptyAnswerOrCancelPrintsNothingAndChangesNothing) {
     struct Case {
         const char* item;     // the menu item's name

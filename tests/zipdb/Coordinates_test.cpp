@@ -109,6 +109,7 @@ TEST_F(CoordinatesTest, NearMatchesAScanOfEveryZipCode) {
         {"radius 0: the centre alone", "49085", 0, DistanceUnit::Miles, GeoStatus::Found},
         {"over the state line into Indiana", "49085", 25, DistanceUnit::Miles, GeoStatus::Found},
         {"in kilometres", "60601", 40, DistanceUnit::Kilometres, GeoStatus::Found},
+        {"far: 88888 left out as near by", "49085", 1000, DistanceUnit::Miles, GeoStatus::Found},
         {"over the 180th meridian", "99546", 3000, DistanceUnit::Miles, GeoStatus::Found},
         {"from the east of the 180th meridian", "96960", 3000, DistanceUnit::Miles,
          GeoStatus::Found},

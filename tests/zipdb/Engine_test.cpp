@@ -251,6 +251,31 @@ TEST_F(TransactionTest, RollbackUndoesEveryTableAndPutsThePositionBack) {
     EXPECT_EQ(Walk(), "A B");
 }
 
+// An equal seek in a table found empty finds nothing without asking again, but only in the
+// transaction it was found empty in and until the table is written: a row added meanwhile
+// by the engine, or by another program between two transactions, is found, and a rollback
+// takes it away again.
+TEST_F(TransactionTest, AnEmptyTableIsAskedAgainAfterEveryWriteAndTransaction) {
+    engine_->SetIndex(kTax, "ZipCode");
+    auto found = [&](const char* zip) {
+        engine_->SeekEqual(kTax, {zip});
+        return !engine_->AtEnd(kTax);
+    };
+    {
+        Transaction tx(*engine_, {kZip, kTax});
+        EXPECT_FALSE(found("10001"));
+        AddExtra("10001");
+        EXPECT_TRUE(found("10001"));
+        EXPECT_FALSE(found("20002"));
+    }  // not committed
+    EXPECT_FALSE(found("10001"));
+    EXPECT_FALSE(found("10001"));  // in the same read transaction
+    engine_->Idle();
+    ASSERT_EQ(test::Execute("TAX.DBZ", "INSERT INTO TAXinfo VALUES(1, '20002', '', '', '', '')"),
+              SQLITE_OK);
+    EXPECT_TRUE(found("20002"));
+}
+
 TEST_F(TransactionTest, MisuseIsRefused) {
     Transaction tx(*engine_, {kZip});
     EXPECT_THROW(engine_->BeginTransaction({kTax}), EngineError);

@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""qrx answering a prompt in a real pseudo-terminal of 80 by 25: from the Enter that answers
+it to the last byte of the screen update that follows (the update is over once the terminal
+has been quiet for a while and qrx sleeps waiting for a key), wall time and qrx's CPU (user
+and system, /proc/PID/task/*/schedstat) meanwhile; medians of RUNS runs.
+
+  near    Search > Near Zip Code..., answered "ZIP, DISTANCE" (miles): the list window
+  search  Quick Search (Ctrl+S), answered "CITY, STATE": the record found; paired run by run,
+          the order alternating, with the sqlite3 shell (the text comparison loaded) running
+          the search's own SELECT, exec to exit
+
+  bench/lookup/answers.py QRX EXTENSION DB_DIR near ZIP DISTANCE [RUNS]
+  bench/lookup/answers.py QRX EXTENSION DB_DIR search "CITY, STATE" [RUNS]
+
+DB_DIR holds QRX.DBZ. The near list needs its coordinates: the database made from the shipped
+data (qrxprep, then qrxgen) or the 1,000,000-row one of the find benchmarks
+(find_bench_database SHIPPED_DIR OUT_DIR 1000000). EXTENSION is build/lib/libqrxtext.so.
+"""
+import fcntl
+import os
+import select
+import signal
+import statistics
+import struct
+import sys
+import termios
+import time
+
+qrx, extension = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+db_dir = os.path.abspath(sys.argv[3])
+what = sys.argv[4]
+if what == "near":
+    answer = f"{sys.argv[5]}, {sys.argv[6]}"
+    runs = int(sys.argv[7]) if len(sys.argv) > 7 else 21
+    keys, prompt = b"\x1bsn", b"Zip Code, Distance"
+elif what == "search":
+    answer = sys.argv[5]
+    runs = int(sys.argv[6]) if len(sys.argv) > 6 else 21
+    keys, prompt = b"\x13", b"City, State"
+else:
+    raise SystemExit("near or search")
+os.chdir(db_dir)
+QUIET = 0.03  # s without output, with qrx asleep: the update is over
+
+
+def cpu_ns(pid):
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+            total += int(f.read().split()[0])
+    return total
+
+
+def sleeping(pid):
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/stat") as f:
+            if f.read().rsplit(")", 1)[1].split()[0] != "S":
+                return False
+    return True
+
+
+class Qrx:
+    def __init__(self):
+        env = {k: v for k, v in os.environ.items() if k != "LANG" and not k.startswith("LC_")}
+        env["TERM"] = "xterm-256color"
+        master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        actions = [(os.POSIX_SPAWN_OPEN, 0, os.ttyname(slave), os.O_RDWR, 0),
+                   (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)]
+        self.pid = os.posix_spawn(qrx, [qrx], env, file_actions=actions, setsid=True)
+        os.close(slave)
+        self.fd = master
+
+    def settle(self):
+        """Reads until the terminal is quiet and qrx sleeps; (the time of the last byte,
+        all that was read)."""
+        last, seen = time.perf_counter(), b""
+        while True:
+            if select.select([self.fd], [], [], 0.001)[0]:
+                data = os.read(self.fd, 65536)
+                if not data:
+                    raise SystemExit("qrx ended")
+                seen += data
+                last = time.perf_counter()
+            elif time.perf_counter() - last > QUIET and sleeping(self.pid):
+                return last, seen
+
+    def until(self, text):
+        seen = b""
+        deadline = time.perf_counter() + 10
+        while text not in seen:
+            if time.perf_counter() > deadline:
+                raise SystemExit(f"qrx did not show {text!r}")
+            if select.select([self.fd], [], [], 0.01)[0]:
+                seen = (seen + os.read(self.fd, 65536))[-8192:]
+
+    def answer(self):
+        """(wall ms, CPU ms) from the Enter to the last byte of the update."""
+        os.write(self.fd, keys)
+        self.until(prompt)
+        os.write(self.fd, answer.encode())
+        self.settle()
+        before, start = cpu_ns(self.pid), time.perf_counter()
+        os.write(self.fd, b"\r")
+        last, seen = self.settle()
+        cpu = cpu_ns(self.pid) - before
+        if what == "near":
+            if b"Within" not in seen:
+                raise SystemExit(f"no list window: {seen[-600:]!r}")
+            os.write(self.fd, b"\x1b")  # closes it
+            self.settle()
+        return (last - start) * 1000, cpu / 1e6
+
+    def close(self):
+        os.kill(self.pid, signal.SIGTERM)
+        try:
+            while select.select([self.fd], [], [], 0.05)[0] and os.read(self.fd, 65536):
+                pass
+        except OSError:
+            pass
+        os.waitpid(self.pid, 0)
+        os.close(self.fd)
+
+
+def shell_query():
+    city, _, state = (part.strip().upper() for part in answer.partition(","))
+    return (f"SELECT * FROM QRXInfo INDEXED BY STATE WHERE (State, City, qrx_row) >= "
+            f"('{state}', '{city}', 0) ORDER BY State, City, qrx_row LIMIT 1")
+
+
+def shell():
+    """(wall ms, CPU ms) of the shell's SELECT, exec to exit."""
+    sqlite = "/usr/bin/sqlite3"
+    with open(os.devnull, "w") as out:
+        start = time.perf_counter()
+        pid = os.posix_spawn(sqlite, [sqlite, "-readonly", "-cmd", ".load " + extension,
+                                      "QRX.DBZ", shell_query()], os.environ,
+                             file_actions=[(os.POSIX_SPAWN_DUP2, out.fileno(), 1)])
+        _, status, usage = os.wait4(pid, 0)
+        wall = time.perf_counter() - start
+    if status != 0:
+        raise SystemExit("the sqlite3 shell failed")
+    return wall * 1000, (usage.ru_utime + usage.ru_stime) * 1000
+
+
+program = Qrx()
+program.settle()
+program.answer()  # warm-up
+results = {"qrx": [], "shell": []}
+for i in range(runs):
+    sides = ("qrx", "shell") if i % 2 == 0 else ("shell", "qrx")
+    for side in sides if what == "search" else ("qrx",):
+        results[side].append(program.answer() if side == "qrx" else shell())
+program.close()
+
+
+def median(side, k):
+    return statistics.median(r[k] for r in results[side])
+
+
+print(f"{what} {answer!r}: {runs} runs, database {db_dir}")
+if what == "near":
+    print(f"Enter to the list window painted: wall {median('qrx', 0):.1f} ms, "
+          f"CPU {median('qrx', 1):.1f} ms")
+else:
+    print(f"{'':16}{'qrx':>12}{'shell':>12}{'ratio':>8}")
+    for k, name in ((0, "wall (ms)"), (1, "CPU (ms)")):
+        q, s = median("qrx", k), median("shell", k)
+        print(f"{name:16}{q:12.1f}{s:12.1f}{q / s:8.2f}")
