@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
-#include <unordered_set>
+#include <cstdint>
 
 #include "base/NoCase.h"
 #include "base/Trim.h"
@@ -94,23 +95,61 @@ std::optional<GeoPoint> ParseGeoPoint(std::string_view latitude, std::string_vie
     return GeoPoint{*lat, *lon};
 }
 
+std::optional<std::size_t> FirstPoints::FiveDigits(std::string_view zipCode) {
+    if (zipCode.size() != 5) return std::nullopt;
+    std::size_t number = 0;
+    for (const char c : zipCode) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + std::size_t(c - '0');
+    }
+    return number;
+}
+
+bool FirstPoints::Has(std::string_view zipCode) const {
+    if (const std::optional<std::size_t> number = FiveDigits(zipCode))
+        return !fiveDigits_.empty() && fiveDigits_[*number];
+    return others_.contains(std::string(zipCode));
+}
+
+bool FirstPoints::Add(std::string_view zipCode, GeoPoint point, int accuracy) {
+    if (const std::optional<std::size_t> number = FiveDigits(zipCode)) {
+        if (fiveDigits_.empty()) fiveDigits_.resize(FiveDigitCodes);
+        if (fiveDigits_[*number]) return false;
+        fiveDigits_[*number] = true;
+    } else if (!others_.emplace(zipCode).second) {
+        return false;
+    }
+    if (zipTexts_.size() + zipCode.size() > UINT32_MAX)
+        throw EngineError("too many zip codes for the coordinates");
+    zipTexts_ += zipCode;
+    entries_.push_back({point, std::uint32_t(zipTexts_.size()), accuracy});
+    return true;
+}
+
+std::string_view FirstPoints::ZipCode(std::size_t i) const {
+    const std::size_t start = i == 0 ? 0 : entries_[i - 1].zipEnd;
+    return std::string_view(zipTexts_).substr(start, entries_[i].zipEnd - start);
+}
+
 void WriteCoordinates(const std::filesystem::path& file, const std::vector<ZipPoint>& points) {
-    if (points.empty()) return;
+    FirstPoints first;
+    for (const ZipPoint& zip : points) first.Add(zip.zipCode, zip.point, zip.accuracy);
+    WriteCoordinates(file, first);
+}
+
+void WriteCoordinates(const std::filesystem::path& file, const FirstPoints& points) {
+    if (points.Empty()) return;
     const std::string where = file.filename().string();
     const char* doing = "writing the coordinates";
-    // The first point of each zip code, with its key, in key order.
+    // Each zip code's point with its key, in key order.
     struct Keyed {
         std::int64_t key;
-        const ZipPoint* zip;
+        std::size_t point;
     };
     std::vector<Keyed> rows;
-    rows.reserve(points.size());
-    {
-        std::unordered_set<std::string_view> seen(points.size() * 2);
-        for (const ZipPoint& zip : points)
-            if (seen.insert(zip.zipCode).second)
-                rows.push_back({PlaceKey(Band(zip.point.latitude), zip.point.longitude), &zip});
-    }
+    rows.reserve(points.Size());
+    for (std::size_t i = 0; i < points.Size(); ++i)
+        rows.push_back({PlaceKey(Band(points.Point(i).latitude), points.Point(i).longitude), i});
     std::stable_sort(rows.begin(), rows.end(),
                      [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
     std::int64_t number = 0;
@@ -139,16 +178,16 @@ void WriteCoordinates(const std::filesystem::path& file, const std::vector<ZipPo
         Statement few;
         sqlite3_stmt* s = count == InsertRows ? many.get() : (few = insert(count)).get();
         for (std::size_t i = 0; i < count; ++i) {
-            const ZipPoint& zip = *rows[first + i].zip;
+            const std::size_t point = rows[first + i].point;
+            const std::string_view zipCode = points.ZipCode(point);
             const int at = int(i) * 5;
             sqlite3_bind_int64(s, at + 1, rows[first + i].key);
             // The points outlive the statement's step: SQLite need not copy the text.
-            sqlite3_bind_text(s, at + 2, zip.zipCode.data(), int(zip.zipCode.size()),
-                              SQLITE_STATIC);
-            sqlite3_bind_double(s, at + 3, zip.point.latitude);
-            sqlite3_bind_double(s, at + 4, zip.point.longitude);
-            if (zip.accuracy > 0)
-                sqlite3_bind_int(s, at + 5, zip.accuracy);
+            sqlite3_bind_text(s, at + 2, zipCode.data(), int(zipCode.size()), SQLITE_STATIC);
+            sqlite3_bind_double(s, at + 3, points.Point(point).latitude);
+            sqlite3_bind_double(s, at + 4, points.Point(point).longitude);
+            if (points.Accuracy(point) > 0)
+                sqlite3_bind_int(s, at + 5, points.Accuracy(point));
             else
                 sqlite3_bind_null(s, at + 5);
         }
