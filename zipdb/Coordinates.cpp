@@ -47,8 +47,37 @@ std::string_view TrimBlanksAndTabs(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// The value of a plain decimal ("-86.4804": a sign, digits, a point, digits) of at most 15
+// digits, or none for any other text. Its digits as a whole number and the power of ten are
+// both exact doubles, so their quotient is the correctly rounded value, exactly what
+// from_chars gives, at a fraction of its cost.
+std::optional<double> PlainDecimal(std::string_view text) {
+    std::size_t at = text.empty() || text[0] != '-' ? 0 : 1;
+    std::int64_t digits = 0;
+    int count = 0, fraction = -1;  // fraction: the digits after the point, -1 before it
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else if (c >= '0' && c <= '9' && count < 15) {
+            digits = digits * 10 + (c - '0');
+            ++count;
+            if (fraction >= 0) ++fraction;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (count == 0) return std::nullopt;
+    static constexpr double Powers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double value = double(digits) / Powers[fraction < 0 ? 0 : fraction];
+    return text[0] == '-' ? -value : value;
+}
+
 std::optional<double> ParseDegrees(std::string_view text, double limit) {
     text = TrimBlanksAndTabs(text);
+    if (const std::optional<double> plain = PlainDecimal(text))
+        return std::abs(*plain) > limit ? std::nullopt : plain;
     double value = 0;
     const char* end = text.data() + text.size();
     auto [stop, error] = std::from_chars(text.data(), end, value);

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -217,6 +221,81 @@ TEST_F(CoordinatesTest, DatabaseWithoutCoordinates) {
     EXPECT_EQ(coordinates.Near("49085", 25, DistanceUnit::Miles).status,
               GeoStatus::NoCoordinateTable);
     EXPECT_EQ(coordinates.Near("00000", 25, DistanceUnit::Miles).status, GeoStatus::UnknownZipCode);
+}
+
+// Degrees read as the library reads them, to the last bit: the plain decimals of the data
+// files (up to 15 digits and beyond), and the forms that are not plain.
+TEST(ParseGeoPointTest, ReadsEveryDecimalAsTheLibraryDoes) {
+    auto library = [](std::string_view text, double limit) -> std::optional<double> {
+        double value = 0;
+        const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || error != std::errc() || stop != text.data() + text.size() ||
+            !std::isfinite(value) || std::abs(value) > limit)
+            return std::nullopt;
+        return value;
+    };
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "90",
+                                      "-90",
+                                      "90.0000001",
+                                      "180",
+                                      "-180.0",
+                                      "180.5",
+                                      "5.",
+                                      ".5",
+                                      "-.5",
+                                      "-",
+                                      ".",
+                                      "",
+                                      "+1",
+                                      "1e1",
+                                      "1.5e-3",
+                                      "0x1p3",
+                                      "inf",
+                                      "nan",
+                                      "1..2",
+                                      "1-2",
+                                      "--1",
+                                      "0.1",
+                                      "0.3",
+                                      "42.1097",
+                                      "-86.4804",
+                                      "12.345678901234",
+                                      "12.3456789012345",
+                                      "12.34567890123456",
+                                      "0.000000000000001",
+                                      "0.0000000000000001",
+                                      "00000000000000042.5"};
+    std::uint64_t state = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const int digits = int(state >> 60) + 1;  // 1 to 16
+        std::string text = std::to_string(state >> 8).substr(0, std::size_t(digits));
+        const std::size_t point = std::size_t(state >> 20) % (text.size() + 1);
+        if (point < text.size()) text.insert(point, ".");
+        if (state & 1) text.insert(0, "-");
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        // As a latitude, and as a longitude between a blank and a tab.
+        const std::optional<GeoPoint> latitude = ParseGeoPoint(text, "0");
+        const std::optional<GeoPoint> longitude = ParseGeoPoint("0", " " + text + "\t");
+        const std::optional<double> wantLatitude = library(text, 90);
+        const std::optional<double> wantLongitude = library(text, 180);
+        ASSERT_EQ(latitude.has_value(), wantLatitude.has_value()) << text;
+        ASSERT_EQ(longitude.has_value(), wantLongitude.has_value()) << text;
+        if (latitude) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(latitude->latitude),
+                      std::bit_cast<std::uint64_t>(*wantLatitude))
+                << text;
+        }
+        if (longitude) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(longitude->longitude),
+                      std::bit_cast<std::uint64_t>(*wantLongitude))
+                << text;
+        }
+    }
 }
 
 }  // namespace
