@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EngineFixture.h"
@@ -295,6 +296,32 @@ TEST(ParseGeoPointTest, ReadsEveryDecimalAsTheLibraryDoes) {
                       std::bit_cast<std::uint64_t>(*wantLongitude))
                 << text;
         }
+    }
+}
+
+// The first point of each zip code counts, whether the zip code is five digits (a bit each)
+// or any other text; the texts come back as added.
+TEST(FirstPointsTest, KeepsEachZipCodesFirstPoint) {
+    FirstPoints points;
+    const std::vector<std::pair<std::string, bool>> adds = {
+        {"49085", true},    {"K1A 0B1", true}, {"00000", true},      {"99999", true},
+        {"4908", true},     {"490851", true},  {"49085-1234", true}, {"49085", false},
+        {"K1A 0B1", false}, {"4908", false},   {"00000", false},     {"4908a", true},
+    };
+    for (std::size_t i = 0; i < adds.size(); ++i) {
+        const auto& [zip, added] = adds[i];
+        EXPECT_EQ(points.Has(zip), !added) << zip;
+        EXPECT_EQ(points.Add(zip, {double(i), -double(i)}, int(i)), added) << zip;
+        EXPECT_TRUE(points.Has(zip)) << zip;
+    }
+    ASSERT_EQ(points.Size(), 8u);
+    const std::vector<std::string> zips = {"49085", "K1A 0B1", "00000",      "99999",
+                                           "4908",  "490851",  "49085-1234", "4908a"};
+    for (std::size_t i = 0; i < zips.size(); ++i) {
+        EXPECT_EQ(points.ZipCode(i), zips[i]);
+        const double added = i < 7 ? double(i) : 11;  // the index of its Add
+        EXPECT_EQ(points.Point(i).latitude, added) << zips[i];
+        EXPECT_EQ(points.Accuracy(i), int(added)) << zips[i];
     }
 }
 
