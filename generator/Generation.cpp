@@ -191,10 +191,15 @@ void Generation::ImportLine(const DataFile& file) {
     lineFields_.Split(decoded_);
     FillZipRecord(lineFields_, zipRecords_[pending_]);
     // Only a zip code's first point is kept (the table holds one a zip code): memory grows
-    // with the zip codes, not with the lines.
-    if (auto point = LinePoint(lineFields_, zipRecords_[pending_]);
-        point && pointZips_.insert(point->zipCode).second)
-        points_.push_back(std::move(*point));
+    // with the zip codes, not with the lines, and the degrees of a zip code that has its
+    // point are not read again.
+    if (lineFields_.Filled() >= 8) {
+        const std::string& zip = zipRecords_[pending_].ZipCode();
+        const std::size_t end = zip.find_last_not_of(' ');
+        if (end != std::string::npos && !points_.Has(std::string_view(zip).substr(0, end + 1)))
+            if (auto point = LinePoint(lineFields_, zipRecords_[pending_]))
+                points_.Add(point->zipCode, point->point, point->accuracy);
+    }
     if (++pending_ == zipRecords_.size()) InsertPending();
 }
 

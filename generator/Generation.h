@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "base/AtomicFile.h"
@@ -79,8 +78,7 @@ private:
     // a time, one statement each, which saves SQLite about 40% of its work per row.
     std::array<zipdb::ZipRecord, zipdb::Engine::InsertGroup> zipRecords_;
     std::size_t pending_ = 0;
-    std::vector<zipdb::ZipPoint> points_;  // the lines' coordinates, written after the indexes
-    std::unordered_set<std::string> pointZips_;  // the zip codes points_ has a point of
+    zipdb::FirstPoints points_;  // the lines' coordinates, written after the indexes
     std::int32_t linesProcessed_ = 0;
     std::int32_t shownCount_ = 0;  // the count the "Processing:" line shows
     ProgressPace pace_;

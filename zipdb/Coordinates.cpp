@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
-#include <unordered_set>
+#include <cstdint>
 
 #include "base/NoCase.h"
 #include "base/Trim.h"
@@ -52,8 +53,37 @@ std::string_view TrimBlanksAndTabs(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// The value of a plain decimal ("-86.4804": a sign, digits, a point, digits) of at most 15
+// digits, or none for any other text. Its digits as a whole number and the power of ten are
+// both exact doubles, so their quotient is the correctly rounded value, exactly what
+// from_chars gives, at a fraction of its cost.
+std::optional<double> PlainDecimal(std::string_view text) {
+    std::size_t at = text.empty() || text[0] != '-' ? 0 : 1;
+    std::int64_t digits = 0;
+    int count = 0, fraction = -1;  // fraction: the digits after the point, -1 before it
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else if (c >= '0' && c <= '9' && count < 15) {
+            digits = digits * 10 + (c - '0');
+            ++count;
+            if (fraction >= 0) ++fraction;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (count == 0) return std::nullopt;
+    static constexpr double Powers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double value = double(digits) / Powers[fraction < 0 ? 0 : fraction];
+    return text[0] == '-' ? -value : value;
+}
+
 std::optional<double> ParseDegrees(std::string_view text, double limit) {
     text = TrimBlanksAndTabs(text);
+    if (const std::optional<double> plain = PlainDecimal(text))
+        return std::abs(*plain) > limit ? std::nullopt : plain;
     double value = 0;
     const char* end = text.data() + text.size();
     auto [stop, error] = std::from_chars(text.data(), end, value);
@@ -94,23 +124,61 @@ std::optional<GeoPoint> ParseGeoPoint(std::string_view latitude, std::string_vie
     return GeoPoint{*lat, *lon};
 }
 
+std::optional<std::size_t> FirstPoints::FiveDigits(std::string_view zipCode) {
+    if (zipCode.size() != 5) return std::nullopt;
+    std::size_t number = 0;
+    for (const char c : zipCode) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + std::size_t(c - '0');
+    }
+    return number;
+}
+
+bool FirstPoints::Has(std::string_view zipCode) const {
+    if (const std::optional<std::size_t> number = FiveDigits(zipCode))
+        return !fiveDigits_.empty() && fiveDigits_[*number];
+    return others_.contains(std::string(zipCode));
+}
+
+bool FirstPoints::Add(std::string_view zipCode, GeoPoint point, int accuracy) {
+    if (const std::optional<std::size_t> number = FiveDigits(zipCode)) {
+        if (fiveDigits_.empty()) fiveDigits_.resize(FiveDigitCodes);
+        if (fiveDigits_[*number]) return false;
+        fiveDigits_[*number] = true;
+    } else if (!others_.emplace(zipCode).second) {
+        return false;
+    }
+    if (zipTexts_.size() + zipCode.size() > UINT32_MAX)
+        throw EngineError("too many zip codes for the coordinates");
+    zipTexts_ += zipCode;
+    entries_.push_back({point, std::uint32_t(zipTexts_.size()), accuracy});
+    return true;
+}
+
+std::string_view FirstPoints::ZipCode(std::size_t i) const {
+    const std::size_t start = i == 0 ? 0 : entries_[i - 1].zipEnd;
+    return std::string_view(zipTexts_).substr(start, entries_[i].zipEnd - start);
+}
+
 void WriteCoordinates(const std::filesystem::path& file, const std::vector<ZipPoint>& points) {
-    if (points.empty()) return;
+    FirstPoints first;
+    for (const ZipPoint& zip : points) first.Add(zip.zipCode, zip.point, zip.accuracy);
+    WriteCoordinates(file, first);
+}
+
+void WriteCoordinates(const std::filesystem::path& file, const FirstPoints& points) {
+    if (points.Empty()) return;
     const std::string where = file.filename().string();
     const char* doing = "writing the coordinates";
-    // The first point of each zip code, with its key, in key order.
+    // Each zip code's point with its key, in key order.
     struct Keyed {
         std::int64_t key;
-        const ZipPoint* zip;
+        std::size_t point;
     };
     std::vector<Keyed> rows;
-    rows.reserve(points.size());
-    {
-        std::unordered_set<std::string_view> seen(points.size() * 2);
-        for (const ZipPoint& zip : points)
-            if (seen.insert(zip.zipCode).second)
-                rows.push_back({PlaceKey(Band(zip.point.latitude), zip.point.longitude), &zip});
-    }
+    rows.reserve(points.Size());
+    for (std::size_t i = 0; i < points.Size(); ++i)
+        rows.push_back({PlaceKey(Band(points.Point(i).latitude), points.Point(i).longitude), i});
     std::stable_sort(rows.begin(), rows.end(),
                      [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
     std::int64_t number = 0;
@@ -139,16 +207,16 @@ void WriteCoordinates(const std::filesystem::path& file, const std::vector<ZipPo
         Statement few;
         sqlite3_stmt* s = count == InsertRows ? many.get() : (few = insert(count)).get();
         for (std::size_t i = 0; i < count; ++i) {
-            const ZipPoint& zip = *rows[first + i].zip;
+            const std::size_t point = rows[first + i].point;
+            const std::string_view zipCode = points.ZipCode(point);
             const int at = int(i) * 5;
             sqlite3_bind_int64(s, at + 1, rows[first + i].key);
             // The points outlive the statement's step: SQLite need not copy the text.
-            sqlite3_bind_text(s, at + 2, zip.zipCode.data(), int(zip.zipCode.size()),
-                              SQLITE_STATIC);
-            sqlite3_bind_double(s, at + 3, zip.point.latitude);
-            sqlite3_bind_double(s, at + 4, zip.point.longitude);
-            if (zip.accuracy > 0)
-                sqlite3_bind_int(s, at + 5, zip.accuracy);
+            sqlite3_bind_text(s, at + 2, zipCode.data(), int(zipCode.size()), SQLITE_STATIC);
+            sqlite3_bind_double(s, at + 3, points.Point(point).latitude);
+            sqlite3_bind_double(s, at + 4, points.Point(point).longitude);
+            if (points.Accuracy(point) > 0)
+                sqlite3_bind_int(s, at + 5, points.Accuracy(point));
             else
                 sqlite3_bind_null(s, at + 5);
         }

@@ -34,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/Geo.h"
@@ -82,9 +83,41 @@ struct ZipPoint {
 // degrees within range, blanks around them allowed. None for anything else.
 std::optional<GeoPoint> ParseGeoPoint(std::string_view latitude, std::string_view longitude);
 
+// The first point of each zip code, as a writer collects them: 24 bytes a zip code and its
+// text in one shared buffer, and a look-up that costs a bit test for the common five-digit
+// zip codes, so that a point can be looked for on every data line.
+class FirstPoints {
+public:
+    bool Has(std::string_view zipCode) const;
+    // Adds the point unless the zip code has one already; false when it had.
+    bool Add(std::string_view zipCode, GeoPoint point, int accuracy);
+
+    std::size_t Size() const { return entries_.size(); }
+    bool Empty() const { return entries_.empty(); }
+    std::string_view ZipCode(std::size_t i) const;
+    GeoPoint Point(std::size_t i) const { return entries_[i].point; }
+    int Accuracy(std::size_t i) const { return entries_[i].accuracy; }
+
+private:
+    static constexpr std::size_t FiveDigitCodes = 100000;
+    // The zip code's number when it is five ASCII digits, else none.
+    static std::optional<std::size_t> FiveDigits(std::string_view zipCode);
+
+    struct Entry {
+        GeoPoint point;
+        std::uint32_t zipEnd;  // the zip code is zipTexts_ from the previous entry's end
+        std::int32_t accuracy;
+    };
+    std::vector<Entry> entries_;
+    std::string zipTexts_;
+    std::vector<bool> fiveDigits_;            // the five-digit zip codes that have a point
+    std::unordered_set<std::string> others_;  // the other zip codes that have one
+};
+
 // Adds the coordinate tables to the database file `file` (which holds QRXInfo and no
 // coordinate tables yet) in one transaction. The first point of a zip code counts; later
-// ones are left out. Writes nothing when `points` is empty. Throws EngineError.
+// ones are left out. Writes nothing when there are no points. Throws EngineError.
+void WriteCoordinates(const std::filesystem::path& file, const FirstPoints& points);
 void WriteCoordinates(const std::filesystem::path& file, const std::vector<ZipPoint>& points);
 
 enum class GeoStatus {

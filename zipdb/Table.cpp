@@ -40,24 +40,36 @@ std::string Parameters(std::size_t count) {
     return out;
 }
 
-// SQLite's sorter while an index is created, and as it was afterwards. It sorts on worker
-// threads, one per processor this process may run on and at most four (more gain little),
-// in lists of at most 1 MiB each: the size of its lists follows the main database's page
-// cache, and sorting lists of its 4 MiB on several threads costs more processor time than
-// the threads save, and 4 MiB of memory per thread.
+// SQLite's sorter while an index is created, and as it was afterwards. The size of its
+// lists follows the main database's page cache. A table of up to SmallTableBytes is sorted
+// in one list on this thread: its keys fit in a few MiB, and threads or a merge of lists
+// would cost more processor time than they save. A larger one is sorted on worker threads,
+// one per processor this process may run on and at most MaxThreads (more gain little), in
+// lists of ListKiB each: larger lists cost more memory per thread, smaller ones more
+// merging.
 class IndexSorter {
 public:
-    explicit IndexSorter(sqlite3* db) : db_(db) {
-        cpu_set_t allowed;
-        const int processors =
-            sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
-        threadsBefore_ = sqlite3_limit(db_, SQLITE_LIMIT_WORKER_THREADS, std::min(processors, 4));
+    static constexpr std::int64_t SmallTableBytes = 8 << 20;
+    static constexpr int MaxThreads = 4;
+    static constexpr int ListKiB = 1024;
+
+    IndexSorter(sqlite3* db, std::int64_t tableBytes) : db_(db) {
+        int threads = 0;
+        int listKiB = int(tableBytes / 1024) * 3 / 2 + 1024;  // the keys and the list's own
+        if (tableBytes > SmallTableBytes) {
+            cpu_set_t allowed;
+            const int processors =
+                sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+            threads = std::min(processors, MaxThreads);
+            listKiB = ListKiB;
+        }
+        threadsBefore_ = sqlite3_limit(db_, SQLITE_LIMIT_WORKER_THREADS, threads);
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v2(db_, "PRAGMA main.cache_size", -1, &s, nullptr) == SQLITE_OK &&
             sqlite3_step(s) == SQLITE_ROW)
             cacheBefore_ = sqlite3_column_int(s, 0);
         sqlite3_finalize(s);
-        if (cacheBefore_) CacheSize(-1024);
+        if (cacheBefore_) CacheSize(-listKiB);
     }
     ~IndexSorter() {
         if (cacheBefore_) CacheSize(*cacheBefore_);
@@ -76,6 +88,21 @@ private:
     int threadsBefore_ = 0;
     std::optional<int> cacheBefore_;  // none when it could not be read: left as it is
 };
+
+// The bytes of the database `schema` of `db` (its pages), 0 when they cannot be read.
+std::int64_t DatabaseBytes(sqlite3* db, const std::string& schema) {
+    auto read = [&](const char* pragma) -> std::int64_t {
+        const std::string sql = "PRAGMA " + Quote(schema) + "." + pragma;
+        sqlite3_stmt* s = nullptr;
+        std::int64_t value = 0;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            value = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        return value;
+    };
+    return read("page_count") * read("page_size");
+}
 
 std::string Describe(const Layout& l) {
     std::string out;
@@ -434,7 +461,7 @@ void Table::CreateIndex(std::string_view indexName, const std::vector<std::strin
     BeforeWrite();
     const std::string sql = ff::IndexSql(name, name_, keyNames, schema_);
     const int rc = [&] {
-        IndexSorter sorter(connection_->Handle());
+        IndexSorter sorter(connection_->Handle(), DatabaseBytes(connection_->Handle(), schema_));
         return sqlite3_exec(connection_->Handle(), sql.c_str(), nullptr, nullptr, nullptr);
     }();
     if (rc == SQLITE_ERROR) {  // the name is taken by the table or a foreign index

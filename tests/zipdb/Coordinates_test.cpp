@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EngineFixture.h"
@@ -254,6 +259,107 @@ TEST(CoordinateSchemaTest, IsWhatSqliteKeepsOfTheGeneratorsTables) {
                           "SELECT type || ';' || name || ';' || ifnull(sql, 'NULL') "
                           "FROM sqlite_schema ORDER BY rowid"),
               expected);
+}
+
+// Degrees read as the library reads them, to the last bit: the plain decimals of the data
+// files (up to 15 digits and beyond), and the forms that are not plain.
+TEST(ParseGeoPointTest, ReadsEveryDecimalAsTheLibraryDoes) {
+    auto library = [](std::string_view text, double limit) -> std::optional<double> {
+        double value = 0;
+        const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || error != std::errc() || stop != text.data() + text.size() ||
+            !std::isfinite(value) || std::abs(value) > limit)
+            return std::nullopt;
+        return value;
+    };
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "90",
+                                      "-90",
+                                      "90.0000001",
+                                      "180",
+                                      "-180.0",
+                                      "180.5",
+                                      "5.",
+                                      ".5",
+                                      "-.5",
+                                      "-",
+                                      ".",
+                                      "",
+                                      "+1",
+                                      "1e1",
+                                      "1.5e-3",
+                                      "0x1p3",
+                                      "inf",
+                                      "nan",
+                                      "1..2",
+                                      "1-2",
+                                      "--1",
+                                      "0.1",
+                                      "0.3",
+                                      "42.1097",
+                                      "-86.4804",
+                                      "12.345678901234",
+                                      "12.3456789012345",
+                                      "12.34567890123456",
+                                      "0.000000000000001",
+                                      "0.0000000000000001",
+                                      "00000000000000042.5"};
+    std::uint64_t state = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const int digits = int(state >> 60) + 1;  // 1 to 16
+        std::string text = std::to_string(state >> 8).substr(0, std::size_t(digits));
+        const std::size_t point = std::size_t(state >> 20) % (text.size() + 1);
+        if (point < text.size()) text.insert(point, ".");
+        if (state & 1) text.insert(0, "-");
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        // As a latitude, and as a longitude between a blank and a tab.
+        const std::optional<GeoPoint> latitude = ParseGeoPoint(text, "0");
+        const std::optional<GeoPoint> longitude = ParseGeoPoint("0", " " + text + "\t");
+        const std::optional<double> wantLatitude = library(text, 90);
+        const std::optional<double> wantLongitude = library(text, 180);
+        ASSERT_EQ(latitude.has_value(), wantLatitude.has_value()) << text;
+        ASSERT_EQ(longitude.has_value(), wantLongitude.has_value()) << text;
+        if (latitude) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(latitude->latitude),
+                      std::bit_cast<std::uint64_t>(*wantLatitude))
+                << text;
+        }
+        if (longitude) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(longitude->longitude),
+                      std::bit_cast<std::uint64_t>(*wantLongitude))
+                << text;
+        }
+    }
+}
+
+// The first point of each zip code counts, whether the zip code is five digits (a bit each)
+// or any other text; the texts come back as added.
+TEST(FirstPointsTest, KeepsEachZipCodesFirstPoint) {
+    FirstPoints points;
+    const std::vector<std::pair<std::string, bool>> adds = {
+        {"49085", true},    {"K1A 0B1", true}, {"00000", true},      {"99999", true},
+        {"4908", true},     {"490851", true},  {"49085-1234", true}, {"49085", false},
+        {"K1A 0B1", false}, {"4908", false},   {"00000", false},     {"4908a", true},
+    };
+    for (std::size_t i = 0; i < adds.size(); ++i) {
+        const auto& [zip, added] = adds[i];
+        EXPECT_EQ(points.Has(zip), !added) << zip;
+        EXPECT_EQ(points.Add(zip, {double(i), -double(i)}, int(i)), added) << zip;
+        EXPECT_TRUE(points.Has(zip)) << zip;
+    }
+    ASSERT_EQ(points.Size(), 8u);
+    const std::vector<std::string> zips = {"49085", "K1A 0B1", "00000",      "99999",
+                                           "4908",  "490851",  "49085-1234", "4908a"};
+    for (std::size_t i = 0; i < zips.size(); ++i) {
+        EXPECT_EQ(points.ZipCode(i), zips[i]);
+        const double added = i < 7 ? double(i) : 11;  // the index of its Add
+        EXPECT_EQ(points.Point(i).latitude, added) << zips[i];
+        EXPECT_EQ(points.Accuracy(i), int(added)) << zips[i];
+    }
 }
 
 }  // namespace
