@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "lookup/print/Listings.h"
 #include "lookup/print/SingleEntry.h"
@@ -276,7 +277,12 @@ TEST_F(ReportTest, AListingWaitingForItsPrinterShowsWhereItStands) {
     bool waitShown = false;
     qrx.View().OnRender([&] {
         if (waitShown || qrx.App().ActiveForm() != &qrx.F().form) return;
-        waitShown = qrx.Boxes().status == "Printing" && fs::exists(qrx.Dir() / "pid");
+        if (qrx.Boxes().status != "Printing") return;
+        // The listing can fill the pipe before the printer command has even written its
+        // process id: the paint at the start of the wait may come first.
+        for (int i = 0; i < 2000 && !fs::exists(qrx.Dir() / "pid"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        waitShown = fs::exists(qrx.Dir() / "pid");
         if (waitShown) WriteFile(qrx.Dir() / "go", "");
     });
     Choose(qrx, qrx.F().mnuStateTableRpt, "zz");
