@@ -157,7 +157,7 @@ void WriteCoordinates(const std::filesystem::path& file, const std::vector<ZipPo
 }
 
 struct Coordinates::Statements {
-    Statement row, point, rows, points, inBand;
+    Statement row, point, rows, points, inBand, inBandHeld;
 };
 
 namespace {
@@ -332,6 +332,15 @@ void Coordinates::ReadPoint(ZipLocation& location) {
 }
 
 NearResult Coordinates::Near(std::string_view centre, double radius, DistanceUnit unit) {
+    return Search(centre, radius, unit, true);
+}
+
+NearResult Coordinates::NearPoints(std::string_view centre, double radius, DistanceUnit unit) {
+    return Search(centre, radius, unit, false);
+}
+
+NearResult Coordinates::Search(std::string_view centre, double radius, DistanceUnit unit,
+                               bool held) {
     ReadScope read(*connection_);
     NearResult result;
     result.centre = LocateRead(centre);
@@ -341,13 +350,15 @@ NearResult Coordinates::Near(std::string_view centre, double radius, DistanceUni
     const double km = radius >= 0 ? ToKm(radius, unit) : 0;  // NaN counts as 0 as well
     const GeoPoint from = result.centre.zip.point;
     // The points of each box are one range of row ids in each latitude band; the exact
-    // distance then decides. Zip codes that QRXInfo no longer holds are left out.
-    Statement& inBand = statements_->inBand;
+    // distance then decides. `held`: zip codes that QRXInfo no longer holds are left out.
+    Statement& inBand = held ? statements_->inBandHeld : statements_->inBand;
     if (!inBand)
         inBand = connection_->Prepare(
-            "SELECT zip_code, latitude, longitude FROM main.qrx_geo g "
-            "WHERE geo_id BETWEEN ?1 AND ?2 AND latitude BETWEEN ?3 AND ?4 "
-            "AND EXISTS (SELECT 1 FROM main.\"QRXInfo\" q WHERE q.\"ZipCode\" = g.zip_code)",
+            std::string("SELECT zip_code, latitude, longitude FROM main.qrx_geo g "
+                        "WHERE geo_id BETWEEN ?1 AND ?2 AND latitude BETWEEN ?3 AND ?4") +
+                (held ? " AND EXISTS (SELECT 1 FROM main.\"QRXInfo\" q "
+                        "WHERE q.\"ZipCode\" = g.zip_code)"
+                      : ""),
             where_, "reading");
     for (const GeoBox& box : BoxesAround(from, km)) {
         for (std::int64_t band = Band(box.minLatitude); band <= Band(box.maxLatitude); ++band) {

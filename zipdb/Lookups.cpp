@@ -133,11 +133,12 @@ std::vector<FoundRow> ZipFiles::Find(const LookupRequest& request, const Compani
 NearRows ZipFiles::Near(std::string_view centre, double radius, DistanceUnit unit,
                         const Companions& companions) {
     OpenCompanions(companions);
-    const NearResult near = coordinates_->Near(centre, radius, unit);
+    const NearResult near = coordinates_->NearPoints(centre, radius, unit);
     NearRows answer{near.status, {}};
     try {
         // The rows of every zip code found, by one statement stepped for each; each row
-        // with the point and distance the search found for it.
+        // with the point and distance the search found for it. A point whose zip code
+        // QRXInfo no longer holds finds no rows, and so has no answer.
         Connection& db = engine_.Shared();
         ReadScope read(db);
         if (!zipRows_)
