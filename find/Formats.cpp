@@ -36,39 +36,111 @@ std::string ShownText(const std::string& value) {
     return base::SafeText(oneLine);
 }
 
+// Printable ASCII only: shown as it stands, one cell a character.
+bool PlainAscii(std::string_view text) {
+    for (char c : text)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+
+// The field's text into `out` (as FieldText gives it), without a copy of its own.
+void AppendField(std::string& out, const AnswerRow& answer, Field field) {
+    const zipdb::FoundRow& r = answer.row;
+    switch (field) {
+        case Field::Zip:
+            out += r.zipCode;
+            return;
+        case Field::City:
+            out += r.city;
+            return;
+        case Field::Place:
+            out += r.place;
+            return;
+        case Field::State:
+            out += r.state;
+            return;
+        case Field::County:
+            out += r.county;
+            return;
+        case Field::AreaCode:
+            out += r.areaCode;
+            return;
+        case Field::User:
+            out += r.userField;
+            return;
+        case Field::Notes:
+            out += r.notes;
+            return;
+        case Field::Memo:
+            out += r.memo;
+            return;
+        case Field::Latitude:
+        case Field::Longitude:
+        case Field::Distance:
+            if (auto text = FieldText(answer, field)) out += *text;
+            return;
+    }
+}
+
+// The cells of every line, shown as text output shows them, all in one string: one pass
+// over the rows, then one over the cells to lay the lines out into one piece of output.
 void WriteText(const Output& out, const std::vector<AnswerRow>& rows,
                const std::function<void(std::string_view)>& write) {
     const std::size_t n = out.fields.size();
-    std::vector<std::vector<std::string>> cells;
-    if (out.header) {
-        std::vector<std::string> heads;
-        for (Field f : out.fields) heads.push_back(ShownText(FieldHead(f, out.caption)));
-        cells.push_back(std::move(heads));
-    }
-    for (const AnswerRow& row : rows) {
-        std::vector<std::string> line;
-        for (Field f : out.fields) line.push_back(ShownText(FieldText(row, f).value_or("")));
-        cells.push_back(std::move(line));
-    }
+    struct Cell {
+        std::size_t at, size;
+        int cells;
+    };
+    std::string texts;
+    std::vector<Cell> cells;
+    cells.reserve((rows.size() + 1) * n);
     std::vector<int> widths(n, 0);
-    for (const auto& line : cells)
-        for (std::size_t i = 0; i < n; ++i)
-            widths[i] = std::max(widths[i], base::TextCells(line[i]));
-    for (const auto& line : cells) {
-        std::string text;
+    const auto add = [&](std::size_t column, std::size_t at) {
+        const std::string_view text = std::string_view(texts).substr(at);
+        int width = int(text.size());
+        if (!PlainAscii(text)) {
+            const std::string shown = ShownText(std::string(text));
+            texts.replace(at, std::string::npos, shown);
+            width = base::TextCells(shown);
+        }
+        cells.push_back({at, texts.size() - at, width});
+        widths[column] = std::max(widths[column], width);
+    };
+    if (out.header)
         for (std::size_t i = 0; i < n; ++i) {
-            const std::string pad(std::size_t(widths[i] - base::TextCells(line[i])), ' ');
+            const std::size_t at = texts.size();
+            texts += FieldHead(out.fields[i], out.caption);
+            add(i, at);
+        }
+    for (const AnswerRow& row : rows)
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t at = texts.size();
+            AppendField(texts, row, out.fields[i]);
+            add(i, at);
+        }
+    std::string text;
+    std::size_t lineWidth = n * 2;
+    for (int w : widths) lineWidth += std::size_t(w);
+    text.reserve(cells.size() / std::max<std::size_t>(n, 1) * (lineWidth + 1));
+    for (std::size_t c = 0; c < cells.size(); c += n) {
+        const std::size_t start = text.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const Cell& cell = cells[c + i];
+            const std::size_t pad = std::size_t(widths[i] - cell.cells);
+            const std::string_view shown = std::string_view(texts).substr(cell.at, cell.size);
             if (i > 0) text += "  ";
             if (IsNumber(out.fields[i])) {
-                text += pad + line[i];
+                text.append(pad, ' ');
+                text += shown;
             } else {
-                text += line[i];
-                if (i + 1 < n) text += pad;
+                text += shown;
+                if (i + 1 < n) text.append(pad, ' ');
             }
         }
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        write(text + '\n');
+        while (text.size() > start && text.back() == ' ') text.pop_back();
+        text += '\n';
     }
+    write(text);
 }
 
 std::string CsvCell(const std::string& value) {
@@ -199,7 +271,7 @@ std::optional<std::string> FieldText(const AnswerRow& answer, Field field) {
             if (answer.longitude) return Fixed(*answer.longitude, 4);
             return std::nullopt;
         case Field::Distance:
-            if (answer.distance) return base::TenthsText(*answer.distance);
+            if (answer.distance) return Fixed(*answer.distance, 1);  // as base::TenthsText
             return std::nullopt;
     }
     return std::nullopt;

@@ -55,6 +55,13 @@ TEST(Formats, WritesEachFormat) {
          {Row("1", "a\xff", std::nullopt, std::nullopt, std::nullopt)},
          "{\"distance\":null,\"zip\":\"1\",\"city\":\"a\xef\xbf\xbd\",\"latitude\":null}\n"},
         {"textHeaderOnlyWhenAsked", Format::Text, false, {rows[2]}, "  49098  Watervliet\n"},
+        // Tab, DEL and a C1 control shown as "?", a line break as its mark, each one cell.
+        {"textControlsShownAligned",
+         Format::Text,
+         false,
+         {Row("1", "a\tb\r\nc\x7f\xc2\x85", std::nullopt, std::nullopt, 1.0), rows[2]},
+         "1.0  1      a?b\u21b5c??\n"
+         "     49098  Watervliet\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
