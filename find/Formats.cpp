@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -13,8 +15,29 @@ namespace qrxfind {
 
 namespace {
 
-// As printf's "%.*f" writes it (correctly rounded), without its cost per call.
+// As printf's "%.*f" writes it (correctly rounded), without its cost per call. A value of
+// the size of degrees and distances, not near a half of its last place, is rounded in one
+// multiplication (its error, under a millionth of that place, cannot change the result);
+// any other goes through to_chars.
 std::string Fixed(double value, int decimals) {
+    constexpr double kScale[] = {1, 10, 100, 1000, 10000};
+    if (decimals >= 0 && decimals <= 4 && std::abs(value) < 1e6) {
+        const double scaled = std::abs(value) * kScale[decimals];
+        const double whole = std::floor(scaled);
+        const double part = scaled - whole;
+        if (std::abs(part - 0.5) > 1e-5) {
+            const auto n = std::uint64_t(whole) + (part > 0.5 ? 1 : 0);
+            const auto scale = std::uint64_t(kScale[decimals]);
+            std::string text = std::signbit(value) ? "-" : "";
+            text += std::to_string(n / scale);
+            if (decimals > 0) {
+                const std::string digits = std::to_string(n % scale + scale);  // "1" and them
+                text += '.';
+                text.append(digits, 1);
+            }
+            return text;
+        }
+    }
     char text[400];
     const auto result =
         std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);

@@ -176,6 +176,7 @@ int Run(const Request& request, StandardOutput& out) {
                 std::cerr << Unplaced(centre, request.centre) << '\n';
                 return qrxfind::kNothingFound;
             }
+            answer.reserve(near.rows.size());
             for (auto& [row, km] : near.rows)
                 answer.push_back(Answer(std::move(row), zipdb::FromKm(km, unit)));
             break;
