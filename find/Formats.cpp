@@ -26,16 +26,18 @@ std::string Fixed(double value, int decimals) {
         const double whole = std::floor(scaled);
         const double part = scaled - whole;
         if (std::abs(part - 0.5) > 1e-5) {
-            const auto n = std::uint64_t(whole) + (part > 0.5 ? 1 : 0);
-            const auto scale = std::uint64_t(kScale[decimals]);
-            std::string text = std::signbit(value) ? "-" : "";
-            text += std::to_string(n / scale);
-            if (decimals > 0) {
-                const std::string digits = std::to_string(n % scale + scale);  // "1" and them
-                text += '.';
-                text.append(digits, 1);
-            }
-            return text;
+            auto n = std::uint64_t(whole) + (part > 0.5 ? 1 : 0);
+            char digits[32];
+            char* end = digits + sizeof digits;
+            char* p = end;
+            for (int d = 0; d < decimals; ++d, n /= 10) *--p = char('0' + n % 10);
+            if (decimals > 0) *--p = '.';
+            do {
+                *--p = char('0' + n % 10);
+                n /= 10;
+            } while (n > 0);
+            if (std::signbit(value)) *--p = '-';
+            return std::string(p, end);
         }
     }
     char text[400];
