@@ -61,6 +61,15 @@ std::string ShownText(const std::string& value) {
     return base::SafeText(oneLine);
 }
 
+// The lines are gathered into pieces of this size for `write`.
+constexpr std::size_t kPiece = 64 * 1024;
+
+void WritePiece(std::string& text, const std::function<void(std::string_view)>& write) {
+    if (text.size() < kPiece) return;
+    write(text);
+    text.clear();
+}
+
 // Printable ASCII only: shown as it stands, one cell a character.
 bool PlainAscii(std::string_view text) {
     for (char c : text)
@@ -68,43 +77,36 @@ bool PlainAscii(std::string_view text) {
     return true;
 }
 
-// The field's text into `out` (as FieldText gives it), without a copy of its own.
-void AppendField(std::string& out, const AnswerRow& answer, Field field) {
+// The field's text as FieldText gives it, without a copy: the row's own text, or a number
+// written into `number`.
+std::string_view FieldView(const AnswerRow& answer, Field field, std::string& number) {
     const zipdb::FoundRow& r = answer.row;
     switch (field) {
         case Field::Zip:
-            out += r.zipCode;
-            return;
+            return r.zipCode;
         case Field::City:
-            out += r.city;
-            return;
+            return r.city;
         case Field::Place:
-            out += r.place;
-            return;
+            return r.place;
         case Field::State:
-            out += r.state;
-            return;
+            return r.state;
         case Field::County:
-            out += r.county;
-            return;
+            return r.county;
         case Field::AreaCode:
-            out += r.areaCode;
-            return;
+            return r.areaCode;
         case Field::User:
-            out += r.userField;
-            return;
+            return r.userField;
         case Field::Notes:
-            out += r.notes;
-            return;
+            return r.notes;
         case Field::Memo:
-            out += r.memo;
-            return;
+            return r.memo;
         case Field::Latitude:
         case Field::Longitude:
         case Field::Distance:
-            if (auto text = FieldText(answer, field)) out += *text;
-            return;
+            break;
     }
+    number = FieldText(answer, field).value_or("");
+    return number;
 }
 
 // The cells of every line, shown as text output shows them, all in one string: one pass
@@ -137,16 +139,15 @@ void WriteText(const Output& out, const std::vector<AnswerRow>& rows,
             texts += FieldHead(out.fields[i], out.caption);
             add(i, at);
         }
+    std::string number;
     for (const AnswerRow& row : rows)
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t at = texts.size();
-            AppendField(texts, row, out.fields[i]);
+            texts += FieldView(row, out.fields[i], number);
             add(i, at);
         }
     std::string text;
-    std::size_t lineWidth = n * 2;
-    for (int w : widths) lineWidth += std::size_t(w);
-    text.reserve(cells.size() / std::max<std::size_t>(n, 1) * (lineWidth + 1));
+    text.reserve(kPiece + 4096);
     for (std::size_t c = 0; c < cells.size(); c += n) {
         const std::size_t start = text.size();
         for (std::size_t i = 0; i < n; ++i) {
@@ -164,24 +165,27 @@ void WriteText(const Output& out, const std::vector<AnswerRow>& rows,
         }
         while (text.size() > start && text.back() == ' ') text.pop_back();
         text += '\n';
+        WritePiece(text, write);
     }
     write(text);
 }
 
-std::string CsvCell(const std::string& value) {
-    if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
-    std::string quoted = "\"";
-    for (char c : value) {
-        if (c == '"') quoted += '"';
-        quoted += c;
+void AppendCsvCell(std::string& out, std::string_view value) {
+    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += value;
+        return;
     }
-    return quoted + '"';
+    out += '"';
+    for (char c : value) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
 }
 
 // TSV cannot hold a tab or a line break inside a field: they, and the backslash, are
 // written as the escapes \t, \r, \n and \\.
-std::string TsvCell(const std::string& value) {
-    std::string out;
+void AppendTsvCell(std::string& out, std::string_view value) {
     for (char c : value) {
         switch (c) {
             case '\t':
@@ -200,35 +204,34 @@ std::string TsvCell(const std::string& value) {
                 out += c;
         }
     }
-    return out;
 }
 
+// Every line into one piece of output.
 void WriteSeparated(const Output& out, const std::vector<AnswerRow>& rows,
                     const std::function<void(std::string_view)>& write) {
     const bool csv = out.format == Format::Csv;
-    const char* separator = csv ? "," : "\t";
-    const char* end = csv ? "\r\n" : "\n";
-    std::string text;  // one line, its room kept from line to line
-    const auto line = [&](const std::vector<std::string>& values) {
-        text.clear();
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            if (i > 0) text += separator;
-            text += csv ? CsvCell(values[i]) : TsvCell(values[i]);
-        }
-        text += end;
-        write(text);
+    const std::string_view separator = csv ? "," : "\t";
+    const std::string_view end = csv ? "\r\n" : "\n";
+    std::string text;
+    const auto cell = [&](std::size_t i, std::string_view value) {
+        if (i > 0) text += separator;
+        if (csv)
+            AppendCsvCell(text, value);
+        else
+            AppendTsvCell(text, value);
     };
     if (out.header) {
-        std::vector<std::string> names;
-        for (Field f : out.fields) names.emplace_back(FieldName(f));
-        line(names);
+        for (std::size_t i = 0; i < out.fields.size(); ++i) cell(i, FieldName(out.fields[i]));
+        text += end;
     }
-    std::vector<std::string> values(out.fields.size());
+    std::string number;
     for (const AnswerRow& row : rows) {
-        for (std::size_t i = 0; i < values.size(); ++i)
-            values[i] = FieldText(row, out.fields[i]).value_or("");
-        line(values);
+        for (std::size_t i = 0; i < out.fields.size(); ++i)
+            cell(i, FieldView(row, out.fields[i], number));
+        text += end;
+        WritePiece(text, write);
     }
+    write(text);
 }
 
 nlohmann::ordered_json JsonObject(const Output& out, const AnswerRow& row) {

@@ -247,9 +247,10 @@ std::vector<ZipLocation> Coordinates::LocateEach(const std::vector<std::string>&
     // more than a few entries is jumped by a seek.
     std::vector<std::size_t> order(zipCodes.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
+    const auto zipOrder = [&](std::size_t a, std::size_t b) {
         return CompareText(zipCodes[a], zipCodes[b]) < 0;
-    });
+    };
+    if (!std::ranges::is_sorted(order, zipOrder)) std::ranges::sort(order, zipOrder);
     Statement& rows = statements_->rows;
     if (!rows)
         rows = connection_->Prepare(
@@ -267,9 +268,11 @@ std::vector<ZipLocation> Coordinates::LocateEach(const std::vector<std::string>&
     }
     if (!present_) return locations;
     // The points the same way, in the order of qrx_geo's zip code index.
-    std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
+    // Mostly the order they are in already (zip codes of digits sort alike both ways).
+    const auto pointOrder = [&](std::size_t a, std::size_t b) {
         return locations[a].zip.zipCode < locations[b].zip.zipCode;
-    });
+    };
+    if (!std::ranges::is_sorted(order, pointOrder)) std::ranges::sort(order, pointOrder);
     Statement& points = statements_->points;
     if (!points)
         points = connection_->Prepare(
