@@ -171,7 +171,9 @@ void WriteText(const Output& out, const std::vector<AnswerRow>& rows,
 }
 
 void AppendCsvCell(std::string& out, std::string_view value) {
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+    const bool quoted = std::ranges::any_of(
+        value, [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+    if (!quoted) {
         out += value;
         return;
     }
