@@ -261,6 +261,21 @@ TEST(QrxfindFiles, RefusesMissingDamagedAndForeignFiles) {
     }
 }
 
+// --near's rows carry the user field, notes and memo of their zip code, as a lookup of the
+// same zip codes shows them (49085 has two rows; 49022 lies 4.2 miles away).
+TEST_F(QrxfindFixture, NearRowsCarryTheirCompanions) {
+    const std::vector<std::string> shown = {"--fields", "zip,user,notes,memo", "--format", "json"};
+    auto near = std::vector<std::string>{"--near", "49085", "--miles", "5"};
+    auto zips = std::vector<std::string>{"49085", "49022"};
+    near.insert(near.end(), shown.begin(), shown.end());
+    zips.insert(zips.end(), shown.begin(), shown.end());
+    const auto byNear = Qrxfind(dir_.Path(), near);
+    const auto byZip = Qrxfind(dir_.Path(), zips);
+    EXPECT_EQ(byNear.exitStatus, 0) << byNear.err;
+    EXPECT_NE(byZip.out.find("\"notes\":\"call first\""), std::string::npos) << byZip.out;
+    EXPECT_EQ(byNear.out, byZip.out);
+}
+
 // A zip code whose rows were deleted after the coordinates were written keeps its point,
 // but --near answers only for the rows QRXInfo holds.
 TEST_F(QrxfindFixture, NearLeavesOutZipCodesNoLongerHeld) {
