@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -13,8 +15,31 @@ namespace qrxfind {
 
 namespace {
 
-// As printf's "%.*f" writes it (correctly rounded), without its cost per call.
+// As printf's "%.*f" writes it (correctly rounded), without its cost per call. A value of
+// the size of degrees and distances, not near a half of its last place, is rounded in one
+// multiplication (its error, under a millionth of that place, cannot change the result);
+// any other goes through to_chars.
 std::string Fixed(double value, int decimals) {
+    constexpr double kScale[] = {1, 10, 100, 1000, 10000};
+    if (decimals >= 0 && decimals <= 4 && std::abs(value) < 1e6) {
+        const double scaled = std::abs(value) * kScale[decimals];
+        const double whole = std::floor(scaled);
+        const double part = scaled - whole;
+        if (std::abs(part - 0.5) > 1e-5) {
+            auto n = std::uint64_t(whole) + (part > 0.5 ? 1 : 0);
+            char digits[32];
+            char* end = digits + sizeof digits;
+            char* p = end;
+            for (int d = 0; d < decimals; ++d, n /= 10) *--p = char('0' + n % 10);
+            if (decimals > 0) *--p = '.';
+            do {
+                *--p = char('0' + n % 10);
+                n /= 10;
+            } while (n > 0);
+            if (std::signbit(value)) *--p = '-';
+            return std::string(p, end);
+        }
+    }
     char text[400];
     const auto result =
         std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
@@ -36,55 +61,133 @@ std::string ShownText(const std::string& value) {
     return base::SafeText(oneLine);
 }
 
+// The lines are gathered into pieces of this size for `write`.
+constexpr std::size_t kPiece = 64 * 1024;
+
+void WritePiece(std::string& text, const std::function<void(std::string_view)>& write) {
+    if (text.size() < kPiece) return;
+    write(text);
+    text.clear();
+}
+
+// Printable ASCII only: shown as it stands, one cell a character.
+bool PlainAscii(std::string_view text) {
+    for (char c : text)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+
+// The field's text as FieldText gives it, without a copy: the row's own text, or a number
+// written into `number`.
+std::string_view FieldView(const AnswerRow& answer, Field field, std::string& number) {
+    const zipdb::FoundRow& r = answer.row;
+    switch (field) {
+        case Field::Zip:
+            return r.zipCode;
+        case Field::City:
+            return r.city;
+        case Field::Place:
+            return r.place;
+        case Field::State:
+            return r.state;
+        case Field::County:
+            return r.county;
+        case Field::AreaCode:
+            return r.areaCode;
+        case Field::User:
+            return r.userField;
+        case Field::Notes:
+            return r.notes;
+        case Field::Memo:
+            return r.memo;
+        case Field::Latitude:
+        case Field::Longitude:
+        case Field::Distance:
+            break;
+    }
+    number = FieldText(answer, field).value_or("");
+    return number;
+}
+
+// The cells of every line, shown as text output shows them, all in one string: one pass
+// over the rows, then one over the cells to lay the lines out into one piece of output.
 void WriteText(const Output& out, const std::vector<AnswerRow>& rows,
                const std::function<void(std::string_view)>& write) {
     const std::size_t n = out.fields.size();
-    std::vector<std::vector<std::string>> cells;
-    if (out.header) {
-        std::vector<std::string> heads;
-        for (Field f : out.fields) heads.push_back(ShownText(FieldHead(f, out.caption)));
-        cells.push_back(std::move(heads));
-    }
-    for (const AnswerRow& row : rows) {
-        std::vector<std::string> line;
-        for (Field f : out.fields) line.push_back(ShownText(FieldText(row, f).value_or("")));
-        cells.push_back(std::move(line));
-    }
+    struct Cell {
+        std::size_t at, size;
+        int cells;
+    };
+    std::string texts;
+    std::vector<Cell> cells;
+    cells.reserve((rows.size() + 1) * n);
     std::vector<int> widths(n, 0);
-    for (const auto& line : cells)
-        for (std::size_t i = 0; i < n; ++i)
-            widths[i] = std::max(widths[i], base::TextCells(line[i]));
-    for (const auto& line : cells) {
-        std::string text;
+    const auto add = [&](std::size_t column, std::size_t at) {
+        const std::string_view text = std::string_view(texts).substr(at);
+        int width = int(text.size());
+        if (!PlainAscii(text)) {
+            const std::string shown = ShownText(std::string(text));
+            texts.replace(at, std::string::npos, shown);
+            width = base::TextCells(shown);
+        }
+        cells.push_back({at, texts.size() - at, width});
+        widths[column] = std::max(widths[column], width);
+    };
+    if (out.header)
         for (std::size_t i = 0; i < n; ++i) {
-            const std::string pad(std::size_t(widths[i] - base::TextCells(line[i])), ' ');
+            const std::size_t at = texts.size();
+            texts += FieldHead(out.fields[i], out.caption);
+            add(i, at);
+        }
+    std::string number;
+    for (const AnswerRow& row : rows)
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t at = texts.size();
+            texts += FieldView(row, out.fields[i], number);
+            add(i, at);
+        }
+    std::string text;
+    text.reserve(kPiece + 4096);
+    for (std::size_t c = 0; c < cells.size(); c += n) {
+        const std::size_t start = text.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const Cell& cell = cells[c + i];
+            const std::size_t pad = std::size_t(widths[i] - cell.cells);
+            const std::string_view shown = std::string_view(texts).substr(cell.at, cell.size);
             if (i > 0) text += "  ";
             if (IsNumber(out.fields[i])) {
-                text += pad + line[i];
+                text.append(pad, ' ');
+                text += shown;
             } else {
-                text += line[i];
-                if (i + 1 < n) text += pad;
+                text += shown;
+                if (i + 1 < n) text.append(pad, ' ');
             }
         }
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        write(text + '\n');
+        while (text.size() > start && text.back() == ' ') text.pop_back();
+        text += '\n';
+        WritePiece(text, write);
     }
+    write(text);
 }
 
-std::string CsvCell(const std::string& value) {
-    if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
-    std::string quoted = "\"";
-    for (char c : value) {
-        if (c == '"') quoted += '"';
-        quoted += c;
+void AppendCsvCell(std::string& out, std::string_view value) {
+    const bool quoted = std::ranges::any_of(
+        value, [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+    if (!quoted) {
+        out += value;
+        return;
     }
-    return quoted + '"';
+    out += '"';
+    for (char c : value) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
 }
 
 // TSV cannot hold a tab or a line break inside a field: they, and the backslash, are
 // written as the escapes \t, \r, \n and \\.
-std::string TsvCell(const std::string& value) {
-    std::string out;
+void AppendTsvCell(std::string& out, std::string_view value) {
     for (char c : value) {
         switch (c) {
             case '\t':
@@ -103,35 +206,34 @@ std::string TsvCell(const std::string& value) {
                 out += c;
         }
     }
-    return out;
 }
 
+// Every line into one piece of output.
 void WriteSeparated(const Output& out, const std::vector<AnswerRow>& rows,
                     const std::function<void(std::string_view)>& write) {
     const bool csv = out.format == Format::Csv;
-    const char* separator = csv ? "," : "\t";
-    const char* end = csv ? "\r\n" : "\n";
-    std::string text;  // one line, its room kept from line to line
-    const auto line = [&](const std::vector<std::string>& values) {
-        text.clear();
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            if (i > 0) text += separator;
-            text += csv ? CsvCell(values[i]) : TsvCell(values[i]);
-        }
-        text += end;
-        write(text);
+    const std::string_view separator = csv ? "," : "\t";
+    const std::string_view end = csv ? "\r\n" : "\n";
+    std::string text;
+    const auto cell = [&](std::size_t i, std::string_view value) {
+        if (i > 0) text += separator;
+        if (csv)
+            AppendCsvCell(text, value);
+        else
+            AppendTsvCell(text, value);
     };
     if (out.header) {
-        std::vector<std::string> names;
-        for (Field f : out.fields) names.emplace_back(FieldName(f));
-        line(names);
+        for (std::size_t i = 0; i < out.fields.size(); ++i) cell(i, FieldName(out.fields[i]));
+        text += end;
     }
-    std::vector<std::string> values(out.fields.size());
+    std::string number;
     for (const AnswerRow& row : rows) {
-        for (std::size_t i = 0; i < values.size(); ++i)
-            values[i] = FieldText(row, out.fields[i]).value_or("");
-        line(values);
+        for (std::size_t i = 0; i < out.fields.size(); ++i)
+            cell(i, FieldView(row, out.fields[i], number));
+        text += end;
+        WritePiece(text, write);
     }
+    write(text);
 }
 
 nlohmann::ordered_json JsonObject(const Output& out, const AnswerRow& row) {
@@ -199,7 +301,7 @@ std::optional<std::string> FieldText(const AnswerRow& answer, Field field) {
             if (answer.longitude) return Fixed(*answer.longitude, 4);
             return std::nullopt;
         case Field::Distance:
-            if (answer.distance) return base::TenthsText(*answer.distance);
+            if (answer.distance) return Fixed(*answer.distance, 1);  // as base::TenthsText
             return std::nullopt;
     }
     return std::nullopt;

@@ -94,18 +94,21 @@ std::string WithSuggestions(zipdb::ZipFiles& files, const zipdb::LookupRequest& 
     return names.empty() ? message : message + "; did you mean: " + names;
 }
 
-AnswerRow Answer(zipdb::FoundRow row, std::optional<double> distance = std::nullopt) {
-    AnswerRow answer{std::move(row), {}, {}, distance};
-    if (answer.row.point) {
-        answer.latitude = answer.row.point->latitude;
-        answer.longitude = answer.row.point->longitude;
+// Adds a row of the files to the answer, moved in once.
+void Add(std::vector<AnswerRow>& answer, zipdb::FoundRow&& row,
+         std::optional<double> distance = std::nullopt) {
+    AnswerRow& added = answer.emplace_back();
+    added.row = std::move(row);
+    added.distance = distance;
+    if (added.row.point) {
+        added.latitude = added.row.point->latitude;
+        added.longitude = added.row.point->longitude;
     }
-    return answer;
 }
 
 void Collect(std::vector<AnswerRow>& answer, std::vector<zipdb::FoundRow> rows) {
     answer.reserve(answer.size() + rows.size());
-    for (zipdb::FoundRow& row : rows) answer.push_back(Answer(std::move(row)));
+    for (zipdb::FoundRow& row : rows) Add(answer, std::move(row));
 }
 
 // Why a zip code of --near or --distance has no answer; empty when it has one.
@@ -176,8 +179,8 @@ int Run(const Request& request, StandardOutput& out) {
                 std::cerr << Unplaced(centre, request.centre) << '\n';
                 return qrxfind::kNothingFound;
             }
-            for (auto& [row, km] : near.rows)
-                answer.push_back(Answer(std::move(row), zipdb::FromKm(km, unit)));
+            answer.reserve(near.rows.size());
+            for (auto& [row, km] : near.rows) Add(answer, std::move(row), zipdb::FromKm(km, unit));
             break;
         }
         case Request::Kind::Distance: {
@@ -200,8 +203,7 @@ int Run(const Request& request, StandardOutput& out) {
                 auto rows = files.Find({zipdb::LookupBy::ZipCode, location->zip.zipCode, "", false},
                                        companions);
                 if (!rows.empty())
-                    answer.push_back(
-                        Answer(std::move(rows.front()), location == &distance.from ? 0.0 : miles));
+                    Add(answer, std::move(rows.front()), location == &distance.from ? 0.0 : miles);
             }
             break;
         }

@@ -84,11 +84,10 @@ std::string SqliteName(const std::filesystem::path& file, bool create, bool read
 
 void Connection::Open(const std::filesystem::path& file, std::string_view where,
                       const OpenOptions& options) {
-    const bool readOnly = options.readOnly || readOnly_;
     int flags = SQLITE_OPEN_URI;
-    flags |= readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    flags |= readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (options.refuseLink) flags |= SQLITE_OPEN_NOFOLLOW;
-    OpenName(SqliteName(file, options.create && !readOnly, readOnly), flags, where, options);
+    OpenName(SqliteName(file, options.create && !readOnly_, readOnly_), flags, where, options);
 }
 
 void Connection::OpenInMemory(std::string_view where) {

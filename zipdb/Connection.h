@@ -39,8 +39,7 @@ private:
 
 // How a connection opens its main file.
 struct OpenOptions {
-    bool create = false;    // a missing file is created (empty); otherwise it must exist
-    bool readOnly = false;  // SQLite writes nothing to the file
+    bool create = false;  // a missing file is created (empty); otherwise it must exist
     // The engine's settings: waiting for a busy file, the journal, syncing, page cache and
     // the check of every cell's size. Without them opening reads nothing of the file, so a
     // hot journal beside it is left as it is until a statement reads the file.
@@ -56,9 +55,9 @@ struct OpenOptions {
 
 // A file as it is found, for the tools that check, repair and compact it: never through a
 // link, nothing read on opening (a hot journal stays as it is), failures as SqlErrors.
-constexpr OpenOptions AsFound(bool readOnly) {
-    return {
-        .readOnly = readOnly, .engineSettings = false, .refuseLink = true, .sqliteMessages = true};
+// The connection's own flag (Connection(true)) makes it read-only.
+constexpr OpenOptions AsFound() {
+    return {.engineSettings = false, .refuseLink = true, .sqliteMessages = true};
 }
 
 struct FinalizeStatement {

@@ -319,9 +319,10 @@ std::vector<ZipLocation> Coordinates::LocateEach(const std::vector<std::string>&
     // more than a few entries is jumped by a seek.
     std::vector<std::size_t> order(zipCodes.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
+    const auto zipOrder = [&](std::size_t a, std::size_t b) {
         return CompareText(zipCodes[a], zipCodes[b]) < 0;
-    });
+    };
+    if (!std::ranges::is_sorted(order, zipOrder)) std::ranges::sort(order, zipOrder);
     Statement& rows = statements_->rows;
     if (!rows)
         rows = connection_->Prepare(
@@ -339,9 +340,11 @@ std::vector<ZipLocation> Coordinates::LocateEach(const std::vector<std::string>&
     }
     if (!present_) return locations;
     // The points the same way, in the order of qrx_geo's zip code index.
-    std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
+    // Mostly the order they are in already (zip codes of digits sort alike both ways).
+    const auto pointOrder = [&](std::size_t a, std::size_t b) {
         return locations[a].zip.zipCode < locations[b].zip.zipCode;
-    });
+    };
+    if (!std::ranges::is_sorted(order, pointOrder)) std::ranges::sort(order, pointOrder);
     Statement& points = statements_->points;
     if (!points)
         points = connection_->Prepare(
@@ -404,6 +407,15 @@ void Coordinates::ReadPoint(ZipLocation& location) {
 }
 
 NearResult Coordinates::Near(std::string_view centre, double radius, DistanceUnit unit) {
+    return Search(centre, radius, unit, true);
+}
+
+NearResult Coordinates::NearPoints(std::string_view centre, double radius, DistanceUnit unit) {
+    return Search(centre, radius, unit, false);
+}
+
+NearResult Coordinates::Search(std::string_view centre, double radius, DistanceUnit unit,
+                               bool held) {
     ReadScope read(*connection_);
     NearResult result;
     result.centre = LocateRead(centre);
@@ -413,24 +425,25 @@ NearResult Coordinates::Near(std::string_view centre, double radius, DistanceUni
     const double km = radius >= 0 ? ToKm(radius, unit) : 0;  // NaN counts as 0 as well
     const GeoPoint from = result.centre.zip.point;
     // The points of each box are one range of row ids in each latitude band; the exact
-    // distance then decides. Zip codes that QRXInfo no longer holds are left out: that
-    // look-up costs most. Within a short distance it is made only for the points within the
-    // distance (the corners of the boxes hold many that are not); over a long one nearly
-    // every point is, and the look-up is cheaper inside the query.
-    const bool far = km > kLookUpInsideFromKm;
-    Statement& inBand = far ? statements_->inBandHeld : statements_->inBand;
+    // distance then decides. With `held`, zip codes that QRXInfo no longer holds are left
+    // out: that look-up costs most. Within a short distance it is made only for the points
+    // within the distance (the corners of the boxes hold many that are not); over a long one
+    // nearly every point is, and the look-up is cheaper inside the query.
+    const bool inside = held && km > kLookUpInsideFromKm;
+    const bool each = held && !inside;
+    Statement& inBand = inside ? statements_->inBandHeld : statements_->inBand;
     if (!inBand)
         inBand = connection_->Prepare(
             std::string("SELECT zip_code, latitude, longitude FROM main.qrx_geo g "
                         "WHERE geo_id BETWEEN ?1 AND ?2 AND latitude BETWEEN ?3 AND ?4") +
-                (far ? " AND EXISTS (SELECT 1 FROM main.\"QRXInfo\" q WHERE q.\"ZipCode\" = "
-                       "g.zip_code)"
-                     : ""),
+                (inside ? " AND EXISTS (SELECT 1 FROM main.\"QRXInfo\" q "
+                          "WHERE q.\"ZipCode\" = g.zip_code)"
+                        : ""),
             where_, "reading");
-    Statement& held = statements_->held;
-    if (!held)
-        held = connection_->Prepare("SELECT 1 FROM main.\"QRXInfo\" WHERE \"ZipCode\" = ?1 LIMIT 1",
-                                    where_, "reading");
+    Statement& holds = statements_->held;
+    if (each && !holds)
+        holds = connection_->Prepare(
+            "SELECT 1 FROM main.\"QRXInfo\" WHERE \"ZipCode\" = ?1 LIMIT 1", where_, "reading");
     for (const GeoBox& box : BoxesAround(from, km)) {
         for (std::int64_t band = Band(box.minLatitude); band <= Band(box.maxLatitude); ++band) {
             sqlite3_bind_int64(inBand.get(), 1, PlaceKey(band, box.minLongitude));
@@ -444,16 +457,14 @@ NearResult Coordinates::Near(std::string_view centre, double radius, DistanceUni
                                   sqlite3_column_double(inBand.get(), 2)};
                 const double distance = GreatCircleKm(from, to);
                 if (distance > km) continue;
-                if (far) {
-                    result.zips.push_back({ColumnText(inBand.get(), 0), distance, to});
-                    continue;
+                if (each) {
+                    const auto* zip = sqlite3_column_text(inBand.get(), 0);
+                    ResetOnExit resetHolds(holds.get());
+                    sqlite3_bind_text(holds.get(), 1, reinterpret_cast<const char*>(zip),
+                                      sqlite3_column_bytes(inBand.get(), 0), SQLITE_STATIC);
+                    if (!connection_->Step(holds.get(), where_, "reading")) continue;
                 }
-                const auto* zip = sqlite3_column_text(inBand.get(), 0);
-                ResetOnExit resetHeld(held.get());
-                sqlite3_bind_text(held.get(), 1, reinterpret_cast<const char*>(zip),
-                                  sqlite3_column_bytes(inBand.get(), 0), SQLITE_STATIC);
-                if (connection_->Step(held.get(), where_, "reading"))
-                    result.zips.push_back({ColumnText(inBand.get(), 0), distance, to});
+                result.zips.push_back({ColumnText(inBand.get(), 0), distance, to});
             }
         }
     }

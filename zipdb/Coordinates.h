@@ -180,6 +180,10 @@ public:
     // Locate of each zip code, in one read.
     std::vector<ZipLocation> LocateEach(const std::vector<std::string>& zipCodes);
     NearResult Near(std::string_view centre, double radius, DistanceUnit unit);
+    // Near with every point within the distance, also those of zip codes that QRXInfo no
+    // longer holds: for a caller that reads each zip code's rows anyway (and so finds none
+    // for those), without a look into QRXInfo for every point the search comes to.
+    NearResult NearPoints(std::string_view centre, double radius, DistanceUnit unit);
     ZipDistance Between(std::string_view from, std::string_view to);
     // The place fields of the zip code's first QRXInfo row (the row its coordinates belong
     // to), without trailing spaces; none when QRXInfo has no row of it.
@@ -187,6 +191,8 @@ public:
 
 private:
     ZipLocation LocateRead(std::string_view zipCode);
+    // Near (`held`: only zip codes that QRXInfo holds) or NearPoints.
+    NearResult Search(std::string_view centre, double radius, DistanceUnit unit, bool held);
     // The point of a zip code found in QRXInfo (location.zip.zipCode, as stored), NoCoordinates
     // when it has none: Found with the point when it has.
     void ReadPoint(ZipLocation& location);

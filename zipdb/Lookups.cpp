@@ -18,6 +18,9 @@ namespace {
 // The table numbers of the three files, as qrx numbers them.
 constexpr int kZip = 1, kExtra = 2, kMemo = 4;
 
+// The pages of QRX.DBZ that a lookup keeps in memory.
+constexpr int kCachePages = 200;
+
 // QRXInfo's columns.
 constexpr std::size_t kZipCode = 0, kState = 1, kArea = 2, kCity = 3, kCounty = 4, kAreaCode = 5;
 
@@ -25,6 +28,25 @@ std::string TrimRight(std::string_view text) {
     std::size_t n = text.size();
     while (n > 0 && text[n - 1] == ' ') --n;
     return std::string(text.substr(0, n));
+}
+
+// `text` as a JSON string and a comma after it.
+void AppendJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += kHex[(c >> 4) & 0xF];
+            out += kHex[c & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    out += "\",";
 }
 
 // The file `name` of `folder` as found (ignoring case), or as named when missing.
@@ -97,6 +119,11 @@ ZipFiles::ZipFiles(const std::filesystem::path& folder) : folder_(folder) {
     }
     extraFile_ = base::FindInFolder(folder, "TAX.DBZ");
     memoFile_ = base::FindInFolder(folder, "MEMO.DBZ");
+    // A lookup reads most pages once: a small page cache, whose pages are used again once
+    // it is full, keeps the b-trees' upper pages (read at every seek) and touches a few
+    // hundred pages of memory instead of a new one for each page read (a large --near spent
+    // a quarter of its time on the first touch of that memory).
+    engine_.Shared().Exec("PRAGMA main.cache_size=" + std::to_string(kCachePages), zipWhere_, "");
     coordinates_ = std::make_unique<Coordinates>(engine_.Shared(), zipWhere_);
     engine_.Idle();
 }
@@ -133,41 +160,67 @@ std::vector<FoundRow> ZipFiles::Find(const LookupRequest& request, const Compani
 NearRows ZipFiles::Near(std::string_view centre, double radius, DistanceUnit unit,
                         const Companions& companions) {
     OpenCompanions(companions);
-    const NearResult near = coordinates_->Near(centre, radius, unit);
+    const NearResult near = coordinates_->NearPoints(centre, radius, unit);
     NearRows answer{near.status, {}};
     try {
-        // The rows of every zip code found, by one statement stepped for each; each row
-        // with the point and distance the search found for it.
+        // The rows of every zip code found, by one run of one statement that seeks each in
+        // turn (in the ZIP index's order, which keeps the pages it reads together), then in
+        // the search's order; each row with the point and distance the search found for it.
+        // A point whose zip code QRXInfo no longer holds finds no rows, and so has no answer.
         Connection& db = engine_.Shared();
         ReadScope read(db);
+        // The join's outer loop is the list (CROSS JOIN keeps it outside), and a zip code's
+        // entries of the ZIP index come in qrx_row order: the rows come in list order, each
+        // zip code's in qrx_row order.
         if (!zipRows_)
             zipRows_ = db.Prepare(
-                "SELECT \"ZipCode\", \"State\", \"Area\", \"City\", \"County\", \"AreaCode\" "
-                "FROM main.\"QRXInfo\" WHERE \"ZipCode\" = ?1 ORDER BY qrx_row",
+                "SELECT z.key, q.\"ZipCode\", q.\"State\", q.\"Area\", q.\"City\", q.\"County\", "
+                "q.\"AreaCode\" FROM json_each(?1) z CROSS JOIN main.\"QRXInfo\" q "
+                "WHERE q.\"ZipCode\" = z.value",
                 zipWhere_, "reading");
+        const std::vector<NearZip>& zips = near.zips;
+        std::vector<std::size_t> order(zips.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
+            return CompareText(zips[a].zipCode, zips[b].zipCode) < 0;
+        });
+        std::string list = "[";
+        for (std::size_t i : order) AppendJsonString(list, zips[i].zipCode);
+        if (list.back() == ',') list.pop_back();
+        list += ']';
         sqlite3_stmt* s = zipRows_.get();
-        for (const NearZip& zip : near.zips) {
-            BindText(s, 1, zip.zipCode);
-            ResetOnExit reset(s);
-            const FoundRow* previous = nullptr;
-            while (db.Step(s, zipWhere_, "reading")) {
-                FoundRow row;
-                row.zipCode = TrimRight(ColumnText(s, 0));
-                row.state = TrimRight(ColumnText(s, 1));
-                row.place = TrimRight(ColumnText(s, 2));
-                row.city = TrimRight(ColumnText(s, 3));
-                row.county = TrimRight(ColumnText(s, 4));
-                row.areaCode = TrimRight(ColumnText(s, 5));
-                if (companions.coordinates) row.point = zip.point;
-                if (previous) {
-                    row.userField = previous->userField;
-                    row.notes = previous->notes;
-                    row.memo = previous->memo;
-                } else {
-                    ReadCompanions(row, companions);
-                }
-                answer.rows.emplace_back(std::move(row), zip.km);
-                previous = &answer.rows.back().first;
+        BindText(s, 1, list);
+        ResetOnExit reset(s);
+        std::vector<FoundRow> rows;
+        std::vector<std::pair<std::size_t, std::size_t>> ranges(zips.size());  // of `rows`
+        std::size_t last = order.size();  // the list entry of the row before
+        while (db.Step(s, zipWhere_, "reading")) {
+            const auto entry = std::size_t(sqlite3_column_int64(s, 0));
+            const bool again = entry == last;
+            FoundRow& row = rows.emplace_back();
+            row.zipCode = TrimRight(ColumnText(s, 1));
+            row.state = TrimRight(ColumnText(s, 2));
+            row.place = TrimRight(ColumnText(s, 3));
+            row.city = TrimRight(ColumnText(s, 4));
+            row.county = TrimRight(ColumnText(s, 5));
+            row.areaCode = TrimRight(ColumnText(s, 6));
+            if (again) {
+                const FoundRow& previous = rows[rows.size() - 2];
+                row.userField = previous.userField;
+                row.notes = previous.notes;
+                row.memo = previous.memo;
+                ++ranges[order[entry]].second;
+            } else {
+                ReadCompanions(row, companions);
+                ranges[order[entry]] = {rows.size() - 1, rows.size()};
+            }
+            last = entry;
+        }
+        answer.rows.reserve(rows.size());
+        for (std::size_t i = 0; i < zips.size(); ++i) {
+            for (std::size_t r = ranges[i].first; r < ranges[i].second; ++r) {
+                if (companions.coordinates) rows[r].point = zips[i].point;
+                answer.rows.emplace_back(std::move(rows[r]), zips[i].km);
             }
         }
     } catch (...) {

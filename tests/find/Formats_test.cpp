@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
 namespace qrxfind {
 namespace {
 
@@ -55,10 +59,40 @@ TEST(Formats, WritesEachFormat) {
          {Row("1", "a\xff", std::nullopt, std::nullopt, std::nullopt)},
          "{\"distance\":null,\"zip\":\"1\",\"city\":\"a\xef\xbf\xbd\",\"latitude\":null}\n"},
         {"textHeaderOnlyWhenAsked", Format::Text, false, {rows[2]}, "  49098  Watervliet\n"},
+        // Tab, DEL and a C1 control shown as "?", a line break as its mark, each one cell.
+        {"textControlsShownAligned",
+         Format::Text,
+         false,
+         {Row("1", "a\tb\r\nc\x7f\xc2\x85", std::nullopt, std::nullopt, 1.0), rows[2]},
+         "1.0  1      a?b\u21b5c??\n"
+         "     49098  Watervliet\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Written({c.format, fields, c.header, "User:"}, c.rows), c.out);
+    }
+}
+
+// Coordinates and distances as printf's "%.4f" and "%.1f" write them, correctly rounded,
+// across the range and at halves of the last place (exact and not).
+TEST(Formats, NumbersAsPrintfWritesThem) {
+    std::vector<double> values = {0.0,     -0.0,     -0.00004,  0.25,       0.05, 0.15, 2.04999,
+                                  42.0640, -86.4783, 179.99995, -179.99995, 90.0, 1e6,  1e300};
+    std::uint64_t x = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        x = x * 6364136223846793005u + 1442695040888963407u;
+        const double r = double(x >> 11) / double(1ull << 53);  // [0, 1)
+        values.push_back((r - 0.5) * 360);
+        values.push_back(std::round(r * 3.6e6) / 1e4 + 0.00005);  // near a half of 4 places
+        values.push_back(std::round(r * 3.6e4) / 10 + 0.05);      // near a half of 1 place
+    }
+    for (double v : values) {
+        char lat[400], distance[400];
+        std::snprintf(lat, sizeof lat, "%.4f", v);
+        std::snprintf(distance, sizeof distance, "%.1f", v);
+        const AnswerRow row = Row("1", "", v, std::nullopt, v);
+        EXPECT_EQ(FieldText(row, Field::Latitude), lat) << v;
+        EXPECT_EQ(FieldText(row, Field::Distance), distance) << v;
     }
 }
 

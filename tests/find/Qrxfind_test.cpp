@@ -261,6 +261,37 @@ TEST(QrxfindFiles, RefusesMissingDamagedAndForeignFiles) {
     }
 }
 
+// --near's rows carry the user field, notes and memo of their zip code, as a lookup of the
+// same zip codes shows them (49085 has two rows; 49022 lies 4.2 miles away).
+TEST_F(QrxfindFixture, NearRowsCarryTheirCompanions) {
+    const std::vector<std::string> shown = {"--fields", "zip,user,notes,memo", "--format", "json"};
+    auto near = std::vector<std::string>{"--near", "49085", "--miles", "5"};
+    auto zips = std::vector<std::string>{"49085", "49022"};
+    near.insert(near.end(), shown.begin(), shown.end());
+    zips.insert(zips.end(), shown.begin(), shown.end());
+    const auto byNear = Qrxfind(dir_.Path(), near);
+    const auto byZip = Qrxfind(dir_.Path(), zips);
+    EXPECT_EQ(byNear.exitStatus, 0) << byNear.err;
+    EXPECT_NE(byZip.out.find("\"notes\":\"call first\""), std::string::npos) << byZip.out;
+    EXPECT_EQ(byNear.out, byZip.out);
+}
+
+// A zip code whose rows were deleted after the coordinates were written keeps its point,
+// but --near answers only for the rows QRXInfo holds.
+TEST_F(QrxfindFixture, NearLeavesOutZipCodesNoLongerHeld) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_.Path() / "QRX.DBZ").c_str(), &db), SQLITE_OK);
+    zipdb::fileformat::RegisterTextCollation(db);
+    ASSERT_EQ(
+        sqlite3_exec(db, "DELETE FROM QRXInfo WHERE ZipCode = '49022'", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+    const auto r = Qrxfind(dir_.Path(), {"--near", "49085", "--miles", "50", "--fields",
+                                         "distance,zip", "--format", "tsv", "--no-header"});
+    EXPECT_EQ(r.out, "0.0\t49085\n0.0\t49085\n46.5\t49008\n48.3\t49007\n");
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+}
+
 // Another program writing: while it only holds its write lock, qrxfind reads what is
 // committed and the writer commits after; while it holds the file exclusively, qrxfind
 // waits its moment and then says the file is busy.

@@ -44,8 +44,8 @@ TEST_F(ConnectionTest, AFileThatIsNoDatabaseFailsAsEachLayerSaysIt) {
         EXPECT_EQ(e.Kind(), ErrorKind::Damaged);
     }
     // As found, opening reads nothing: the first statement finds the damage.
-    Connection found;
-    found.Open("NOTADB.DBZ", "", AsFound(true));
+    Connection found(true);
+    found.Open("NOTADB.DBZ", "", AsFound());
     try {
         found.Exec("SELECT count(*) FROM sqlite_schema");
         FAIL() << "read";
@@ -88,14 +88,14 @@ TEST_F(ConnectionTest, ASettingReadInTheOpeningTransactionIsStillSetWhereItDiffe
 TEST_F(ConnectionTest, AsFoundFollowsNoLinkAndReadOnlyWritesNothing) {
     MakeDatabase("REAL.DBZ");
     fs::create_symlink("REAL.DBZ", "LINK.DBZ");
-    Connection found;
-    EXPECT_THROW(found.Open("LINK.DBZ", "", AsFound(true)), SqlError);
+    Connection found(true);
+    EXPECT_THROW(found.Open("LINK.DBZ", "", AsFound()), SqlError);
     Connection engine;
     EXPECT_NO_THROW(engine.Open("LINK.DBZ", "LINK.DBZ"));
     engine.Close();
 
     const std::string before = Bytes("REAL.DBZ");
-    found.Open("REAL.DBZ", "", AsFound(true));
+    found.Open("REAL.DBZ", "", AsFound());
     try {
         found.Exec("INSERT INTO t VALUES (2)");
         FAIL() << "written";
@@ -110,8 +110,8 @@ TEST_F(ConnectionTest, AFileNameIsNeverTakenForUriParameters) {
     const fs::path odd = "file:odd?mode=ro&vfs=none#%41";
     MakeDatabase(odd);
     EXPECT_TRUE(fs::is_regular_file(odd));
-    Connection db;
-    db.Open(odd, "", AsFound(true));
+    Connection db(true);
+    db.Open(odd, "", AsFound());
     Statement s = db.Prepare("SELECT x FROM t");
     ASSERT_TRUE(db.Step(s.get()));
     EXPECT_EQ(ColumnText(s.get(), 0), "1");

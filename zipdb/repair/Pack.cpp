@@ -34,8 +34,8 @@ PackReport PackDatabase(const fs::path& file, const fs::path& backup) {
         if (lock.HotJournal()) copy.emplace(lock, false);
         base::AtomicFile packed(file);
         {
-            Connection db;
-            db.Open(copy ? copy->Path() : file, "", AsFound(true));
+            Connection db(true);
+            db.Open(copy ? copy->Path() : file, "", AsFound());
             Statement vacuum = db.Prepare("VACUUM INTO ?1");
             BindText(vacuum.get(), 1, SqliteName(packed.TemporaryPath(), true));
             while (db.Step(vacuum.get())) {

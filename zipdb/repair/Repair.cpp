@@ -76,8 +76,8 @@ RepairReport RepairDatabase(WriterLock& lock, const fs::path& backup) {
         RemoveStaleWorkFiles(backup);
         const WorkingCopy copy(lock, true);
         try {
-            Connection db;
-            db.Open(copy.Path(), "", AsFound(true));
+            Connection db(true);
+            db.Open(copy.Path(), "", AsFound());
             RequireEngineDatabase(db, file);
         } catch (const SqlError&) {
             // SQLite cannot read the copy's schema: damage, which the page reader reads past.

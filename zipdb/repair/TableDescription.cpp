@@ -73,8 +73,8 @@ std::vector<IndexDef> EngineIndexes(const std::filesystem::path& copy, const std
                                     const std::filesystem::path& file) {
     std::vector<IndexDef> indexes;
     try {
-        Connection db;
-        db.Open(copy, "", AsFound(true));
+        Connection db(true);
+        db.Open(copy, "", AsFound());
         // Lets SQLite read a schema that names pages a cut-off end lost.
         db.Exec("PRAGMA writable_schema=ON");
         for (const SchemaEntry& entry : schema) {

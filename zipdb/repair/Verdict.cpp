@@ -56,9 +56,9 @@ CheckReport CheckDatabase(const WriterLock& lock, CheckDepth depth) {
         RemoveStaleWorkFiles(file);
         std::optional<WorkingCopy> copy;
         if (lock.HotJournal()) copy.emplace(lock, false);
-        Connection db;
+        Connection db(true);
         try {
-            db.Open(copy ? copy->Path() : file, "", AsFound(true));
+            db.Open(copy ? copy->Path() : file, "", AsFound());
         } catch (const SqlError& e) {
             if (e.Kind() == ErrorKind::Busy) throw;
             AddProblem(report.problems, e.what());

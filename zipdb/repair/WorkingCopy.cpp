@@ -86,7 +86,7 @@ WorkingCopy::WorkingCopy(const WriterLock& lock, bool repairHeader) : copy_(lock
             // the copy as it is.
             try {
                 Connection db;
-                db.Open(Path(), "", AsFound(false));
+                db.Open(Path(), "", AsFound());
                 db.Exec("BEGIN IMMEDIATE; ROLLBACK");
             } catch (const SqlError&) {
             }

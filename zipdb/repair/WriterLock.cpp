@@ -45,7 +45,7 @@ WriterLock::WriterLock(const fs::path& file) : file_(file) {
         throw EngineError(file.string() + ": " + std::strerror(errno));
     }
     try {
-        db_.Open(file, "", AsFound(false));
+        db_.Open(file, "", AsFound());
     } catch (const SqlError& e) {
         throw EngineError(file.string() + ": " + e.what(), e.Kind());
     }
