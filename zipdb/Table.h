@@ -153,9 +153,10 @@ private:
     void BindText(sqlite3_stmt* s, int position, std::string_view text);
 
     // --- opening ---
-    void CheckFile(std::string_view tableName, OpenMode mode);
+    bool CheckFile(std::string_view tableName, OpenMode mode);
     void Initialize(std::string_view tableName);
-    void LoadIndexes();
+    // `canonical` (CheckFile): the indexes are the system table's, with nothing to read.
+    void LoadIndexes(bool canonical = false);
 
     // --- the file under the table, as other programs may change it ---
     // Every read transaction starts here: the file must still be the one opened.
