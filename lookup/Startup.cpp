@@ -41,7 +41,7 @@ void OpenCompanion(LookupProgram& p, std::string_view dosName, std::string_view 
         zipdb::CreateTableFile(base::PathFor(newName), system);
         file = base::PathFor(newName);
     }
-    p.engine.OpenTable(*file, tableName, table, system.layout, zipdb::OpenMode::MustExist);
+    p.engine.OpenTable(*file, tableName, table, system.layout, zipdb::OpenMode::MustExist, true);
 }
 
 }  // namespace
@@ -87,8 +87,10 @@ void OpenDatabases(LookupProgram& p) {
     // First, and only if it is a zip code database: nothing is written into it, and a
     // refusal leaves the folder as it was (no companion file, no QRX.LBL).
     try {
+        // The files stay locked for reading from their check to the first record shown:
+        // the program's wait for the first key ends it.
         p.engine.OpenTable(base::PathFor(path), "QRXInfo", QRXInfo, zipdb::QRXInfoLayout(),
-                           zipdb::OpenMode::MustExist);
+                           zipdb::OpenMode::MustExist, true);
     } catch (const zipdb::EngineError& e) {
         if (e.Kind() != zipdb::ErrorKind::Foreign) throw;
         throw zipdb::EngineError(

@@ -168,7 +168,7 @@ void Table::CheckNames(std::string_view tableName, const Layout& layout) {
     }
 }
 
-void Table::Open(std::string_view tableName, OpenMode mode) {
+void Table::Open(std::string_view tableName, OpenMode mode, bool keepReading) {
     mode_ = mode;
     struct stat st {};
     if (::stat(file_.c_str(), &st) == 0) {
@@ -186,7 +186,7 @@ void Table::Open(std::string_view tableName, OpenMode mode) {
     qualified_ = Quote(schema_) + "." + Quote(name_);
     LoadIndexes(canonical);
     schemaCookie_ = SchemaVersion();
-    connection_->EndRead();
+    if (!keepReading) connection_->EndRead();
     CHECK_INVARIANTS();
 }
 
