@@ -1,9 +1,10 @@
 #include "lookup/Startup.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "base/DosName.h"
 #include "base/NoCase.h"
@@ -18,9 +19,8 @@ namespace {
 // Whether the file is a regular file of no byte: one that a command made (the sqlite3
 // shell's ATTACH, a touch) and that holds nothing.
 bool EmptyFile(const std::filesystem::path& file) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec)) &&
-           std::filesystem::file_size(file, ec) == 0 && !ec;
+    struct stat st {};
+    return ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
 }
 
 // Opens a companion file, complete with its indexes. A missing one is first created whole
