@@ -87,7 +87,7 @@ sqlite3_vfs* PathVfs() {
     // own for a while): a file keeps the one it was opened with. Never freed, since SQLite
     // keeps pointing at them.
     static std::mutex mutex;
-    static std::vector<std::unique_ptr<Shim>> shims;
+    static auto& shims = *new std::vector<std::unique_ptr<Shim>>();
     const std::lock_guard lock(mutex);
     for (const auto& shim : shims) {
         if (shim->vfs.pAppData == base) return &shim->vfs;
