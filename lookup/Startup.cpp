@@ -1,9 +1,10 @@
 #include "lookup/Startup.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "base/DosName.h"
 #include "base/NoCase.h"
@@ -18,9 +19,8 @@ namespace {
 // Whether the file is a regular file of no byte: one that a command made (the sqlite3
 // shell's ATTACH, a touch) and that holds nothing.
 bool EmptyFile(const std::filesystem::path& file) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec)) &&
-           std::filesystem::file_size(file, ec) == 0 && !ec;
+    struct stat st {};
+    return ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
 }
 
 // Opens a companion file, complete with its indexes. A missing one is first created whole
@@ -41,7 +41,7 @@ void OpenCompanion(LookupProgram& p, std::string_view dosName, std::string_view 
         zipdb::CreateTableFile(base::PathFor(newName), system);
         file = base::PathFor(newName);
     }
-    p.engine.OpenTable(*file, tableName, table, system.layout, zipdb::OpenMode::MustExist);
+    p.engine.OpenTable(*file, tableName, table, system.layout, zipdb::OpenMode::MustExist, true);
 }
 
 }  // namespace
@@ -87,8 +87,10 @@ void OpenDatabases(LookupProgram& p) {
     // First, and only if it is a zip code database: nothing is written into it, and a
     // refusal leaves the folder as it was (no companion file, no QRX.LBL).
     try {
+        // The files stay locked for reading from their check to the first record shown:
+        // the program's wait for the first key ends it.
         p.engine.OpenTable(base::PathFor(path), "QRXInfo", QRXInfo, zipdb::QRXInfoLayout(),
-                           zipdb::OpenMode::MustExist);
+                           zipdb::OpenMode::MustExist, true);
     } catch (const zipdb::EngineError& e) {
         if (e.Kind() != zipdb::ErrorKind::Foreign) throw;
         throw zipdb::EngineError(

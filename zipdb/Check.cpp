@@ -28,6 +28,9 @@ struct Entry {
     bool seen = false;               // accounted for by one of the checks
 };
 
+// SQLite's own index of the layout table's key.
+constexpr const char* kLayoutKeyIndex = "sqlite_autoindex_qrx_layout_1";
+
 // Names that are never the data table: SQLite's own, the layout table, the coordinates.
 bool IsReserved(std::string_view name) {
     return base::StartsWithNoCase(name, "sqlite_") || base::EqualNoCase(name, ff::kLayoutTable) ||
@@ -71,6 +74,10 @@ public:
         }
         std::optional<Layout> layout = CheckLayoutRecord();
         if (r_.readError) return std::move(r_);
+        if (r_.problems.empty() && layout && Canonical(*layout)) {
+            r_.canonical = true;
+            return std::move(r_);
+        }
         const Entry* table = CheckDataTable(layout);
         if (table && base::EqualNoCase(table->name, "QRXInfo")) CheckCoordinates();
         if (table && layout) {
@@ -135,6 +142,47 @@ private:
         return nullptr;
     }
 
+    // Whether the schema rows are exactly those the programs write for the system table the
+    // layout record names, with that table's layout: then every comparison of the rest of
+    // the check holds by the texts alone. Compared as a set, so that the order the entries
+    // were created in does not matter; any other spelling goes through the whole check.
+    bool Canonical(const Layout& layout) const {
+        const SystemTable* system = FindSystemTable(r_.tableName);
+        if (!system || r_.tableName != system->name || layout != system->layout) return false;
+        struct Row {
+            std::string_view type, name, table;
+            std::optional<std::string> sql;
+        };
+        const std::string tableName(system->name);
+        std::vector<Row> expected = {
+            {"table", ff::kLayoutTable, ff::kLayoutTable, ff::LayoutTableSql()},
+            {"index", kLayoutKeyIndex, ff::kLayoutTable, std::nullopt},
+            {"table", system->name, system->name, ff::TableSql(tableName, layout)},
+        };
+        for (const IndexDef& index : system->indexes) {
+            expected.push_back({"index", index.name, system->name,
+                                ff::IndexSql(index.name, tableName, index.columns)});
+        }
+        const bool coordinates = tableName == "QRXInfo" && entries_.size() != expected.size();
+        if (coordinates) {
+            for (const CoordinateSchemaEntry& e : CoordinateSchema()) {
+                expected.push_back({e.type, e.name, e.type == "table" ? e.name : CoordinateTable,
+                                    e.hasSql ? std::optional<std::string>(e.sql) : std::nullopt});
+            }
+        }
+        if (entries_.size() != expected.size()) return false;
+        std::vector<bool> matched(expected.size(), false);
+        for (const Entry& e : entries_) {
+            const auto it = std::ranges::find_if(expected, [&](const Row& want) {
+                return !matched[std::size_t(&want - expected.data())] && want.type == e.type &&
+                       want.name == e.name && want.table == e.table && want.sql == e.sql;
+            });
+            if (it == expected.end()) return false;
+            matched[std::size_t(it - expected.begin())] = true;
+        }
+        return true;
+    }
+
     // The layout table and its one record; the layout it holds, when it can be read.
     std::optional<Layout> CheckLayoutRecord() {
         Entry* table = Find("table", ff::kLayoutTable);
@@ -143,8 +191,7 @@ private:
             return std::nullopt;
         }
         table->seen = true;
-        if (Entry* key =
-                Find("index", std::string("sqlite_autoindex_") + ff::kLayoutTable + "_1")) {
+        if (Entry* key = Find("index", kLayoutKeyIndex)) {
             key->seen = !key->sql.has_value();
         }
         if (table->sql != ff::LayoutTableSql()) {

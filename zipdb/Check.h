@@ -19,6 +19,11 @@
 //     qrx_row).
 // Damage inside the rows and index pages is not looked for: SQLite reports a damaged page
 // when it reads one.
+//
+// A file whose schema rows (type, name, table, SQL) are exactly those the programs write for
+// a system table, and whose layout record names that table with its layout, is sound with
+// nothing more to compare: the header and the layout record are read for every file, the
+// rest of the check only for the others (an older spelling of the SQL, anything unexpected).
 
 #include <optional>
 #include <string>
@@ -51,6 +56,9 @@ struct StructureReport {
     // The system table's indexes that are not in the file (their problems are among the
     // problems too): a file being built has not created them yet.
     std::vector<std::string> missingIndexes;
+    // Sound, and the schema rows are exactly those written for the system table of that
+    // name: its indexes are the system table's, key columns as defined, under their names.
+    bool canonical = false;
 
     bool Sound() const { return readError == 0 && kind == FileKind::Engine && problems.empty(); }
 };

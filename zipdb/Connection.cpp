@@ -9,6 +9,7 @@
 #include "base/SafeText.h"
 #include "zipdb/Engine.h"
 #include "zipdb/FileFormat.h"
+#include "zipdb/PathVfs.h"
 
 namespace zipdb {
 
@@ -101,7 +102,10 @@ void Connection::OpenName(const std::string& name, int flags, std::string_view w
     sqliteMessages_ = options.sqliteMessages;
     sqlite3* raw = nullptr;
     flags |= SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-    const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
+    // Through PathVfs, which takes the absolute path SqliteName gives as it stands, but where
+    // a link anywhere in the path is to be refused: SQLite's own walk of the path finds it.
+    sqlite3_vfs* vfs = (flags & (SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_MEMORY)) ? nullptr : PathVfs();
+    const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, vfs ? vfs->zName : nullptr);
     db_ = raw;
     if (rc != SQLITE_OK) {
         try {

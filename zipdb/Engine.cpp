@@ -99,7 +99,7 @@ std::string Engine::Files(const std::vector<int>& tableNumbers) const {
 // Opening and closing
 
 void Engine::OpenTable(const std::filesystem::path& file, std::string_view tableName,
-                       int tableNumber, const Layout& layout, OpenMode mode) {
+                       int tableNumber, const Layout& layout, OpenMode mode, bool keepReading) {
     if (tableNumber < 0 || tableNumber > kMaxTableNumber) {
         throw EngineError(Number(tableNumber) + " is not valid (0 to " +
                           std::to_string(kMaxTableNumber) + ")");
@@ -141,9 +141,10 @@ void Engine::OpenTable(const std::filesystem::path& file, std::string_view table
                           " tables can be open at a time");
     }
 
-    // A file is attached only outside a transaction: the bulk work so far is committed.
+    // A file is attached only outside a write transaction: the bulk work so far is
+    // committed. A read transaction kept from the opening before goes on.
     CommitBulkWork();
-    connection_->EndRead();
+    if (!keepReading) connection_->EndRead();
     const std::filesystem::path absolute = std::filesystem::absolute(file);
     const bool main = !connection_->IsOpen();
     const std::string schema = main ? "main" : SchemaFor(tableNumber);
@@ -157,7 +158,7 @@ void Engine::OpenTable(const std::filesystem::path& file, std::string_view table
         }
         onConnection = true;
         auto table = std::make_unique<Table>(*connection_, schema, absolute, where, layout);
-        table->Open(tableName, mode);
+        table->Open(tableName, mode, keepReading);
         if (tables_.size() <= std::size_t(tableNumber)) {
             tables_.resize(std::size_t(tableNumber) + 1);
         }

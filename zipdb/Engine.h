@@ -96,9 +96,13 @@ public:
     // file's structure first (zipdb/Check.h); damage in the rows shows when they are read.
     // Throws when the number is in use, the file is not a database, is damaged, or holds
     // another table or layout; at most 11 tables are open at a time; not inside a
-    // transaction.
+    // transaction. `keepReading`: the read transaction the opening checks the file in goes
+    // on, as after a read, for the caller's first reads and the next files it opens the same
+    // way (each file is then locked and its journal looked for once), until Idle ends it;
+    // otherwise the opening leaves no lock on the file.
     void OpenTable(const std::filesystem::path& file, std::string_view tableName, int tableNumber,
-                   const Layout& layout, OpenMode mode = OpenMode::CreateIfMissing);
+                   const Layout& layout, OpenMode mode = OpenMode::CreateIfMissing,
+                   bool keepReading = false);
     // Writes pending changes and closes one table / every open table. Not inside a
     // transaction (CloseAll rolls an open one back).
     void CloseTable(int tableNumber);

@@ -26,37 +26,43 @@ bool AsciiPrefix(std::string_view text, std::size_t count) {
 
 // Writes `text` fitted to `width` characters into `out`, reusing its storage. (A bulk load
 // fills millions of fields: ASCII text, the usual case, has no characters to count.)
-void FitInto(std::string& out, std::string_view text, std::size_t width) {
+// `blankFrom`: every byte of `out` from there on is a space, before and after; in place,
+// only the bytes before it are blanked (a wide field, a memo of 16,384 characters, mostly
+// stays blank from one record to the next).
+void FitInto(std::string& out, std::size_t& blankFrom, std::string_view text, std::size_t width) {
     const std::size_t shown = std::min(text.size(), width);
     const bool ascii = AsciiPrefix(text, shown);
     if (ascii && out.size() == width) {
         // In place: the field keeps its length (`text` may be a part of it, or have no
         // storage at all when empty).
         if (shown > 0) std::memmove(out.data(), text.data(), shown);
-        std::memset(out.data() + shown, ' ', width - shown);
+        if (blankFrom > shown) std::memset(out.data() + shown, ' ', blankFrom - shown);
+        blankFrom = shown;
         return;
     }
     const base::utf8::Prefix kept =
         ascii ? base::utf8::Prefix{shown, shown} : base::utf8::PrefixOf(text, width);
     out.assign(text.data(), kept.bytes);
     out.append(width - kept.chars, ' ');
+    blankFrom = kept.bytes;
 }
 
 }  // namespace
 
 std::string FitText(std::string_view text, std::size_t width) {
     std::string out;
-    FitInto(out, text, width);
+    std::size_t blankFrom = 0;
+    FitInto(out, blankFrom, text, width);
     return out;
 }
 
-Record::Record(const Layout& layout) : layout_(&layout) {
+Record::Record(const Layout& layout) : layout_(&layout), blankFrom_(layout.ColumnCount(), 0) {
     fields_.reserve(layout.ColumnCount());
     for (const Column& c : layout.Columns()) fields_.emplace_back(c.width, ' ');
 }
 
 void Record::SetField(std::size_t column, std::string_view text) {
-    FitInto(fields_.at(column), text, layout_->Columns()[column].width);
+    FitInto(fields_.at(column), blankFrom_[column], text, layout_->Columns()[column].width);
 }
 
 }  // namespace zipdb

@@ -29,6 +29,9 @@ public:
 private:
     const Layout* layout_;  // not owned: the layout outlives the record
     std::vector<std::string> fields_;
+    // Per field: the offset from which it is all spaces (so that a wide field is not
+    // blanked whole again on every SetField).
+    std::vector<std::size_t> blankFrom_;
 };
 
 // A record of one of the system's tables. Its accessors name their columns; the numbers are

@@ -196,7 +196,7 @@ void Table::CheckNames(std::string_view tableName, const Layout& layout) {
     }
 }
 
-void Table::Open(std::string_view tableName, OpenMode mode) {
+void Table::Open(std::string_view tableName, OpenMode mode, bool keepReading) {
     mode_ = mode;
     struct stat st {};
     if (::stat(file_.c_str(), &st) == 0) {
@@ -206,22 +206,23 @@ void Table::Open(std::string_view tableName, OpenMode mode) {
     // The check and the reading of the indexes in one read transaction: each query on its
     // own would lock and unlock the file and look for a hot journal.
     connection_->BeginRead();
-    CheckFile(tableName, mode);
+    const bool canonical = CheckFile(tableName, mode);
     if (name_.empty()) {
         Initialize(tableName);
         connection_->BeginRead();
     }
     qualified_ = Quote(schema_) + "." + Quote(name_);
-    LoadIndexes();
+    LoadIndexes(canonical);
     schemaCookie_ = SchemaVersion();
-    connection_->EndRead();
+    if (!keepReading) connection_->EndRead();
     CHECK_INVARIANTS();
 }
 
 // The structural check: the table's name as stored in name_, or nothing for a new file.
 // A file that holds another table than the one asked for is refused as such, whatever
-// else is wrong with it.
-void Table::CheckFile(std::string_view tableName, OpenMode mode) {
+// else is wrong with it. True when the file's schema is exactly the one written for its
+// system table (StructureReport::canonical).
+bool Table::CheckFile(std::string_view tableName, OpenMode mode) {
     const StructureReport report = CheckStructure(connection_->Handle(), schema_);
     if (report.readError != 0) {
         if ((report.readError & 0xFF) == SQLITE_CORRUPT) {
@@ -236,7 +237,7 @@ void Table::CheckFile(std::string_view tableName, OpenMode mode) {
                 throw EngineError(where_ + ": not a zip database file (the file is empty)",
                                   ErrorKind::Foreign);
             }
-            return;
+            return false;
         case FileKind::Foreign:
             throw EngineError(
                 where_ + ": not a zip database file (" + report.problems.front() + ")",
@@ -269,6 +270,7 @@ void Table::CheckFile(std::string_view tableName, OpenMode mode) {
         throw EngineError(where_ + ": " + DamagedMessage(damage), ErrorKind::Damaged);
     }
     name_ = report.tableName;
+    return report.canonical;
 }
 
 void Table::Initialize(std::string_view tableName) {
@@ -280,7 +282,20 @@ void Table::Initialize(std::string_view tableName) {
     name_ = tableName;
 }
 
-void Table::LoadIndexes() {
+void Table::LoadIndexes(bool canonical) {
+    if (canonical) {
+        // The schema text fixes them: the system table's indexes, in the order of their
+        // names as read from the file.
+        for (const IndexDef& def : FindSystemTable(name_)->indexes) {
+            auto index = std::make_unique<Index>();
+            index->name = def.name;
+            for (const std::string& column : def.columns)
+                index->keys.push_back(layout_.FindColumn(column));
+            indexes_.push_back(std::move(index));
+        }
+        std::ranges::sort(indexes_, {}, [](const auto& index) { return index->name; });
+        return;
+    }
     Statement list = connection_->Prepare(
         "SELECT name FROM " + Quote(schema_) +
             ".sqlite_schema WHERE type = 'index' AND sql IS NOT NULL AND tbl_name = ?1 "
@@ -377,11 +392,11 @@ void Table::BeforeWrite() {
         // Another program changed the schema (a trigger, a view, an index): the file must
         // pass the opening's check again before anything is written into it, and the
         // indexes are read again.
-        CheckFile(name_, mode_);
+        const bool canonical = CheckFile(name_, mode_);
         const std::string index = CurrentIndex();
         current_ = nullptr;
         indexes_.clear();
-        LoadIndexes();
+        LoadIndexes(canonical);
         current_ = index.empty() ? nullptr : FindIndex(index);
         if (!index.empty() && !current_) Forget();
         schemaCookie_ = cookie;

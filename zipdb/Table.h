@@ -76,8 +76,9 @@ public:
     // Refuses reserved table and column names, before any file is touched.
     static void CheckNames(std::string_view tableName, const Layout& layout);
     // Checks the file's structure and reads the table's layout and indexes; a new (empty)
-    // file gets the empty table when `mode` allows creating.
-    void Open(std::string_view tableName, OpenMode mode);
+    // file gets the empty table when `mode` allows creating. `keepReading`: the read
+    // transaction of the check goes on (Engine::OpenTable).
+    void Open(std::string_view tableName, OpenMode mode, bool keepReading = false);
 
     const std::filesystem::path& File() const { return file_; }
     const std::string& Where() const { return where_; }
@@ -153,9 +154,10 @@ private:
     void BindText(sqlite3_stmt* s, int position, std::string_view text);
 
     // --- opening ---
-    void CheckFile(std::string_view tableName, OpenMode mode);
+    bool CheckFile(std::string_view tableName, OpenMode mode);
     void Initialize(std::string_view tableName);
-    void LoadIndexes();
+    // `canonical` (CheckFile): the indexes are the system table's, with nothing to read.
+    void LoadIndexes(bool canonical = false);
 
     // --- the file under the table, as other programs may change it ---
     // Every read transaction starts here: the file must still be the one opened.

@@ -13,6 +13,7 @@
 #include "RawSqlite.h"
 #include "zipdb/Coordinates.h"
 #include "zipdb/Engine.h"
+#include "zipdb/Record.h"
 
 namespace zipdb {
 namespace {
@@ -112,6 +113,20 @@ const Case kCases[] = {
     {"the layout table altered", "TAXinfo",
      kEdit + "replace(sql, 'NOT NULL', '') WHERE name = 'qrx_layout'", FileKind::Engine,
      "the layout table is altered"},
+    // Only the exact text counts as the programs' own: another spelling of the same SQL
+    // is judged by the whole check, as it always was.
+    {"a keyword in lower case", "QRXInfo",
+     kEdit + "replace(sql, 'CREATE INDEX', 'create index') WHERE name = 'ZIP'", FileKind::Engine,
+     "the index ZIP is altered"},
+    {"a blank more in an index", "MEMO",
+     kEdit + "replace(sql, ', qrx_row', ',  qrx_row') WHERE name = 'ZipCode'", FileKind::Engine,
+     "the index ZipCode is altered"},
+    {"a blank more in the table", "TAXinfo",
+     kEdit + "replace(sql, ') WITHOUT', ')  WITHOUT') WHERE name = 'TAXinfo'", FileKind::Engine,
+     "the table TAXinfo does not match its layout"},
+    {"the collation in lower case", "QRXInfo",
+     kEdit + "replace(sql, 'QRXTEXT', 'qrxtext') WHERE name = 'City'", FileKind::Engine,
+     "the index City is altered"},
     {"a name with control characters", "MEMO",
      "CREATE INDEX \"\x1b[31m\" ON MEMO(ZipCode COLLATE QRXTEXT, qrx_row)", FileKind::Engine,
      "extra index ?[31m"},
@@ -131,9 +146,12 @@ TEST_P(CheckTest, Finds) {
     EXPECT_EQ(Joined(report.problems), c.problems);
     EXPECT_EQ(Joined(report.missingIndexes), c.missing);
     EXPECT_EQ(report.Sound(), c.problems.empty());
+    // Only a file exactly as the programs write it is taken without the whole check.
+    EXPECT_EQ(report.canonical, c.damage.empty());
     // The same verdict on the file attached to another connection.
     const StructureReport attached = Check("FILE.DBZ", "t4");
     EXPECT_EQ(Joined(attached.problems), c.problems);
+    EXPECT_EQ(attached.canonical, c.damage.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CheckTest, ::testing::ValuesIn(kCases), [](const auto& info) {
@@ -159,6 +177,41 @@ TEST(CheckOtherFiles, ForeignEmptyAndNotADatabase) {
     EXPECT_EQ(text.readError, SQLITE_NOTADB);
     EXPECT_EQ(Joined(text.problems), "the file cannot be read: file is not a database");
     EXPECT_FALSE(text.Sound());
+}
+
+// The exact rows in another order are still the programs' own (a rebuilt index comes
+// last); a system table under another spelling of its name is sound by the whole check,
+// and opens with its indexes read from the file.
+TEST(CheckOtherFiles, SpellingsOfASoundFile) {
+    test::TempFolder folder;
+    CreateTableFile("MOVED.DBZ", *FindSystemTable("QRXInfo"));
+    Damage("MOVED.DBZ",
+           "DROP INDEX City; " + fileformat::IndexSql("City", "QRXInfo", {"City", "ZipCode"}));
+    EXPECT_TRUE(Check("MOVED.DBZ").Sound()) << Joined(Check("MOVED.DBZ").problems);
+    EXPECT_TRUE(Check("MOVED.DBZ").canonical);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open("LOWER.DBZ", &db), SQLITE_OK);
+    fileformat::RegisterTextCollation(db);
+    EXPECT_EQ(fileformat::WriteNewTable(db, "main", "qrxinfo", QRXInfoLayout(), QRXInfoIndexes()),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const StructureReport lower = Check("LOWER.DBZ");
+    EXPECT_TRUE(lower.Sound()) << Joined(lower.problems);
+    EXPECT_FALSE(lower.canonical);
+    Engine engine;
+    engine.OpenTable("LOWER.DBZ", "QRXInfo", 1, QRXInfoLayout(), OpenMode::MustExist);
+    Record row(QRXInfoLayout());
+    const auto city = std::size_t(QRXInfoLayout().FindColumn("City"));
+    for (const char* name : {"Niles", "Benton Harbor"}) {
+        row.SetField(city, name);
+        engine.Insert(1, row);
+    }
+    engine.SetIndex(1, "City");
+    engine.SeekEqual(1, {"Niles"});
+    ASSERT_FALSE(engine.AtEnd(1));
+    engine.Retrieve(1, row);
+    EXPECT_EQ(row.Field(city).substr(0, 5), "Niles");
 }
 
 // A table of another layout: any index in the engine's form is sound, and only those.
@@ -217,6 +270,7 @@ TEST(CheckCoordinates, AcceptedBesideQRXInfoExactly) {
         if (!c.damage.empty()) Damage("FILE.DBZ", c.damage);
         EXPECT_EQ(Joined(Check("FILE.DBZ").problems), c.problems) << c.name;
         EXPECT_EQ(Joined(Check("FILE.DBZ", "t4").problems), c.problems) << c.name;
+        EXPECT_EQ(Check("FILE.DBZ").canonical, c.problems.empty()) << c.name;
     }
 }
 

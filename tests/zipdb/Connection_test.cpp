@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/zipdb/RawSqlite.h"
 #include "tests/zipdb/TempFolder.h"
@@ -104,6 +106,32 @@ TEST_F(ConnectionTest, AsFoundFollowsNoLinkAndReadOnlyWritesNothing) {
     }
     found.Close();
     EXPECT_EQ(Bytes("REAL.DBZ"), before);
+}
+
+// The name SQLite keeps for a file (its journal is that name with "-journal"): a plain
+// absolute path as it stands, a link in the file's place resolved to the file it names,
+// as SQLite resolves it, so that every program finds the same journal beside the file.
+TEST_F(ConnectionTest, TheFullNameOfAFileIsItsPathWithALinkInItsPlaceResolved) {
+    MakeDatabase("REAL.DBZ");
+    fs::create_symlink("REAL.DBZ", "LINK.DBZ");
+    fs::create_directory("sub");
+    const std::string real = fs::canonical("REAL.DBZ").string();
+    struct Case {
+        fs::path opened;
+        std::string name;
+    };
+    const std::vector<Case> cases = {{"REAL.DBZ", real},
+                                     {fs::absolute("REAL.DBZ"), real},
+                                     {"LINK.DBZ", real},
+                                     {"sub/../REAL.DBZ", real}};
+    for (const Case& c : cases) {
+        Connection engine;
+        engine.Open(c.opened, "");
+        EXPECT_EQ(sqlite3_db_filename(engine.Handle(), "main"), c.name) << c.opened;
+        engine.Exec("BEGIN IMMEDIATE; INSERT INTO t VALUES (2)");
+        EXPECT_TRUE(fs::exists(real + "-journal")) << c.opened;
+        engine.Exec("ROLLBACK");
+    }
 }
 
 TEST_F(ConnectionTest, AFileNameIsNeverTakenForUriParameters) {

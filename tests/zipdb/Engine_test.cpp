@@ -404,6 +404,27 @@ TEST_F(EngineTest, AFileNameIsNeverTakenForAnSqliteUri) {
     EXPECT_EQ(engine_->RecordCount(kZip), 1);
 }
 
+// An opening leaves no lock on its files, unless the caller keeps its read transaction for
+// the first reads: then another program can write only once the engine is idle.
+TEST_F(EngineTest, AnOpeningKeepsItsReadTransactionOnlyWhenAsked) {
+    CreateTableFile("QRX.DBZ", SystemTables()[0]);
+    CreateTableFile("MEMO.DBZ", SystemTables()[2]);
+    const std::string write = "BEGIN EXCLUSIVE; COMMIT";
+    for (const bool keep : {false, true}) {
+        engine_->OpenTable("QRX.DBZ", "QRXInfo", kZip, QRXInfoLayout(), OpenMode::MustExist, keep);
+        engine_->OpenTable("MEMO.DBZ", "MEMO", 2, MEMOLayout(), OpenMode::MustExist, keep);
+        for (const char* file : {"QRX.DBZ", "MEMO.DBZ"}) {
+            EXPECT_EQ(test::Execute(file, write), keep ? SQLITE_BUSY : SQLITE_OK) << file;
+        }
+        engine_->MoveFirst(kZip);
+        engine_->Idle();
+        for (const char* file : {"QRX.DBZ", "MEMO.DBZ"}) {
+            EXPECT_EQ(test::Execute(file, write), SQLITE_OK) << file;
+        }
+        engine_->CloseAll();
+    }
+}
+
 TEST_F(EngineTest, ElevenTablesAtATime) {
     for (int n = 0; n < 11; ++n) {
         engine_->OpenTable("T" + std::to_string(n) + ".DBZ", "MEMO", n, MEMOLayout());

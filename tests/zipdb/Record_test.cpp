@@ -58,6 +58,20 @@ TEST(RecordTest, BuffersAreBlankAndFieldsKeepTheirWidths) {
     EXPECT_EQ(zip.Area(), FitText("PLACE NAME OF THIRTY CHARS", 28));
     zip.SetArea(std::string_view());  // a text with no storage at all
     EXPECT_EQ(zip.Area(), std::string(28, ' '));
+
+    // A wide field blanked after a long text, a longer one after a short, in a copy too.
+    memo.SetMemoText(std::string(9000, 'x'));
+    memo.SetMemoText("short");
+    EXPECT_EQ(memo.MemoText(), FitText("short", 16384));
+    memo.SetMemoText("Zürich" + std::string(12000, 'y'));
+    MemoRecord copy = memo;
+    copy.SetMemoText("ab");
+    EXPECT_EQ(copy.MemoText(), FitText("ab", 16384));
+    copy.SetMemoText(std::string(20000, 'z'));
+    EXPECT_EQ(copy.MemoText(), std::string(16384, 'z'));
+    copy.SetMemoText("");
+    EXPECT_EQ(copy.MemoText(), std::string(16384, ' '));
+    EXPECT_EQ(memo.MemoText(), FitText("Zürich" + std::string(12000, 'y'), 16384));
 }
 
 }  // namespace
