@@ -77,6 +77,24 @@ bool PlainAscii(std::string_view text) {
     return true;
 }
 
+// A number field's text: the coordinates to four decimals, a distance to a tenth (as
+// base::TenthsText); none where the row has no such number. Nullopt for a text field too.
+std::optional<std::string> NumberText(const AnswerRow& answer, Field field) {
+    switch (field) {
+        case Field::Latitude:
+            if (answer.latitude) return Fixed(*answer.latitude, 4);
+            return std::nullopt;
+        case Field::Longitude:
+            if (answer.longitude) return Fixed(*answer.longitude, 4);
+            return std::nullopt;
+        case Field::Distance:
+            if (answer.distance) return Fixed(*answer.distance, 1);
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+
 // The field's text as FieldText gives it, without a copy: the row's own text, or a number
 // written into `number`.
 std::string_view FieldView(const AnswerRow& answer, Field field, std::string& number) {
@@ -105,7 +123,7 @@ std::string_view FieldView(const AnswerRow& answer, Field field, std::string& nu
         case Field::Distance:
             break;
     }
-    number = FieldText(answer, field).value_or("");
+    number = NumberText(answer, field).value_or("");
     return number;
 }
 
@@ -274,37 +292,16 @@ std::optional<Format> ParseFormat(std::string_view name) {
 }
 
 std::optional<std::string> FieldText(const AnswerRow& answer, Field field) {
-    const zipdb::FoundRow& r = answer.row;
     switch (field) {
-        case Field::Zip:
-            return r.zipCode;
-        case Field::City:
-            return r.city;
-        case Field::Place:
-            return r.place;
-        case Field::State:
-            return r.state;
-        case Field::County:
-            return r.county;
-        case Field::AreaCode:
-            return r.areaCode;
-        case Field::User:
-            return r.userField;
-        case Field::Notes:
-            return r.notes;
-        case Field::Memo:
-            return r.memo;
         case Field::Latitude:
-            if (answer.latitude) return Fixed(*answer.latitude, 4);
-            return std::nullopt;
         case Field::Longitude:
-            if (answer.longitude) return Fixed(*answer.longitude, 4);
-            return std::nullopt;
         case Field::Distance:
-            if (answer.distance) return Fixed(*answer.distance, 1);  // as base::TenthsText
-            return std::nullopt;
+            return NumberText(answer, field);
+        default: {
+            std::string unused;
+            return std::string(FieldView(answer, field, unused));
+        }
     }
-    return std::nullopt;
 }
 
 void WriteRows(const Output& output, const std::vector<AnswerRow>& rows,
