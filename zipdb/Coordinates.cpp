@@ -3,10 +3,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "base/NoCase.h"
 #include "base/Trim.h"
@@ -93,9 +95,10 @@ std::optional<double> ParseDegrees(std::string_view text, double limit) {
     return value;
 }
 
-// Beyond this distance (in km) the near search looks a point's zip code up in QRXInfo inside
-// its own query: over such a distance nearly every point of the boxes is within it.
-constexpr double kLookUpInsideFromKm = 500;
+// Beyond this distance (in km) the near search checks the zip codes within it against QRXInfo
+// in one walk of the ZIP index: over such a distance nearly every point of the boxes is within
+// it, and a walk costs less than a seek for each.
+constexpr double kWalkHeldFromKm = 500;
 
 }  // namespace
 
@@ -229,7 +232,7 @@ void WriteCoordinates(const std::filesystem::path& file, const FirstPoints& poin
 }
 
 struct Coordinates::Statements {
-    Statement row, point, rows, points, inBand, inBandHeld, held, place;
+    Statement row, point, rows, points, inBand, held, place;
 };
 
 namespace {
@@ -255,12 +258,16 @@ public:
         }
         return onRow_ && compare(key_, key) == 0;
     }
-    const std::string& Key() const { return key_; }
+    // The row's key, valid until the walk moves on.
+    std::string_view Key() const { return key_; }
 
 private:
     void Step() {
         onRow_ = connection_.Step(s_, where_, "reading");
-        if (onRow_) key_ = ColumnText(s_, 0);
+        if (!onRow_) return;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s_, 0));
+        key_ = text ? std::string_view(text, std::size_t(sqlite3_column_bytes(s_, 0)))
+                    : std::string_view();
     }
 
     Connection& connection_;
@@ -268,8 +275,118 @@ private:
     ResetOnExit reset_;
     const std::string& where_;
     bool bound_ = false, onRow_ = false;
-    std::string key_;
+    std::string_view key_;  // the current row's, in SQLite's buffer
 };
+
+// The statement of a walk of QRXInfo's ZIP index from the zip code ?1 on, prepared once.
+Statement& ZipRows(Connection& connection, Statement& rows, const std::string& where) {
+    if (!rows)
+        rows = connection.Prepare(
+            "SELECT \"ZipCode\" FROM main.\"QRXInfo\" WHERE \"ZipCode\" >= ?1 "
+            "ORDER BY \"ZipCode\", qrx_row",
+            where, "reading");
+    return rows;
+}
+
+// A number and a place: what the near search sorts instead of its rows.
+struct SortKey {
+    std::uint64_t key;
+    std::uint32_t at;
+};
+
+// Sorts `keys` by key, equal keys in the order they came (a byte at a time from the lowest,
+// skipping the bytes that all keys share): a few passes over the keys in place of the
+// comparisons of a sort.
+void RadixSort(std::vector<SortKey>& keys) {
+    std::vector<SortKey> other(keys.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::size_t counts[256] = {};
+        for (const SortKey& k : keys) ++counts[(k.key >> shift) & 0xff];
+        if (std::ranges::any_of(counts, [&](std::size_t n) { return n == keys.size(); })) continue;
+        std::size_t start = 0;
+        for (std::size_t& n : counts) start += std::exchange(n, start);
+        for (const SortKey& k : keys) other[counts[(k.key >> shift) & 0xff]++] = k;
+        keys.swap(other);
+    }
+}
+
+// Sorts each run of equal keys by `less` of the places.
+template <class Less>
+void SortTies(std::vector<SortKey>& keys, Less less) {
+    for (auto run = keys.begin(); run != keys.end();) {
+        auto end =
+            std::find_if(run, keys.end(), [&](const SortKey& k) { return k.key != run->key; });
+        if (end - run > 1)
+            std::sort(run, end,
+                      [&](const SortKey& a, const SortKey& b) { return less(a.at, b.at); });
+        run = end;
+    }
+}
+
+// The first 8 bytes of a text as a number, in the texts' byte order: a sort key that
+// decides most comparisons of zip codes without looking at their texts.
+std::uint64_t BytePrefix(std::string_view text) {
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        key = key << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    return key;
+}
+
+// The places of `zips` in the order of their zip codes under the text comparison. Zip codes
+// of digits (and most others) are in the same order byte by byte, which sorts far faster: it
+// is checked, and the comparison sorts them only when it differs.
+std::vector<std::uint32_t> TextOrder(const std::vector<NearZip>& zips) {
+    std::vector<SortKey> keys(zips.size());
+    for (std::size_t i = 0; i < zips.size(); ++i)
+        keys[i] = {BytePrefix(zips[i].zipCode), std::uint32_t(i)};
+    RadixSort(keys);
+    SortTies(keys,
+             [&](std::uint32_t a, std::uint32_t b) { return zips[a].zipCode < zips[b].zipCode; });
+    std::vector<std::uint32_t> order(zips.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].at;
+    auto textLess = [&](std::uint32_t a, std::uint32_t b) {
+        return CompareText(zips[a].zipCode, zips[b].zipCode) < 0;
+    };
+    if (!std::ranges::is_sorted(order, textLess)) std::ranges::sort(order, textLess);
+    return order;
+}
+
+// Leaves out of `zips` those whose zip code QRXInfo no longer holds: the zip codes in the
+// ZIP index's order and one walk of that index (`rows`, ZipRows), stepping over short gaps.
+void KeepHeld(Connection& connection, sqlite3_stmt* rows, const std::string& where,
+              std::vector<NearZip>& zips) {
+    std::vector<bool> held(zips.size());
+    Walk walk(connection, rows, where);
+    for (std::uint32_t i : TextOrder(zips))
+        held[i] = walk.To(zips[i].zipCode,
+                          [](std::string_view a, std::string_view b) { return CompareText(a, b); });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < zips.size(); ++i)
+        if (held[i]) {
+            if (kept != i) zips[kept] = std::move(zips[i]);
+            ++kept;
+        }
+    zips.resize(kept);
+}
+
+// Puts `zips` in the near list's order: the centre first, then nearest first, equal
+// distances in zip code order. The distances are sorted with the rows' places, and each row
+// is moved once.
+void SortNearest(std::vector<NearZip>& zips, const std::string& centreZip) {
+    // The bits of a distance of zero or more are in the order of the distances; 0 is the
+    // centre's alone.
+    std::vector<SortKey> keys(zips.size());
+    for (std::size_t i = 0; i < zips.size(); ++i)
+        keys[i] = {zips[i].zipCode == centreZip ? 0 : std::bit_cast<std::uint64_t>(zips[i].km) + 1,
+                   std::uint32_t(i)};
+    RadixSort(keys);
+    SortTies(keys,
+             [&](std::uint32_t a, std::uint32_t b) { return zips[a].zipCode < zips[b].zipCode; });
+    std::vector<NearZip> sorted;
+    sorted.reserve(zips.size());
+    for (const SortKey& key : keys) sorted.push_back(std::move(zips[key.at]));
+    zips = std::move(sorted);
+}
 
 }  // namespace
 
@@ -322,19 +439,14 @@ std::vector<ZipLocation> Coordinates::LocateEach(const std::vector<std::string>&
     std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
         return CompareText(zipCodes[a], zipCodes[b]) < 0;
     });
-    Statement& rows = statements_->rows;
-    if (!rows)
-        rows = connection_->Prepare(
-            "SELECT \"ZipCode\" FROM main.\"QRXInfo\" WHERE \"ZipCode\" >= ?1 "
-            "ORDER BY \"ZipCode\", qrx_row",
-            where_, "reading");
+    Statement& rows = ZipRows(*connection_, statements_->rows, where_);
     Walk zipWalk(*connection_, rows.get(), where_);
     for (std::size_t i : order) {
         const std::string_view zip = base::TrimTrailingBlanks(zipCodes[i]);
         if (!zipWalk.To(zip,
                         [](std::string_view a, std::string_view b) { return CompareText(a, b); }))
             continue;  // UnknownZipCode
-        locations[i].zip.zipCode = zipWalk.Key();
+        locations[i].zip.zipCode = std::string(zipWalk.Key());
         locations[i].status = present_ ? GeoStatus::NoCoordinates : GeoStatus::NoCoordinateTable;
     }
     if (!present_) return locations;
@@ -416,16 +528,13 @@ NearResult Coordinates::Near(std::string_view centre, double radius, DistanceUni
     // distance then decides. Zip codes that QRXInfo no longer holds are left out: that
     // look-up costs most. Within a short distance it is made only for the points within the
     // distance (the corners of the boxes hold many that are not); over a long one nearly
-    // every point is, and the look-up is cheaper inside the query.
-    const bool far = km > kLookUpInsideFromKm;
-    Statement& inBand = far ? statements_->inBandHeld : statements_->inBand;
+    // every point is, and one walk of the ZIP index checks them all at once (KeepHeld).
+    const bool far = km > kWalkHeldFromKm;
+    Statement& inBand = statements_->inBand;
     if (!inBand)
         inBand = connection_->Prepare(
-            std::string("SELECT zip_code, latitude, longitude FROM main.qrx_geo g "
-                        "WHERE geo_id BETWEEN ?1 AND ?2 AND latitude BETWEEN ?3 AND ?4") +
-                (far ? " AND EXISTS (SELECT 1 FROM main.\"QRXInfo\" q WHERE q.\"ZipCode\" = "
-                       "g.zip_code)"
-                     : ""),
+            "SELECT zip_code, latitude, longitude FROM main.qrx_geo "
+            "WHERE geo_id BETWEEN ?1 AND ?2 AND latitude BETWEEN ?3 AND ?4",
             where_, "reading");
     Statement& held = statements_->held;
     if (!held)
@@ -457,14 +566,10 @@ NearResult Coordinates::Near(std::string_view centre, double radius, DistanceUni
             }
         }
     }
-    // The centre first, then nearest first, equal distances by zip code.
-    const std::string& centreZip = result.centre.zip.zipCode;
-    const auto rest = std::partition(result.zips.begin(), result.zips.end(),
-                                     [&](const NearZip& zip) { return zip.zipCode == centreZip; });
-    std::sort(rest, result.zips.end(), [](const NearZip& a, const NearZip& b) {
-        if (a.km != b.km) return a.km < b.km;
-        return a.zipCode < b.zipCode;
-    });
+    if (far)
+        KeepHeld(*connection_, ZipRows(*connection_, statements_->rows, where_).get(), where_,
+                 result.zips);
+    SortNearest(result.zips, result.centre.zip.zipCode);
     return result;
 }
 
