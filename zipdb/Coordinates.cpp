@@ -232,7 +232,7 @@ void WriteCoordinates(const std::filesystem::path& file, const FirstPoints& poin
 }
 
 struct Coordinates::Statements {
-    Statement row, point, rows, points, inBand, held, place;
+    Statement row, point, rows, points, inBand, held, place, count;
 };
 
 namespace {
@@ -297,58 +297,69 @@ struct SortKey {
 // Sorts `keys` by key, equal keys in the order they came (a byte at a time from the lowest,
 // skipping the bytes that all keys share): a few passes over the keys in place of the
 // comparisons of a sort.
-void RadixSort(std::vector<SortKey>& keys) {
-    std::vector<SortKey> other(keys.size());
+template <class Key>
+void RadixSort(std::vector<Key>& keys) {
+    std::vector<Key> other(keys.size());
     for (int shift = 0; shift < 64; shift += 8) {
         std::size_t counts[256] = {};
-        for (const SortKey& k : keys) ++counts[(k.key >> shift) & 0xff];
+        for (const Key& k : keys) ++counts[(k.key >> shift) & 0xff];
         if (std::ranges::any_of(counts, [&](std::size_t n) { return n == keys.size(); })) continue;
         std::size_t start = 0;
         for (std::size_t& n : counts) start += std::exchange(n, start);
-        for (const SortKey& k : keys) other[counts[(k.key >> shift) & 0xff]++] = k;
+        for (const Key& k : keys) other[counts[(k.key >> shift) & 0xff]++] = k;
         keys.swap(other);
     }
 }
 
 // Sorts each run of equal keys by `less` of the places.
-template <class Less>
-void SortTies(std::vector<SortKey>& keys, Less less) {
+template <class Key, class Less>
+void SortTies(std::vector<Key>& keys, Less less) {
     for (auto run = keys.begin(); run != keys.end();) {
-        auto end =
-            std::find_if(run, keys.end(), [&](const SortKey& k) { return k.key != run->key; });
+        auto end = std::find_if(run, keys.end(), [&](const Key& k) { return k.key != run->key; });
         if (end - run > 1)
-            std::sort(run, end,
-                      [&](const SortKey& a, const SortKey& b) { return less(a.at, b.at); });
+            std::sort(run, end, [&](const Key& a, const Key& b) { return less(a.at, b.at); });
         run = end;
     }
 }
 
-// The first 8 bytes of a text as a number, in the texts' byte order: a sort key that
-// decides most comparisons of zip codes without looking at their texts.
-std::uint64_t BytePrefix(std::string_view text) {
-    std::uint64_t key = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        key = key << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-    return key;
+// A zip code as TextOrder sorts it: its first 8 bytes as a number in their order (which
+// decides most comparisons) and as text, with its place in the rows. A zip code of up to 8
+// bytes is read from here, so that its row need not be fetched from all over memory.
+struct TextKey {
+    std::uint64_t key;
+    std::uint32_t at;
+    std::uint32_t size;
+    char text[8];
+};
+
+TextKey TextKeyOf(std::string_view zipCode, std::uint32_t at) {
+    TextKey k{0, at, std::uint32_t(zipCode.size()), {}};
+    for (std::size_t i = 0; i < 8; ++i) {
+        const char c = i < zipCode.size() ? zipCode[i] : '\0';
+        k.text[i] = c;
+        k.key = k.key << 8 | static_cast<unsigned char>(c);
+    }
+    return k;
 }
 
-// The places of `zips` in the order of their zip codes under the text comparison. Zip codes
-// of digits (and most others) are in the same order byte by byte, which sorts far faster: it
-// is checked, and the comparison sorts them only when it differs.
-std::vector<std::uint32_t> TextOrder(const std::vector<NearZip>& zips) {
-    std::vector<SortKey> keys(zips.size());
-    for (std::size_t i = 0; i < zips.size(); ++i)
-        keys[i] = {BytePrefix(zips[i].zipCode), std::uint32_t(i)};
+std::string_view ZipOf(const TextKey& k, const std::vector<NearZip>& zips) {
+    return k.size <= 8 ? std::string_view(k.text, k.size) : std::string_view(zips[k.at].zipCode);
+}
+
+// The zip codes of `zips` in their order under the text comparison. Zip codes of digits
+// (and most others) are in the same order byte by byte, which sorts far faster: it is
+// checked, and the comparison sorts them only when it differs.
+std::vector<TextKey> TextOrder(const std::vector<NearZip>& zips) {
+    std::vector<TextKey> keys(zips.size());
+    for (std::size_t i = 0; i < zips.size(); ++i) keys[i] = TextKeyOf(zips[i].zipCode, i);
     RadixSort(keys);
     SortTies(keys,
              [&](std::uint32_t a, std::uint32_t b) { return zips[a].zipCode < zips[b].zipCode; });
-    std::vector<std::uint32_t> order(zips.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].at;
-    auto textLess = [&](std::uint32_t a, std::uint32_t b) {
-        return CompareText(zips[a].zipCode, zips[b].zipCode) < 0;
+    auto textLess = [&](const TextKey& a, const TextKey& b) {
+        return CompareText(ZipOf(a, zips), ZipOf(b, zips)) < 0;
     };
-    if (!std::ranges::is_sorted(order, textLess)) std::ranges::sort(order, textLess);
-    return order;
+    if (!std::ranges::is_sorted(keys, textLess)) std::ranges::sort(keys, textLess);
+    return keys;
 }
 
 // Leaves out of `zips` those whose zip code QRXInfo no longer holds: the zip codes in the
@@ -357,9 +368,10 @@ void KeepHeld(Connection& connection, sqlite3_stmt* rows, const std::string& whe
               std::vector<NearZip>& zips) {
     std::vector<bool> held(zips.size());
     Walk walk(connection, rows, where);
-    for (std::uint32_t i : TextOrder(zips))
-        held[i] = walk.To(zips[i].zipCode,
-                          [](std::string_view a, std::string_view b) { return CompareText(a, b); });
+    for (const TextKey& k : TextOrder(zips))
+        held[k.at] = walk.To(ZipOf(k, zips), [](std::string_view a, std::string_view b) {
+            return CompareText(a, b);
+        });
     std::size_t kept = 0;
     for (std::size_t i = 0; i < zips.size(); ++i)
         if (held[i]) {
@@ -382,10 +394,20 @@ void SortNearest(std::vector<NearZip>& zips, const std::string& centreZip) {
     RadixSort(keys);
     SortTies(keys,
              [&](std::uint32_t a, std::uint32_t b) { return zips[a].zipCode < zips[b].zipCode; });
-    std::vector<NearZip> sorted;
-    sorted.reserve(zips.size());
-    for (const SortKey& key : keys) sorted.push_back(std::move(zips[key.at]));
-    zips = std::move(sorted);
+    // Each row moved once to its place, cycle by cycle; a place filled is marked in its key.
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i].at == i) continue;
+        NearZip carried = std::move(zips[i]);
+        std::size_t to = i;
+        while (keys[to].at != i) {
+            const std::size_t from = keys[to].at;
+            zips[to] = std::move(zips[from]);
+            keys[to].at = std::uint32_t(to);
+            to = from;
+        }
+        zips[to] = std::move(carried);
+        keys[to].at = std::uint32_t(to);
+    }
 }
 
 }  // namespace
@@ -536,6 +558,17 @@ NearResult Coordinates::Near(std::string_view centre, double radius, DistanceUni
             "SELECT zip_code, latitude, longitude FROM main.qrx_geo "
             "WHERE geo_id BETWEEN ?1 AND ?2 AND latitude BETWEEN ?3 AND ?4",
             where_, "reading");
+    if (far) {
+        // Nearly every point is found: room for them all, so the rows are not moved as
+        // they come. Counted on the table, whose pages the search reads next.
+        Statement& count = statements_->count;
+        if (!count)
+            count = connection_->Prepare("SELECT count(*) FROM main.qrx_geo NOT INDEXED", where_,
+                                         "reading");
+        ResetOnExit resetCount(count.get());
+        if (connection_->Step(count.get(), where_, "reading"))
+            result.zips.reserve(std::size_t(ColumnInt(count.get(), 0)));
+    }
     Statement& held = statements_->held;
     if (!held)
         held = connection_->Prepare("SELECT 1 FROM main.\"QRXInfo\" WHERE \"ZipCode\" = ?1 LIMIT 1",
