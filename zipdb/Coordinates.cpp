@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -232,7 +231,7 @@ void WriteCoordinates(const std::filesystem::path& file, const FirstPoints& poin
 }
 
 struct Coordinates::Statements {
-    Statement row, point, rows, points, inBand, held, place, count;
+    Statement row, point, rows, points, inBand, inBandWhole, held, place, count;
 };
 
 namespace {
@@ -370,7 +369,7 @@ void KeepHeld(Connection& connection, sqlite3_stmt* rows, const std::string& whe
     Walk walk(connection, rows, where);
     for (const TextKey& k : TextOrder(zips))
         held[k.at] = walk.To(ZipOf(k, zips), [](std::string_view a, std::string_view b) {
-            return CompareText(a, b);
+            return a == b ? 0 : CompareText(a, b);  // mostly the same bytes
         });
     std::size_t kept = 0;
     for (std::size_t i = 0; i < zips.size(); ++i)
@@ -385,15 +384,17 @@ void KeepHeld(Connection& connection, sqlite3_stmt* rows, const std::string& whe
 // distances in zip code order. The distances are sorted with the rows' places, and each row
 // is moved once.
 void SortNearest(std::vector<NearZip>& zips, const std::string& centreZip) {
-    // The bits of a distance of zero or more are in the order of the distances; 0 is the
-    // centre's alone.
+    // The key: the distance in metres (so a few bytes to sort by), 0 for the centre alone;
+    // rows of one key are then sorted by their exact distances and zip codes.
     std::vector<SortKey> keys(zips.size());
     for (std::size_t i = 0; i < zips.size(); ++i)
-        keys[i] = {zips[i].zipCode == centreZip ? 0 : std::bit_cast<std::uint64_t>(zips[i].km) + 1,
+        keys[i] = {zips[i].zipCode == centreZip ? 0 : std::uint64_t(zips[i].km * 1000) + 1,
                    std::uint32_t(i)};
     RadixSort(keys);
-    SortTies(keys,
-             [&](std::uint32_t a, std::uint32_t b) { return zips[a].zipCode < zips[b].zipCode; });
+    SortTies(keys, [&](std::uint32_t a, std::uint32_t b) {
+        if (zips[a].km != zips[b].km) return zips[a].km < zips[b].km;
+        return zips[a].zipCode < zips[b].zipCode;
+    });
     // Each row moved once to its place, cycle by cycle; a place filled is marked in its key.
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (keys[i].at == i) continue;
@@ -552,11 +553,14 @@ NearResult Coordinates::Near(std::string_view centre, double radius, DistanceUni
     // distance (the corners of the boxes hold many that are not); over a long one nearly
     // every point is, and one walk of the ZIP index checks them all at once (KeepHeld).
     const bool far = km > kWalkHeldFromKm;
-    Statement& inBand = statements_->inBand;
+    // Over a long distance the bands are read whole: only the edge bands hold points beyond
+    // the boxes, and the distance leaves those out as it does the boxes' corners.
+    Statement& inBand = far ? statements_->inBandWhole : statements_->inBand;
     if (!inBand)
         inBand = connection_->Prepare(
-            "SELECT zip_code, latitude, longitude FROM main.qrx_geo "
-            "WHERE geo_id BETWEEN ?1 AND ?2 AND latitude BETWEEN ?3 AND ?4",
+            std::string("SELECT zip_code, latitude, longitude FROM main.qrx_geo "
+                        "WHERE geo_id BETWEEN ?1 AND ?2") +
+                (far ? "" : " AND latitude BETWEEN ?3 AND ?4"),
             where_, "reading");
     if (far) {
         // Nearly every point is found: room for them all, so the rows are not moved as
@@ -578,8 +582,10 @@ NearResult Coordinates::Near(std::string_view centre, double radius, DistanceUni
             sqlite3_bind_int64(inBand.get(), 1, PlaceKey(band, box.minLongitude));
             sqlite3_bind_int64(inBand.get(), 2,
                                PlaceKey(band, box.maxLongitude) | (PlaceNumbers - 1));
-            sqlite3_bind_double(inBand.get(), 3, box.minLatitude);
-            sqlite3_bind_double(inBand.get(), 4, box.maxLatitude);
+            if (!far) {
+                sqlite3_bind_double(inBand.get(), 3, box.minLatitude);
+                sqlite3_bind_double(inBand.get(), 4, box.maxLatitude);
+            }
             ResetOnExit reset(inBand.get());
             while (connection_->Step(inBand.get(), where_, "reading")) {
                 const GeoPoint to{sqlite3_column_double(inBand.get(), 1),
