@@ -395,20 +395,15 @@ void SortNearest(std::vector<NearZip>& zips, const std::string& centreZip) {
         if (zips[a].km != zips[b].km) return zips[a].km < zips[b].km;
         return zips[a].zipCode < zips[b].zipCode;
     });
-    // Each row moved once to its place, cycle by cycle; a place filled is marked in its key.
+    // The rows are read in no order: the one a few keys ahead is asked for early, which a
+    // move along the cycles of the order could not do.
+    std::vector<NearZip> sorted;
+    sorted.reserve(zips.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i].at == i) continue;
-        NearZip carried = std::move(zips[i]);
-        std::size_t to = i;
-        while (keys[to].at != i) {
-            const std::size_t from = keys[to].at;
-            zips[to] = std::move(zips[from]);
-            keys[to].at = std::uint32_t(to);
-            to = from;
-        }
-        zips[to] = std::move(carried);
-        keys[to].at = std::uint32_t(to);
+        if (i + 8 < keys.size()) __builtin_prefetch(&zips[keys[i + 8].at]);
+        sorted.push_back(std::move(zips[keys[i].at]));
     }
+    zips = std::move(sorted);
 }
 
 }  // namespace
