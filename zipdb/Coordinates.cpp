@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "base/NoCase.h"
 #include "base/Trim.h"
@@ -93,9 +94,10 @@ std::optional<double> ParseDegrees(std::string_view text, double limit) {
     return value;
 }
 
-// Beyond this distance (in km) the near search looks a point's zip code up in QRXInfo inside
-// its own query: over such a distance nearly every point of the boxes is within it.
-constexpr double kLookUpInsideFromKm = 500;
+// Beyond this distance (in km) the near search checks the zip codes within it against QRXInfo
+// in one walk of the ZIP index: over such a distance nearly every point of the boxes is within
+// it, and a walk costs less than a seek for each.
+constexpr double kWalkHeldFromKm = 500;
 
 }  // namespace
 
@@ -229,7 +231,7 @@ void WriteCoordinates(const std::filesystem::path& file, const FirstPoints& poin
 }
 
 struct Coordinates::Statements {
-    Statement row, point, rows, points, inBand, inBandHeld, held, place;
+    Statement row, point, rows, points, inBand, inBandWhole, held, place, count;
 };
 
 namespace {
@@ -255,12 +257,16 @@ public:
         }
         return onRow_ && compare(key_, key) == 0;
     }
-    const std::string& Key() const { return key_; }
+    // The row's key, valid until the walk moves on.
+    std::string_view Key() const { return key_; }
 
 private:
     void Step() {
         onRow_ = connection_.Step(s_, where_, "reading");
-        if (onRow_) key_ = ColumnText(s_, 0);
+        if (!onRow_) return;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s_, 0));
+        key_ = text ? std::string_view(text, std::size_t(sqlite3_column_bytes(s_, 0)))
+                    : std::string_view();
     }
 
     Connection& connection_;
@@ -268,8 +274,137 @@ private:
     ResetOnExit reset_;
     const std::string& where_;
     bool bound_ = false, onRow_ = false;
-    std::string key_;
+    std::string_view key_;  // the current row's, in SQLite's buffer
 };
+
+// The statement of a walk of QRXInfo's ZIP index from the zip code ?1 on, prepared once.
+Statement& ZipRows(Connection& connection, Statement& rows, const std::string& where) {
+    if (!rows)
+        rows = connection.Prepare(
+            "SELECT \"ZipCode\" FROM main.\"QRXInfo\" WHERE \"ZipCode\" >= ?1 "
+            "ORDER BY \"ZipCode\", qrx_row",
+            where, "reading");
+    return rows;
+}
+
+// A number and a place: what the near search sorts instead of its rows.
+struct SortKey {
+    std::uint64_t key;
+    std::uint32_t at;
+};
+
+// Sorts `keys` by key, equal keys in the order they came (a byte at a time from the lowest,
+// skipping the bytes that all keys share): a few passes over the keys in place of the
+// comparisons of a sort.
+template <class Key>
+void RadixSort(std::vector<Key>& keys) {
+    std::vector<Key> other(keys.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::size_t counts[256] = {};
+        for (const Key& k : keys) ++counts[(k.key >> shift) & 0xff];
+        if (std::ranges::any_of(counts, [&](std::size_t n) { return n == keys.size(); })) continue;
+        std::size_t start = 0;
+        for (std::size_t& n : counts) start += std::exchange(n, start);
+        for (const Key& k : keys) other[counts[(k.key >> shift) & 0xff]++] = k;
+        keys.swap(other);
+    }
+}
+
+// Sorts each run of equal keys by `less` of the places.
+template <class Key, class Less>
+void SortTies(std::vector<Key>& keys, Less less) {
+    for (auto run = keys.begin(); run != keys.end();) {
+        auto end = std::find_if(run, keys.end(), [&](const Key& k) { return k.key != run->key; });
+        if (end - run > 1)
+            std::sort(run, end, [&](const Key& a, const Key& b) { return less(a.at, b.at); });
+        run = end;
+    }
+}
+
+// A zip code as TextOrder sorts it: its first 8 bytes as a number in their order (which
+// decides most comparisons) and as text, with its place in the rows. A zip code of up to 8
+// bytes is read from here, so that its row need not be fetched from all over memory.
+struct TextKey {
+    std::uint64_t key;
+    std::uint32_t at;
+    std::uint32_t size;
+    char text[8];
+};
+
+TextKey TextKeyOf(std::string_view zipCode, std::uint32_t at) {
+    TextKey k{0, at, std::uint32_t(zipCode.size()), {}};
+    for (std::size_t i = 0; i < 8; ++i) {
+        const char c = i < zipCode.size() ? zipCode[i] : '\0';
+        k.text[i] = c;
+        k.key = k.key << 8 | static_cast<unsigned char>(c);
+    }
+    return k;
+}
+
+std::string_view ZipOf(const TextKey& k, const std::vector<NearZip>& zips) {
+    return k.size <= 8 ? std::string_view(k.text, k.size) : std::string_view(zips[k.at].zipCode);
+}
+
+// The zip codes of `zips` in their order under the text comparison. Zip codes of digits
+// (and most others) are in the same order byte by byte, which sorts far faster: it is
+// checked, and the comparison sorts them only when it differs.
+std::vector<TextKey> TextOrder(const std::vector<NearZip>& zips) {
+    std::vector<TextKey> keys(zips.size());
+    for (std::size_t i = 0; i < zips.size(); ++i) keys[i] = TextKeyOf(zips[i].zipCode, i);
+    RadixSort(keys);
+    SortTies(keys,
+             [&](std::uint32_t a, std::uint32_t b) { return zips[a].zipCode < zips[b].zipCode; });
+    auto textLess = [&](const TextKey& a, const TextKey& b) {
+        return CompareText(ZipOf(a, zips), ZipOf(b, zips)) < 0;
+    };
+    if (!std::ranges::is_sorted(keys, textLess)) std::ranges::sort(keys, textLess);
+    return keys;
+}
+
+// Leaves out of `zips` those whose zip code QRXInfo no longer holds: the zip codes in the
+// ZIP index's order and one walk of that index (`rows`, ZipRows), stepping over short gaps.
+void KeepHeld(Connection& connection, sqlite3_stmt* rows, const std::string& where,
+              std::vector<NearZip>& zips) {
+    std::vector<bool> held(zips.size());
+    Walk walk(connection, rows, where);
+    for (const TextKey& k : TextOrder(zips))
+        held[k.at] = walk.To(ZipOf(k, zips), [](std::string_view a, std::string_view b) {
+            return a == b ? 0 : CompareText(a, b);  // mostly the same bytes
+        });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < zips.size(); ++i)
+        if (held[i]) {
+            if (kept != i) zips[kept] = std::move(zips[i]);
+            ++kept;
+        }
+    zips.resize(kept);
+}
+
+// Puts `zips` in the near list's order: the centre first, then nearest first, equal
+// distances in zip code order. The distances are sorted with the rows' places, and each row
+// is moved once.
+void SortNearest(std::vector<NearZip>& zips, const std::string& centreZip) {
+    // The key: the distance in metres (so a few bytes to sort by), 0 for the centre alone;
+    // rows of one key are then sorted by their exact distances and zip codes.
+    std::vector<SortKey> keys(zips.size());
+    for (std::size_t i = 0; i < zips.size(); ++i)
+        keys[i] = {zips[i].zipCode == centreZip ? 0 : std::uint64_t(zips[i].km * 1000) + 1,
+                   std::uint32_t(i)};
+    RadixSort(keys);
+    SortTies(keys, [&](std::uint32_t a, std::uint32_t b) {
+        if (zips[a].km != zips[b].km) return zips[a].km < zips[b].km;
+        return zips[a].zipCode < zips[b].zipCode;
+    });
+    // The rows are read in no order: the one a few keys ahead is asked for early, which a
+    // move along the cycles of the order could not do.
+    std::vector<NearZip> sorted;
+    sorted.reserve(zips.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i + 8 < keys.size()) __builtin_prefetch(&zips[keys[i + 8].at]);
+        sorted.push_back(std::move(zips[keys[i].at]));
+    }
+    zips = std::move(sorted);
+}
 
 }  // namespace
 
@@ -323,19 +458,14 @@ std::vector<ZipLocation> Coordinates::LocateEach(const std::vector<std::string>&
         return CompareText(zipCodes[a], zipCodes[b]) < 0;
     };
     if (!std::ranges::is_sorted(order, zipOrder)) std::ranges::sort(order, zipOrder);
-    Statement& rows = statements_->rows;
-    if (!rows)
-        rows = connection_->Prepare(
-            "SELECT \"ZipCode\" FROM main.\"QRXInfo\" WHERE \"ZipCode\" >= ?1 "
-            "ORDER BY \"ZipCode\", qrx_row",
-            where_, "reading");
+    Statement& rows = ZipRows(*connection_, statements_->rows, where_);
     Walk zipWalk(*connection_, rows.get(), where_);
     for (std::size_t i : order) {
         const std::string_view zip = base::TrimTrailingBlanks(zipCodes[i]);
         if (!zipWalk.To(zip,
                         [](std::string_view a, std::string_view b) { return CompareText(a, b); }))
             continue;  // UnknownZipCode
-        locations[i].zip.zipCode = zipWalk.Key();
+        locations[i].zip.zipCode = std::string(zipWalk.Key());
         locations[i].status = present_ ? GeoStatus::NoCoordinates : GeoStatus::NoCoordinateTable;
     }
     if (!present_) return locations;
@@ -428,18 +558,29 @@ NearResult Coordinates::Search(std::string_view centre, double radius, DistanceU
     // distance then decides. With `held`, zip codes that QRXInfo no longer holds are left
     // out: that look-up costs most. Within a short distance it is made only for the points
     // within the distance (the corners of the boxes hold many that are not); over a long one
-    // nearly every point is, and the look-up is cheaper inside the query.
-    const bool inside = held && km > kLookUpInsideFromKm;
-    const bool each = held && !inside;
-    Statement& inBand = inside ? statements_->inBandHeld : statements_->inBand;
+    // nearly every point is, and one walk of the ZIP index checks them all at once (KeepHeld).
+    const bool far = km > kWalkHeldFromKm;
+    // Over a long distance the bands are read whole: only the edge bands hold points beyond
+    // the boxes, and the distance leaves those out as it does the boxes' corners.
+    Statement& inBand = far ? statements_->inBandWhole : statements_->inBand;
     if (!inBand)
         inBand = connection_->Prepare(
-            std::string("SELECT zip_code, latitude, longitude FROM main.qrx_geo g "
-                        "WHERE geo_id BETWEEN ?1 AND ?2 AND latitude BETWEEN ?3 AND ?4") +
-                (inside ? " AND EXISTS (SELECT 1 FROM main.\"QRXInfo\" q "
-                          "WHERE q.\"ZipCode\" = g.zip_code)"
-                        : ""),
+            std::string("SELECT zip_code, latitude, longitude FROM main.qrx_geo "
+                        "WHERE geo_id BETWEEN ?1 AND ?2") +
+                (far ? "" : " AND latitude BETWEEN ?3 AND ?4"),
             where_, "reading");
+    if (far) {
+        // Nearly every point is found: room for them all, so the rows are not moved as
+        // they come. Counted on the table, whose pages the search reads next.
+        Statement& count = statements_->count;
+        if (!count)
+            count = connection_->Prepare("SELECT count(*) FROM main.qrx_geo NOT INDEXED", where_,
+                                         "reading");
+        ResetOnExit resetCount(count.get());
+        if (connection_->Step(count.get(), where_, "reading"))
+            result.zips.reserve(std::size_t(ColumnInt(count.get(), 0)));
+    }
+    const bool each = held && !far;
     Statement& holds = statements_->held;
     if (each && !holds)
         holds = connection_->Prepare(
@@ -449,8 +590,10 @@ NearResult Coordinates::Search(std::string_view centre, double radius, DistanceU
             sqlite3_bind_int64(inBand.get(), 1, PlaceKey(band, box.minLongitude));
             sqlite3_bind_int64(inBand.get(), 2,
                                PlaceKey(band, box.maxLongitude) | (PlaceNumbers - 1));
-            sqlite3_bind_double(inBand.get(), 3, box.minLatitude);
-            sqlite3_bind_double(inBand.get(), 4, box.maxLatitude);
+            if (!far) {
+                sqlite3_bind_double(inBand.get(), 3, box.minLatitude);
+                sqlite3_bind_double(inBand.get(), 4, box.maxLatitude);
+            }
             ResetOnExit reset(inBand.get());
             while (connection_->Step(inBand.get(), where_, "reading")) {
                 const GeoPoint to{sqlite3_column_double(inBand.get(), 1),
@@ -468,14 +611,10 @@ NearResult Coordinates::Search(std::string_view centre, double radius, DistanceU
             }
         }
     }
-    // The centre first, then nearest first, equal distances by zip code.
-    const std::string& centreZip = result.centre.zip.zipCode;
-    const auto rest = std::partition(result.zips.begin(), result.zips.end(),
-                                     [&](const NearZip& zip) { return zip.zipCode == centreZip; });
-    std::sort(rest, result.zips.end(), [](const NearZip& a, const NearZip& b) {
-        if (a.km != b.km) return a.km < b.km;
-        return a.zipCode < b.zipCode;
-    });
+    if (held && far)
+        KeepHeld(*connection_, ZipRows(*connection_, statements_->rows, where_).get(), where_,
+                 result.zips);
+    SortNearest(result.zips, result.centre.zip.zipCode);
     return result;
 }
 

@@ -19,6 +19,7 @@
 #include "EngineFixture.h"
 #include "RawSqlite.h"
 #include "zipdb/Engine.h"
+#include "zipdb/TextCompare.h"
 
 namespace zipdb {
 namespace {
@@ -195,6 +196,47 @@ TEST(CoordinatesEdges, NearMatchesAScanAtBandEdgesPolesAndTheMeridian) {
             EXPECT_EQ(got, expected) << centre.zipCode << " within " << km << " km";
         }
     }
+}
+
+// Over a long distance the zip codes found are checked against QRXInfo in the order of its
+// ZIP index: zip codes whose bytes sort otherwise than the text comparison (case, letters
+// after digits, a long common start), one that QRXInfo holds in another case, and one it no
+// longer holds. Every point lies within 50 km, so a short search and a long one find the same.
+TEST(CoordinatesOrder, NearOverALongDistanceKeepsWhatQRXInfoHolds) {
+    test::TempFolder folder;
+    const std::vector<std::string> rows = {"B1", "a2",        "a3",        "10",  "9",
+                                           "Z",  "ABCDEFGH1", "abcdefgh2", "C5 ", "0"};
+    std::vector<ZipPoint> points;
+    for (const char* zip :
+         {"B1", "a2", "a3", "10", "9", "Z", "ABCDEFGH1", "abcdefgh2", "c5", "b9", "0", "ABCDEFGH0"})
+        points.push_back({zip, {42.0 + 0.01 * double(points.size()), -86.0}, 4});
+    {
+        Engine engine;
+        engine.OpenTable("QRX.DBZ", "QRXInfo", 1, QRXInfoLayout());
+        engine.BeginBulk(1);
+        for (const std::string& zip : rows) test::Add(engine, {zip, "City", "MI"});
+        engine.CreateIndex(1, "ZIP", false, {"ZIPCODE"});
+    }
+    WriteCoordinates("QRX.DBZ", points);
+    Coordinates coordinates("QRX.DBZ");
+    const auto near = [&](double km) {
+        std::vector<std::pair<std::string, double>> got;
+        for (const NearZip& z : coordinates.Near("10", km, DistanceUnit::Kilometres).zips)
+            got.emplace_back(z.zipCode, z.km);
+        return got;
+    };
+    std::vector<std::pair<std::string, double>> expected;
+    for (const ZipPoint& p : points)
+        if (std::ranges::any_of(rows,
+                                [&](const std::string& r) { return TextEqual(r, p.zipCode); }))
+            expected.emplace_back(p.zipCode, GreatCircleKm(points[3].point, p.point));
+    std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+        if ((a.first == "10") != (b.first == "10")) return a.first == "10";
+        return a.second != b.second ? a.second < b.second : a.first < b.first;
+    });
+    ASSERT_EQ(expected.size(), 10u);  // all but b9 and ABCDEFGH0
+    EXPECT_EQ(near(100), expected);
+    EXPECT_EQ(near(2000), expected);
 }
 
 TEST_F(CoordinatesTest, LocateAndBetween) {
