@@ -71,12 +71,20 @@ void WriterLock::Lock() {
     for (int step = 0;; ++step) {
         int rc = io.xLock(handle_, SQLITE_LOCK_SHARED);
         if (rc == SQLITE_OK) {
+            // A journal is hot when it is there and nobody holds the reserved lock, in that
+            // order: a live writer holds the reserved lock for as long as its journal exists
+            // (it cannot commit and remove it while this shared lock is held), but it may
+            // take the lock and make its journal between a look at the lock and one at the
+            // journal. Asked the other way round, such a journal passed for hot, and the
+            // writer's transaction was rolled back on a copy and its journal removed while
+            // it went on to commit into the file being replaced.
+            const bool journal = HasJournal(file_);
             int reserved = 0;
             io.xCheckReservedLock(handle_, &reserved);
             // Nobody writes a hot journal: the shared lock alone keeps every writer out, as
             // each would first have to roll it back. A file that cannot be written (its
             // permissions) gets the shared lock only, which keeps others from committing.
-            hotJournal_ = !reserved && HasJournal(file_);
+            hotJournal_ = journal && !reserved;
             if (hotJournal_ || readOnly_) return;
             rc = io.xLock(handle_, SQLITE_LOCK_RESERVED);
             if (rc == SQLITE_OK) return;
