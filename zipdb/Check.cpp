@@ -166,7 +166,12 @@ private:
         const bool coordinates = tableName == "QRXInfo" && entries_.size() != expected.size();
         if (coordinates) {
             for (const CoordinateSchemaEntry& e : CoordinateSchema()) {
-                expected.push_back({e.type, e.name, e.type == "table" ? e.name : CoordinateTable,
+                // The table of an entry as a view of a text that outlives the rows (a
+                // conditional of a string and a literal would make a temporary string).
+                const std::string_view table = e.type == "table"
+                                                   ? std::string_view(e.name)
+                                                   : std::string_view(CoordinateTable);
+                expected.push_back({e.type, e.name, table,
                                     e.hasSql ? std::optional<std::string>(e.sql) : std::nullopt});
             }
         }
