@@ -16,15 +16,13 @@ DB_DIR holds QRX.DBZ. The near list needs its coordinates: the database made fro
 data (qrxprep, then qrxgen) or the 1,000,000-row one of the find benchmarks
 (find_bench_database SHIPPED_DIR OUT_DIR 1000000). EXTENSION is build/lib/libqrxtext.so.
 """
-import fcntl
 import os
 import select
-import signal
 import statistics
-import struct
 import sys
-import termios
 import time
+
+from ptyrun import cpu_ns, finish, sleeping, spawn
 
 qrx, extension = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 db_dir = os.path.abspath(sys.argv[3])
@@ -43,33 +41,9 @@ os.chdir(db_dir)
 QUIET = 0.03  # s without output, with qrx asleep: the update is over
 
 
-def cpu_ns(pid):
-    total = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-            total += int(f.read().split()[0])
-    return total
-
-
-def sleeping(pid):
-    for task in os.listdir(f"/proc/{pid}/task"):
-        with open(f"/proc/{pid}/task/{task}/stat") as f:
-            if f.read().rsplit(")", 1)[1].split()[0] != "S":
-                return False
-    return True
-
-
 class Qrx:
     def __init__(self):
-        env = {k: v for k, v in os.environ.items() if k != "LANG" and not k.startswith("LC_")}
-        env["TERM"] = "xterm-256color"
-        master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        actions = [(os.POSIX_SPAWN_OPEN, 0, os.ttyname(slave), os.O_RDWR, 0),
-                   (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)]
-        self.pid = os.posix_spawn(qrx, [qrx], env, file_actions=actions, setsid=True)
-        os.close(slave)
-        self.fd = master
+        self.pid, self.fd, _ = spawn([qrx])
 
     def settle(self):
         """Reads until the terminal is quiet and qrx sleeps; (the time of the last byte,
@@ -112,14 +86,7 @@ class Qrx:
         return (last - start) * 1000, cpu / 1e6
 
     def close(self):
-        os.kill(self.pid, signal.SIGTERM)
-        try:
-            while select.select([self.fd], [], [], 0.05)[0] and os.read(self.fd, 65536):
-                pass
-        except OSError:
-            pass
-        os.waitpid(self.pid, 0)
-        os.close(self.fd)
+        finish(self.pid, self.fd)
 
 
 def shell_query():

@@ -21,16 +21,14 @@ example build/bin/lookup_startup_bench --benchmark_filter=BM_StartUpHeadless/100
 state TX has 99,999 rows). EXTENSION is the text comparison for the shell (build/lib/libqrxtext.so).
 qrx makes its companion files there on the first (warm-up) report.
 """
-import fcntl
 import os
 import select
-import signal
 import statistics
-import struct
 import sys
 import tempfile
-import termios
 import time
+
+from ptyrun import cpu_ns, finish, spawn
 
 qrx, extension = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 db_dir = os.path.abspath(sys.argv[3])
@@ -61,14 +59,6 @@ keys, prompt, query = {
 }[listing]
 
 
-def cpu_ns(pid):
-    total = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-            total += int(f.read().split()[0])
-    return total
-
-
 def size():
     try:
         return os.path.getsize(printer)
@@ -78,16 +68,7 @@ def size():
 
 class Qrx:
     def __init__(self):
-        env = {k: v for k, v in os.environ.items() if k != "LANG" and not k.startswith("LC_")}
-        env["TERM"] = "xterm-256color"
-        env["QRX_PRINTER"] = printer
-        master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        actions = [(os.POSIX_SPAWN_OPEN, 0, os.ttyname(slave), os.O_RDWR, 0),
-                   (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)]
-        self.pid = os.posix_spawn(qrx, [qrx], env, file_actions=actions, setsid=True)
-        os.close(slave)
-        self.fd = master
+        self.pid, self.fd, _ = spawn([qrx], {"QRX_PRINTER": printer})
         self.painted = b""
 
     def pump(self, done, quiet=10.0):
@@ -125,14 +106,7 @@ class Qrx:
         return wall * 1000, cpu / 1e6
 
     def close(self):
-        os.kill(self.pid, signal.SIGTERM)
-        try:
-            while select.select([self.fd], [], [], 0.05)[0] and os.read(self.fd, 65536):
-                pass
-        except OSError:
-            pass
-        os.waitpid(self.pid, 0)
-        os.close(self.fd)
+        finish(self.pid, self.fd)
 
 
 def shell():

@@ -20,13 +20,11 @@ import select
 import shutil
 import signal
 import statistics
-import struct
-import subprocess
 import sys
 import tempfile
 import time
-import fcntl
-import termios
+
+from ptyrun import cpu_ns, finish, sleeping, spawn
 
 qrx, floor = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 db_dir = os.path.abspath(sys.argv[3])
@@ -34,36 +32,6 @@ runs = int(sys.argv[4]) if len(sys.argv) > 4 else 21
 keys = int(sys.argv[5]) if len(sys.argv) > 5 else 200
 os.chdir(db_dir)
 DOWN = b"\x1bOB"  # the Down key of a terminal in keypad mode, as both programs set it
-
-
-def spawn(argv):
-    """argv on the slave side of a fresh pseudo-terminal (its controlling terminal), started
-    with posix_spawn so that the start costs what a shell's would; (pid, master fd, start
-    time)."""
-    # No locale from the environment: where locales are not in one archive, setlocale reads
-    # a dozen files, the same for both programs, which would only hide the difference.
-    env = {k: v for k, v in os.environ.items() if k != "LANG" and not k.startswith("LC_")}
-    env["TERM"] = "xterm-256color"
-    master, slave = os.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    actions = [(os.POSIX_SPAWN_OPEN, 0, os.ttyname(slave), os.O_RDWR, 0),
-               (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)]
-    start = time.perf_counter()
-    pid = os.posix_spawn(argv[0], argv, env, file_actions=actions, setsid=True)
-    os.close(slave)
-    return pid, master, start
-
-
-def sleeping(pid):
-    """Whether every thread of pid sleeps (waits for input)."""
-    try:
-        for task in os.listdir(f"/proc/{pid}/task"):
-            with open(f"/proc/{pid}/task/{task}/stat") as f:
-                if f.read().rsplit(")", 1)[1].split()[0] != "S":
-                    return False
-    except FileNotFoundError:
-        return False
-    return True
 
 
 def settle(fd, pid, quiet_ms, need_output=True):
@@ -82,28 +50,6 @@ def settle(fd, pid, quiet_ms, need_output=True):
             last, got = time.perf_counter(), True
         elif got and sleeping(pid):
             return last
-
-
-def cpu_ns(pid):
-    total = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-            total += int(f.read().split()[0])
-    return total
-
-
-def finish(pid, fd):
-    try:
-        os.kill(pid, signal.SIGTERM)
-    except ProcessLookupError:
-        pass
-    try:
-        while select.select([fd], [], [], 0.05)[0] and os.read(fd, 65536):
-            pass
-    except OSError:
-        pass
-    os.waitpid(pid, 0)
-    os.close(fd)
 
 
 def run(program):
