@@ -348,6 +348,12 @@ Statement Connection::Prepare(const std::string& sql, std::string_view where,
     return owned;
 }
 
+Statement& Connection::PrepareOnce(Statement& slot, const std::string& sql, std::string_view where,
+                                   std::string_view doing) {
+    if (!slot) slot = Prepare(sql, where, doing);
+    return slot;
+}
+
 bool Connection::Step(sqlite3_stmt* s, std::string_view where, std::string_view doing) {
     const int rc = sqlite3_step(s);
     if (rc == SQLITE_ROW) return true;

@@ -160,6 +160,10 @@ public:
     void Exec(const std::string& sql, std::string_view where = {}, std::string_view doing = {});
     Statement Prepare(const std::string& sql, std::string_view where = {},
                       std::string_view doing = {});
+    // The statement kept in `slot`, prepared the first time it is asked for (its owner
+    // finalizes it before the connection closes).
+    Statement& PrepareOnce(Statement& slot, const std::string& sql, std::string_view where = {},
+                           std::string_view doing = {});
     // Steps `s`: true on a row, false when it is done; throws on a failure.
     bool Step(sqlite3_stmt* s, std::string_view where = {}, std::string_view doing = {});
     // The rows the last statement inserted, changed or deleted.

@@ -279,12 +279,11 @@ private:
 
 // The statement of a walk of QRXInfo's ZIP index from the zip code ?1 on, prepared once.
 Statement& ZipRows(Connection& connection, Statement& rows, const std::string& where) {
-    if (!rows)
-        rows = connection.Prepare(
-            "SELECT \"ZipCode\" FROM main.\"QRXInfo\" WHERE \"ZipCode\" >= ?1 "
-            "ORDER BY \"ZipCode\", qrx_row",
-            where, "reading");
-    return rows;
+    return connection.PrepareOnce(
+        rows,
+        "SELECT \"ZipCode\" FROM main.\"QRXInfo\" WHERE \"ZipCode\" >= ?1 "
+        "ORDER BY \"ZipCode\", qrx_row",
+        where, "reading");
 }
 
 // A number and a place: what the near search sorts instead of its rows.
@@ -475,12 +474,11 @@ std::vector<ZipLocation> Coordinates::LocateEach(const std::vector<std::string>&
         return locations[a].zip.zipCode < locations[b].zip.zipCode;
     };
     if (!std::ranges::is_sorted(order, pointOrder)) std::ranges::sort(order, pointOrder);
-    Statement& points = statements_->points;
-    if (!points)
-        points = connection_->Prepare(
-            "SELECT zip_code, latitude, longitude, accuracy FROM main.qrx_geo "
-            "WHERE zip_code >= ?1 ORDER BY zip_code",
-            where_, "reading");
+    Statement& points =
+        connection_->PrepareOnce(statements_->points,
+                                 "SELECT zip_code, latitude, longitude, accuracy FROM main.qrx_geo "
+                                 "WHERE zip_code >= ?1 ORDER BY zip_code",
+                                 where_, "reading");
     Walk pointWalk(*connection_, points.get(), where_);
     for (std::size_t i : order) {
         ZipLocation& location = locations[i];
@@ -499,12 +497,11 @@ std::vector<ZipLocation> Coordinates::LocateEach(const std::vector<std::string>&
 ZipLocation Coordinates::LocateRead(std::string_view zipCode) {
     ZipLocation location;
     // The zip code as its first row stores it, found the way a seek on the ZIP index finds it.
-    Statement& row = statements_->row;
-    if (!row)
-        row = connection_->Prepare(
-            "SELECT \"ZipCode\" FROM main.\"QRXInfo\" WHERE \"ZipCode\" = ?1 ORDER BY qrx_row "
-            "LIMIT 1",
-            where_, "reading");
+    Statement& row = connection_->PrepareOnce(
+        statements_->row,
+        "SELECT \"ZipCode\" FROM main.\"QRXInfo\" WHERE \"ZipCode\" = ?1 ORDER BY qrx_row "
+        "LIMIT 1",
+        where_, "reading");
     ResetOnExit resetRow(row.get());
     BindText(row.get(), 1, base::TrimTrailingBlanks(zipCode));
     if (!connection_->Step(row.get(), where_, "reading")) {
@@ -522,11 +519,10 @@ ZipLocation Coordinates::LocateRead(std::string_view zipCode) {
 }
 
 void Coordinates::ReadPoint(ZipLocation& location) {
-    Statement& point = statements_->point;
-    if (!point)
-        point = connection_->Prepare(
-            "SELECT latitude, longitude, accuracy FROM main.qrx_geo WHERE zip_code = ?1", where_,
-            "reading");
+    Statement& point = connection_->PrepareOnce(
+        statements_->point,
+        "SELECT latitude, longitude, accuracy FROM main.qrx_geo WHERE zip_code = ?1", where_,
+        "reading");
     ResetOnExit resetPoint(point.get());
     BindText(point.get(), 1, location.zip.zipCode);
     if (!connection_->Step(point.get(), where_, "reading")) return;
@@ -572,10 +568,8 @@ NearResult Coordinates::Search(std::string_view centre, double radius, DistanceU
     if (far) {
         // Nearly every point is found: room for them all, so the rows are not moved as
         // they come. Counted on the table, whose pages the search reads next.
-        Statement& count = statements_->count;
-        if (!count)
-            count = connection_->Prepare("SELECT count(*) FROM main.qrx_geo NOT INDEXED", where_,
-                                         "reading");
+        Statement& count = connection_->PrepareOnce(
+            statements_->count, "SELECT count(*) FROM main.qrx_geo NOT INDEXED", where_, "reading");
         ResetOnExit resetCount(count.get());
         if (connection_->Step(count.get(), where_, "reading"))
             result.zips.reserve(std::size_t(ColumnInt(count.get(), 0)));
@@ -630,12 +624,11 @@ ZipDistance Coordinates::Between(std::string_view from, std::string_view to) {
 
 std::optional<ZipPlace> Coordinates::Place(std::string_view zipCode) {
     ReadScope read(*connection_);
-    Statement& row = statements_->place;
-    if (!row)
-        row = connection_->Prepare(
-            "SELECT \"Area\", \"City\", \"State\", \"County\" FROM main.\"QRXInfo\" "
-            "WHERE \"ZipCode\" = ?1 ORDER BY qrx_row LIMIT 1",
-            where_, "reading");
+    Statement& row = connection_->PrepareOnce(
+        statements_->place,
+        "SELECT \"Area\", \"City\", \"State\", \"County\" FROM main.\"QRXInfo\" "
+        "WHERE \"ZipCode\" = ?1 ORDER BY qrx_row LIMIT 1",
+        where_, "reading");
     ResetOnExit reset(row.get());
     BindText(row.get(), 1, base::TrimTrailingBlanks(zipCode));
     if (!connection_->Step(row.get(), where_, "reading")) return std::nullopt;

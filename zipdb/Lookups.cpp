@@ -7,6 +7,7 @@
 
 #include "base/DosName.h"
 #include "base/FirstLine.h"
+#include "base/Trim.h"
 #include "zipdb/Connection.h"
 #include "zipdb/Record.h"
 #include "zipdb/TextCompare.h"
@@ -24,11 +25,7 @@ constexpr int kCachePages = 200;
 // QRXInfo's columns.
 constexpr std::size_t kZipCode = 0, kState = 1, kArea = 2, kCity = 3, kCounty = 4, kAreaCode = 5;
 
-std::string TrimRight(std::string_view text) {
-    std::size_t n = text.size();
-    while (n > 0 && text[n - 1] == ' ') --n;
-    return std::string(text.substr(0, n));
-}
+std::string TrimRight(std::string_view text) { return std::string(base::TrimTrailingBlanks(text)); }
 
 // `text` as a JSON string and a comma after it.
 void AppendJsonString(std::string& out, std::string_view text) {
@@ -172,12 +169,11 @@ NearRows ZipFiles::Near(std::string_view centre, double radius, DistanceUnit uni
         // The join's outer loop is the list (CROSS JOIN keeps it outside), and a zip code's
         // entries of the ZIP index come in qrx_row order: the rows come in list order, each
         // zip code's in qrx_row order.
-        if (!zipRows_)
-            zipRows_ = db.Prepare(
-                "SELECT z.key, q.\"ZipCode\", q.\"State\", q.\"Area\", q.\"City\", q.\"County\", "
-                "q.\"AreaCode\" FROM json_each(?1) z CROSS JOIN main.\"QRXInfo\" q "
-                "WHERE q.\"ZipCode\" = z.value",
-                zipWhere_, "reading");
+        db.PrepareOnce(zipRows_,
+                       "SELECT z.key, q.\"ZipCode\", q.\"State\", q.\"Area\", q.\"City\", "
+                       "q.\"County\", q.\"AreaCode\" FROM json_each(?1) z CROSS JOIN "
+                       "main.\"QRXInfo\" q WHERE q.\"ZipCode\" = z.value",
+                       zipWhere_, "reading");
         const std::vector<NearZip>& zips = near.zips;
         std::vector<std::size_t> order(zips.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;

@@ -133,8 +133,7 @@ Table::~Table() { StopWalking(); }
 void Table::Fail(int rc, std::string_view doing) { connection_->Fail(rc, where_, doing); }
 
 sqlite3_stmt* Table::Cached(Statement& slot, const std::string& sql) {
-    if (!slot) slot = connection_->Prepare(sql, where_, "preparing a query");
-    return slot.get();
+    return connection_->PrepareOnce(slot, sql, where_, "preparing a query").get();
 }
 
 bool Table::StepRow(sqlite3_stmt* s, std::string_view doing) {
