@@ -110,6 +110,18 @@ void BM_Near25Miles(benchmark::State& state) {
     state.counters["zips"] = double(found);
 }
 
+// The list window's widest search: nearly every point.
+void BM_Near3000Miles(benchmark::State& state) {
+    Coordinates coordinates(Database(std::size_t(state.range(0))));
+    std::size_t found = 0;
+    for (auto _ : state) {
+        NearResult near = coordinates.Near("49085", 3000, DistanceUnit::Miles);
+        found = near.zips.size();
+        benchmark::DoNotOptimize(near);
+    }
+    state.counters["zips"] = double(found);
+}
+
 // Every zip code's distance from 49085, then the same filter and order.
 void BM_FullScan25Miles(benchmark::State& state) {
     const fs::path file = Database(std::size_t(state.range(0)));
@@ -144,6 +156,7 @@ void BM_FullScan25Miles(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Near25Miles)->Arg(kReal)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Near3000Miles)->Arg(kReal)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullScan25Miles)->Arg(kReal)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
