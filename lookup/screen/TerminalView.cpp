@@ -130,7 +130,7 @@ constexpr int ShiftBit = ShiftMask, CtrlBit = CtrlMask;
 
 struct TerminalView::Impl {
     SCREEN* screen = nullptr;
-    Grid grid;
+    Renderer renderer;
     int top = 0, left = 0;  // where the grid's top-left cell stands on the terminal
     int lines = 0, columns = 0;
     bool tooSmall = false;
@@ -206,6 +206,7 @@ struct TerminalView::Impl {
             refresh();
             return;
         }
+        const Grid& grid = renderer.Screen();
         top = (LINES - Grid::Rows) / 2;
         left = (COLS - Grid::Columns) / 2;
         for (int r = 0; r < Grid::Rows; ++r) {
@@ -548,7 +549,7 @@ void TerminalView::Suspend() {
 
 void TerminalView::Render(const Application& app) {
     if (!terminalTaken) return;
-    RenderScreen(app, impl_->grid);
+    impl_->renderer.Render(app);
     impl_->Draw();
 }
 
