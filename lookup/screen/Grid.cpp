@@ -1,6 +1,8 @@
 #include "lookup/screen/Grid.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "base/CellWidth.h"
 #include "base/Utf8.h"
@@ -56,11 +58,24 @@ Grid::RowSet Grid::RowsOf(int top, int height) {
     return ((RowSet{1} << (to - from)) - 1) << from;
 }
 
+namespace {
+
+// Cells from `first`, `count` of them, made `cell`. A cell is eight bytes without padding:
+// stored as one word each, which the compiler turns into wide stores.
+void FillCells(Cell* first, int count, const Cell& cell) {
+    static_assert(sizeof(Cell) == sizeof(std::uint64_t));
+    std::uint64_t word;
+    std::memcpy(&word, &cell, sizeof word);
+    for (int i = 0; i < count; ++i) std::memcpy(static_cast<void*>(first + i), &word, sizeof word);
+}
+
+}  // namespace
+
 void Grid::Clear(int back, int fore) {
     const Cell blank{U' ', static_cast<unsigned char>(back), static_cast<unsigned char>(fore),
                      false};
     for (int r = 0; r < Rows; ++r)
-        if (RowOpen(r)) std::fill(&At(r, 0), &At(r, 0) + Columns, blank);
+        if (RowOpen(r)) FillCells(&At(r, 0), Columns, blank);
     cursorVisible = false;
 }
 
@@ -113,7 +128,7 @@ void Grid::Fill(const Rect& rect, char32_t ch, int back, int fore) {
         if (!RowOpen(r)) continue;
         Unpair(r, left);
         Unpair(r, right - 1);
-        std::fill(&At(r, left), &At(r, left) + (right - left), drawn);
+        FillCells(&At(r, left), right - left, drawn);
     }
 }
 

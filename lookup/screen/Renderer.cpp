@@ -38,6 +38,11 @@ void DrawLabel(Grid& grid, const Rect& r, const Control& label) {
     grid.Fill(r, U' ', label.backColor, label.foreColor);
     // A caption may hold CR LF: one line per row of the label.
     std::string_view caption = label.Caption();
+    if (caption.find("\r\n") == std::string_view::npos) {
+        WriteCaption(grid, r.top, r.left, label.ParsedCaption(), label.backColor, label.foreColor,
+                     label.foreColor, r.width);
+        return;
+    }
     for (int row = 0; row < r.height; ++row) {
         std::size_t end = caption.find("\r\n");
         WriteCaption(grid, r.top + row, r.left,
@@ -51,7 +56,7 @@ void DrawLabel(Grid& grid, const Rect& r, const Control& label) {
 void DrawButton(Grid& grid, const Rect& r, const Control& button) {
     const int back = button.backColor, fore = button.foreColor;
     grid.Fill(r, U' ', back, fore);
-    CaptionText caption = ParseCaption(button.Caption(), button.accessKeys);
+    const CaptionText& caption = button.ParsedCaption();
     int row = r.top + r.height / 2;
     int room = r.height >= 3 ? r.width - 2 : r.width - 4;
     int length = std::min(TextCells(caption.text), std::max(room, 0));

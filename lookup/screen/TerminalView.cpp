@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -148,9 +149,14 @@ struct TerminalView::Impl {
     Grid painted;
     bool paintedValid = false;
 
-    static bool SameCell(const Cell& a, const Cell& b) {
-        return a.ch == b.ch && a.back == b.back && a.fore == b.fore && a.underline == b.underline;
+    // Cells compare as their eight bytes (they have no padding), rows as memcmp.
+    static std::uint64_t Bytes(const Cell& cell) {
+        static_assert(sizeof(Cell) == sizeof(std::uint64_t));
+        std::uint64_t bytes;
+        std::memcpy(&bytes, &cell, sizeof bytes);
+        return bytes;
     }
+    static bool SameCell(const Cell& a, const Cell& b) { return Bytes(a) == Bytes(b); }
 
     bool TooSmall() const { return LINES < Grid::Rows || COLS < Grid::Columns; }
 
@@ -214,22 +220,33 @@ struct TerminalView::Impl {
             if (paintedValid &&
                 std::memcmp(&grid.At(r, 0), &painted.At(r, 0), sizeof(Cell) * Grid::Columns) == 0)
                 continue;
-            for (int c = 0; c < Grid::Columns; ++c) {
-                const Cell& cell = grid.At(r, c);
-                Cell& shown = painted.At(r, c);
-                if (paintedValid && SameCell(cell, shown)) continue;
-                shown = cell;
-                // The character to the left takes this cell too (ncursesw counts its width
-                // with the same wcwidth as the grid). A wide character that stays keeps its
-                // right half too, since that half always follows it.
-                if (cell.ch == WideRest) continue;
-                attr_t attrs = cell.underline ? A_UNDERLINE : A_NORMAL;
-                short pair = 0;
-                Colour(cell.back, cell.fore, attrs, pair);
-                wchar_t text[2] = {static_cast<wchar_t>(cell.ch), 0};
-                cchar_t cc;
-                setcchar(&cc, text, attrs, pair, nullptr);
-                mvadd_wch(top + r, left + c, &cc);  // the last cell may report ERR; it is drawn
+            // Each run of changed cells goes to ncurses in one call that copies the cells as
+            // they are (add_wch would look at every character for line ends, tabs and
+            // control characters, none of which a grid holds).
+            cchar_t run[Grid::Columns];
+            for (int c = 0; c < Grid::Columns;) {
+                if (paintedValid && SameCell(grid.At(r, c), painted.At(r, c))) {
+                    ++c;
+                    continue;
+                }
+                int from = -1, n = 0;
+                for (; c < Grid::Columns &&
+                       !(paintedValid && SameCell(grid.At(r, c), painted.At(r, c)));
+                     ++c) {
+                    const Cell& cell = grid.At(r, c);
+                    painted.At(r, c) = cell;
+                    // The character to the left takes this cell too (ncursesw counts its
+                    // width with the same wcwidth as the grid). A wide character that stays
+                    // keeps its right half too, since that half always follows it.
+                    if (cell.ch == WideRest) continue;
+                    if (from < 0) from = c;
+                    attr_t attrs = cell.underline ? A_UNDERLINE : A_NORMAL;
+                    short pair = 0;
+                    Colour(cell.back, cell.fore, attrs, pair);
+                    const wchar_t text[2] = {static_cast<wchar_t>(cell.ch), 0};
+                    setcchar(&run[n++], text, attrs, pair, nullptr);
+                }
+                if (n > 0) mvadd_wchnstr(top + r, left + from, run, n);
             }
         }
         paintedValid = true;
