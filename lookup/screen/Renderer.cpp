@@ -417,7 +417,8 @@ void Renderer::Render(const Application& app) {
         RenderScreen(app, grid_);
         return;
     }
-    if (rows == 0) return;
+    // (A box that shows the cursor is drawn even on no open row: where the cursor stands.)
+    if (rows == 0 && !hideCursor) return;
     if (hideCursor) grid_.cursorVisible = false;
     grid_.OpenRows(rows);
     DrawScreen(app, grid_, true);
