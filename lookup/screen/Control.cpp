@@ -49,7 +49,19 @@ Control::Control(Form& form, std::string name, ControlKind kind, int top_, int l
       name_(std::move(name)),
       kind_(kind) {}
 
-void Control::SetCaption(std::string_view caption) { caption_ = caption; }
+void Control::SetCaption(std::string_view caption) {
+    if (caption == caption_) return;
+    caption_ = caption;
+    parsedAccessKeys_ = -1;
+}
+
+const CaptionText& Control::ParsedCaption() const {
+    if (parsedAccessKeys_ != int(accessKeys)) {
+        parsed_ = ParseCaption(caption_, accessKeys);
+        parsedAccessKeys_ = int(accessKeys);
+    }
+    return parsed_;
+}
 
 void Control::SetText(std::string_view text) {
     if (text == Text()) return;

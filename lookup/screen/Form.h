@@ -35,6 +35,14 @@ constexpr int ShiftMask = 1, CtrlMask = 2, AltMask = 4;
 
 enum class ControlKind { Label, TextBox, CommandButton, ListBox };
 
+// The caption without its "&" marks, the position (in characters) of the access key or -1,
+// and the access key as an upper-case character (0 when none).
+struct CaptionText {
+    std::u32string text;
+    int accessIndex = -1;
+    char32_t accessKey = 0;
+};
+
 class Control {
 public:
     Control(Form& form, std::string name, ControlKind kind, int top, int left, int height,
@@ -61,6 +69,9 @@ public:
     // Labels and buttons. "&" marks the next letter as the access key and is not shown.
     const std::string& Caption() const { return caption_; }
     void SetCaption(std::string_view caption);
+    // ParseCaption of the caption (with accessKeys), kept until either changes: a caption is
+    // drawn in every picture of its rows.
+    const CaptionText& ParsedCaption() const;
 
     // Text boxes. Setting a different value runs Change before returning and puts the
     // cursor at the start of the box; setting the same value fires nothing. Inside a Change
@@ -105,6 +116,8 @@ private:
     std::string name_;
     ControlKind kind_;
     std::string caption_;
+    mutable CaptionText parsed_;
+    mutable int parsedAccessKeys_ = -1;  // accessKeys when parsed_ was made; -1: not made
     // The text is held as characters; its UTF-8 form and its shown lines are made again
     // when asked for after a change, and scrolling to the cursor waits for the lines.
     std::u32string chars_;
@@ -135,13 +148,6 @@ struct MenuItem {
     int shortcutKey = 0, shortcutShift = 0;
 };
 
-// The caption without its "&" marks, the position (in characters) of the access key or -1,
-// and the access key as an upper-case character (0 when none).
-struct CaptionText {
-    std::u32string text;
-    int accessIndex = -1;
-    char32_t accessKey = 0;
-};
 CaptionText ParseCaption(std::string_view caption, bool accessKeys = true);
 // "Ctrl+A", "Shift+F1", "F5", "Alt+X", "Ctrl+Del": key code and shift state; {0, 0} when the
 // name is no key.

@@ -1,6 +1,8 @@
 #include "lookup/screen/Grid.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "base/CellWidth.h"
 #include "base/Utf8.h"
@@ -15,33 +17,17 @@ constexpr int Up = 1, Right = 2, Down = 4, Left = 8;
 constexpr char32_t singleLines[16] = {0, 0,    0,    U'└', 0,    U'│', U'┌', U'├',
                                       0, U'┘', U'─', U'┴', U'┐', U'┤', U'┬', U'┼'};
 
+// The lines of a single box-drawing character (0 for any other character), from a table of
+// the block they are in: a joined frame asks it for each of its cells.
 int LinesOf(char32_t ch) {
-    switch (ch) {
-        case U'└':
-            return Up | Right;
-        case U'│':
-            return Up | Down;
-        case U'┌':
-            return Right | Down;
-        case U'├':
-            return Up | Right | Down;
-        case U'┘':
-            return Up | Left;
-        case U'─':
-            return Right | Left;
-        case U'┴':
-            return Up | Right | Left;
-        case U'┐':
-            return Down | Left;
-        case U'┤':
-            return Up | Down | Left;
-        case U'┬':
-            return Right | Down | Left;
-        case U'┼':
-            return Up | Right | Down | Left;
-        default:
-            return 0;
-    }
+    static const auto lines = [] {
+        std::array<unsigned char, 0x40> all{};
+        for (int bits = 0; bits < 16; ++bits)
+            if (singleLines[bits] != 0)
+                all[singleLines[bits] - 0x2500] = static_cast<unsigned char>(bits);
+        return all;
+    }();
+    return ch >= 0x2500 && ch < 0x2540 ? lines[ch - 0x2500] : 0;
 }
 
 }  // namespace
@@ -66,9 +52,30 @@ char32_t Shown(char32_t ch) {
     return ch;
 }
 
+Grid::RowSet Grid::RowsOf(int top, int height) {
+    const int from = std::max(top, 0), to = std::min(top + height, Rows);
+    if (from >= to) return 0;
+    return ((RowSet{1} << (to - from)) - 1) << from;
+}
+
+namespace {
+
+// Cells from `first`, `count` of them, made `cell`. A cell is eight bytes without padding:
+// stored as one word each, which the compiler turns into wide stores.
+void FillCells(Cell* first, int count, const Cell& cell) {
+    static_assert(sizeof(Cell) == sizeof(std::uint64_t));
+    std::uint64_t word;
+    std::memcpy(&word, &cell, sizeof word);
+    for (int i = 0; i < count; ++i) std::memcpy(static_cast<void*>(first + i), &word, sizeof word);
+}
+
+}  // namespace
+
 void Grid::Clear(int back, int fore) {
-    for (Cell& c : cells_)
-        c = Cell{U' ', static_cast<unsigned char>(back), static_cast<unsigned char>(fore), false};
+    const Cell blank{U' ', static_cast<unsigned char>(back), static_cast<unsigned char>(fore),
+                     false};
+    for (int r = 0; r < Rows; ++r)
+        if (RowOpen(r)) FillCells(&At(r, 0), Columns, blank);
     cursorVisible = false;
 }
 
@@ -87,7 +94,7 @@ void Grid::Put(int row, int column, char32_t ch, int back, int fore) {
 }
 
 void Grid::Place(int row, int column, char32_t ch, int cells, int back, int fore) {
-    if (row < 0 || row >= Rows || column < 0 || column >= Columns || cells == 0) return;
+    if (!RowOpen(row) || column < 0 || column >= Columns || cells == 0) return;
     if (cells == 2 && column + 1 >= Columns) ch = U'?', cells = 1;
     const Cell drawn{ch, static_cast<unsigned char>(back & 15),
                      static_cast<unsigned char>(fore & 15), false};
@@ -118,13 +125,15 @@ void Grid::Fill(const Rect& rect, char32_t ch, int back, int fore) {
     const Cell drawn{shown, static_cast<unsigned char>(back & 15),
                      static_cast<unsigned char>(fore & 15), false};
     for (int r = top; r < bottom; ++r) {
+        if (!RowOpen(r)) continue;
         Unpair(r, left);
         Unpair(r, right - 1);
-        std::fill(&At(r, left), &At(r, left) + (right - left), drawn);
+        FillCells(&At(r, left), right - left, drawn);
     }
 }
 
 int Grid::Write(int row, int column, std::u32string_view text, int back, int fore, int maxWidth) {
+    if (!RowOpen(row)) return 0;
     if (column < Columns) maxWidth = std::min(maxWidth, Columns - column);
     int n = 0;
     for (char32_t ch : text) {
@@ -142,6 +151,7 @@ int Grid::Write(int row, int column, std::u32string_view text, int back, int for
 }
 
 int Grid::Write(int row, int column, std::string_view text, int back, int fore, int maxWidth) {
+    if (!RowOpen(row)) return 0;
     return Write(row, column, base::utf8::DecodeAll(text), back, fore, maxWidth);
 }
 
@@ -150,15 +160,33 @@ void Grid::Frame(const Rect& rect, int back, int fore, Line line) {
     const int top = rect.top, bottom = rect.top + rect.height - 1;
     const int left = rect.left, right = rect.left + rect.width - 1;
     auto put = [&](int r, int c, const Stroke& s) { Place(r, c, s.ch, s.cells, back, fore); };
+    // The strokes between the corners of row r, each the one `strokeOf` gives for the
+    // character there. Strokes of one cell (`narrow`) replace the cells between the ends as
+    // Fill does (only a wide character across an end is cut); wider ones go one by one.
+    auto across = [&](int r, bool narrow, auto strokeOf) {
+        const int from = std::max(left + 1, 0), to = std::min(right, Columns);
+        if (!RowOpen(r) || from >= to) return;
+        if (!narrow) {
+            for (int c = from; c < to; ++c) put(r, c, strokeOf(At(r, c).ch));
+            return;
+        }
+        Unpair(r, from);
+        Unpair(r, to - 1);
+        for (int c = from; c < to; ++c) {
+            Cell& cell = At(r, c);
+            cell = Cell{strokeOf(cell.ch).ch, static_cast<unsigned char>(back & 15),
+                        static_cast<unsigned char>(fore & 15), false};
+        }
+    };
     if (line == Line::Double) {
-        static const Stroke across = Stroke::Of(U'═'), down = Stroke::Of(U'║'),
+        static const Stroke horizontal = Stroke::Of(U'═'), down = Stroke::Of(U'║'),
                             topLeft = Stroke::Of(U'╔'), topRight = Stroke::Of(U'╗'),
                             bottomLeft = Stroke::Of(U'╚'), bottomRight = Stroke::Of(U'╝');
-        for (int c = left + 1; c < right; ++c) {
-            put(top, c, across);
-            put(bottom, c, across);
-        }
+        auto same = [](char32_t) -> const Stroke& { return horizontal; };
+        across(top, horizontal.cells == 1, same);
+        across(bottom, horizontal.cells == 1, same);
         for (int r = top + 1; r < bottom; ++r) {
+            if (!RowOpen(r)) continue;
             put(r, left, down);
             put(r, right, down);
         }
@@ -173,16 +201,20 @@ void Grid::Frame(const Rect& rect, int back, int fore, Line line) {
         for (int bits = 0; bits < 16; ++bits) all[bits] = Stroke::Of(singleLines[bits]);
         return all;
     }();
+    static const bool narrow = std::all_of(strokes.begin() + 1, strokes.end(),
+                                           [](const Stroke& s) { return s.cells == 1; });
     // Joined: each cell gets the lines of this frame added to the lines already there.
+    const bool joined = line == Line::Joined;
     auto join = [&](int r, int c, int bits) {
-        if (r < 0 || r >= Rows || c < 0 || c >= Columns) return;
-        if (line == Line::Joined) bits |= LinesOf(At(r, c).ch);
+        if (!RowOpen(r) || c < 0 || c >= Columns) return;
+        if (joined) bits |= LinesOf(At(r, c).ch);
         put(r, c, strokes[bits]);
     };
-    for (int c = left + 1; c < right; ++c) {
-        join(top, c, Left | Right);
-        join(bottom, c, Left | Right);
-    }
+    auto horizontal = [&](char32_t ch) -> const Stroke& {
+        return strokes[Left | Right | (joined ? LinesOf(ch) : 0)];
+    };
+    across(top, narrow, horizontal);
+    across(bottom, narrow, horizontal);
     for (int r = top + 1; r < bottom; ++r) {
         join(r, left, Up | Down);
         join(r, right, Up | Down);

@@ -4,6 +4,7 @@
 // terminal view copies it to the terminal.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -30,9 +31,23 @@ class Grid {
 public:
     static constexpr int Rows = ScreenRows, Columns = ScreenColumns;
 
+    // The rows open to drawing, bit r for row r (all by default): Clear, Fill, Write, Frame
+    // and Put leave the other rows as they are, so that a picture can be drawn again on a
+    // few rows only. Every operation changes cells of its own rows only, so drawing the same
+    // things in the same order gives an open row the same cells as a drawing of all rows.
+    using RowSet = std::uint32_t;
+    static_assert(Rows < 32);
+    static constexpr RowSet AllRows = (RowSet{1} << Rows) - 1;
+    // The rows from `top`, `height` of them, within the screen.
+    static RowSet RowsOf(int top, int height);
+    void OpenRows(RowSet rows) { openRows_ = rows & AllRows; }
+    RowSet OpenRows() const { return openRows_; }
+    bool RowOpen(int row) const { return row >= 0 && row < Rows && ((openRows_ >> row) & 1); }
+    bool AnyOpen(int top, int height) const { return (RowsOf(top, height) & openRows_) != 0; }
+
     Cell& At(int row, int column) { return cells_[row * Columns + column]; }
     const Cell& At(int row, int column) const { return cells_[row * Columns + column]; }
-    void Clear(int back, int fore);
+    void Clear(int back, int fore);  // the open rows; the cursor hidden
     void Fill(const Rect& rect, char32_t ch, int back, int fore);
     // Writes the characters in turn from (row, column), clipped to the screen and to
     // `maxWidth` cells when given; returns the cells written. Characters take the cells
@@ -64,6 +79,7 @@ private:
     void Place(int row, int column, char32_t ch, int cells, int back, int fore);
     struct Stroke;
     std::array<Cell, Rows * Columns> cells_{};
+    RowSet openRows_ = AllRows;
 };
 
 // What a character looks like on the screen: control characters (C0, DEL, C1) become a

@@ -1,7 +1,6 @@
 #include "lookup/screen/HeadlessView.h"
 
 #include "base/Utf8.h"
-#include "lookup/screen/Renderer.h"
 
 namespace screen {
 
@@ -51,17 +50,17 @@ std::string HeadlessView::Row(int row) const { return rows_.at(row); }
 std::string HeadlessView::TextAt(int row, int column, int length) const {
     std::u32string text;
     for (int c = column; c < column + length && c < Grid::Columns; ++c)
-        if (grid_.At(row, c).ch != WideRest) text.push_back(grid_.At(row, c).ch);
+        if (Screen().At(row, c).ch != WideRest) text.push_back(Screen().At(row, c).ch);
     return base::utf8::Encode(text);
 }
 
-int HeadlessView::BackColorAt(int row, int column) const { return grid_.At(row, column).back; }
-int HeadlessView::ForeColorAt(int row, int column) const { return grid_.At(row, column).fore; }
+int HeadlessView::BackColorAt(int row, int column) const { return Screen().At(row, column).back; }
+int HeadlessView::ForeColorAt(int row, int column) const { return Screen().At(row, column).fore; }
 
 void HeadlessView::Render(const Application& app) {
     ++renders_;
-    RenderScreen(app, grid_);
-    for (int row = 0; row < Grid::Rows; ++row) rows_[row] = grid_.RowText(row);
+    renderer_.Render(app);
+    for (int row = 0; row < Grid::Rows; ++row) rows_[row] = Screen().RowText(row);
     if (rendered_) rendered_();
 }
 

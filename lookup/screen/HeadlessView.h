@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lookup/screen/Grid.h"
+#include "lookup/screen/Renderer.h"
 #include "lookup/screen/View.h"
 
 namespace screen {
@@ -39,7 +40,7 @@ public:
     std::string TextAt(int row, int column, int length) const;
     int BackColorAt(int row, int column) const;
     int ForeColorAt(int row, int column) const;
-    const Grid& Screen() const { return grid_; }
+    const Grid& Screen() const { return renderer_.Screen(); }
     std::size_t Pending() const { return script_.size(); }  // steps not yet reached
     // How often the screen was drawn and the bell rung, from the start.
     int Renders() const { return renders_; }
@@ -61,7 +62,7 @@ private:
         bool together = false;         // arrives with the event before it (a paste)
     };
     std::deque<Step> script_;
-    Grid grid_;
+    Renderer renderer_;
     std::vector<std::string> rows_;
     int renders_ = 0, bells_ = 0;
     std::function<void()> rendered_;

@@ -1,6 +1,9 @@
 #include "lookup/screen/Renderer.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "base/Utf8.h"
 #include "lookup/screen/ListBox.h"
@@ -23,7 +26,7 @@ void WriteCaption(Grid& grid, int row, int column, const CaptionText& caption, i
     const int cell = TextCells(std::u32string_view(caption.text).substr(0, caption.accessIndex));
     if (cell < written) {
         int c = column + cell;
-        if (row >= 0 && row < Grid::Rows && c >= 0 && c < Grid::Columns) {
+        if (grid.RowOpen(row) && c >= 0 && c < Grid::Columns) {
             Cell& cell = grid.At(row, c);
             cell.fore = static_cast<unsigned char>(accessFore);
             cell.underline = true;
@@ -35,6 +38,11 @@ void DrawLabel(Grid& grid, const Rect& r, const Control& label) {
     grid.Fill(r, U' ', label.backColor, label.foreColor);
     // A caption may hold CR LF: one line per row of the label.
     std::string_view caption = label.Caption();
+    if (caption.find("\r\n") == std::string_view::npos) {
+        WriteCaption(grid, r.top, r.left, label.ParsedCaption(), label.backColor, label.foreColor,
+                     label.foreColor, r.width);
+        return;
+    }
     for (int row = 0; row < r.height; ++row) {
         std::size_t end = caption.find("\r\n");
         WriteCaption(grid, r.top + row, r.left,
@@ -48,7 +56,7 @@ void DrawLabel(Grid& grid, const Rect& r, const Control& label) {
 void DrawButton(Grid& grid, const Rect& r, const Control& button) {
     const int back = button.backColor, fore = button.foreColor;
     grid.Fill(r, U' ', back, fore);
-    CaptionText caption = ParseCaption(button.Caption(), button.accessKeys);
+    const CaptionText& caption = button.ParsedCaption();
     int row = r.top + r.height / 2;
     int room = r.height >= 3 ? r.width - 2 : r.width - 4;
     int length = std::min(TextCells(caption.text), std::max(room, 0));
@@ -183,13 +191,15 @@ void DrawForm(Grid& grid, const Application& app, const Form& form, bool active)
     grid.Fill(outer, U' ', back, fore);
     // The active window has a double frame, with its title centred in the top row.
     grid.Frame(outer, back, fore, active ? Grid::Line::Double : Grid::Line::Single);
-    if (!form.caption.empty()) {
+    if (!form.caption.empty() && grid.RowOpen(form.top)) {
         std::u32string title = U" " + base::utf8::DecodeAll(form.caption) + U" ";
         int width = std::min(TextCells(title), form.width - 2);
         grid.Write(form.top, form.left + (form.width - width) / 2, title, back, fore, width);
     }
     const std::vector<int>& menu = app.MenuPath();
-    const std::vector<Rect> entries = MenuBarRects(form);
+    // The menu bar stands on the row below the title.
+    const std::vector<Rect> entries =
+        grid.RowOpen(form.top + 1) ? MenuBarRects(form) : std::vector<Rect>{};
     for (std::size_t i = 0; i < entries.size(); ++i) {
         bool selected = active && !menu.empty() && menu[0] == static_cast<int>(i);
         const Rect& e = entries[i];
@@ -206,6 +216,10 @@ void DrawForm(Grid& grid, const Application& app, const Form& form, bool active)
         grid.Write(inside.top + row, inside.left, printed[row], back, fore, inside.width);
     for (const auto& control : form.Controls()) {
         const Rect r = ScreenRectOf(form, *control);
+        const bool cursor = active && menu.empty() && control->HasFocus();
+        // A control on no open row draws nothing, except for where the cursor stands.
+        if (!grid.AnyOpen(r.top, r.height) && !(cursor && control->Kind() == ControlKind::TextBox))
+            continue;
         switch (control->Kind()) {
             case ControlKind::Label:
                 DrawLabel(grid, r, *control);
@@ -214,8 +228,7 @@ void DrawForm(Grid& grid, const Application& app, const Form& form, bool active)
                 DrawButton(grid, r, *control);
                 break;
             case ControlKind::TextBox:
-                DrawTextBox(grid, r, *control, active && menu.empty() && control->HasFocus(),
-                            app.Overwrite());
+                DrawTextBox(grid, r, *control, cursor, app.Overwrite());
                 break;
             case ControlKind::ListBox:
                 DrawListBox(grid, r, static_cast<const ListBox&>(*control));
@@ -252,20 +265,164 @@ void DrawMenu(Grid& grid, const Form& form, const std::vector<int>& path) {
 
 }  // namespace
 
-void RenderScreen(const Application& app, Grid& grid) {
+namespace {
+
+// The whole picture, or (`again`) the open rows of the grid over the picture before.
+void DrawScreen(const Application& app, Grid& grid, bool again) {
     const auto& forms = app.ZOrder();
     // A bottom window over the whole screen leaves no desktop to clear: it fills every cell.
     const bool covered = !forms.empty() && forms.front()->top <= 0 && forms.front()->left <= 0 &&
                          forms.front()->top + forms.front()->height >= Grid::Rows &&
                          forms.front()->left + forms.front()->width >= Grid::Columns;
-    if (covered)
+    if (again) {
+        // The cursor stays as it was unless a text box that shows it is drawn again.
+        if (!covered) grid.Fill({0, 0, Grid::Rows, Grid::Columns}, U' ', DesktopBack, DesktopFore);
+    } else if (covered) {
         grid.cursorVisible = false;
-    else
+    } else {
         grid.Clear(DesktopBack, DesktopFore);
+    }
     const Form* active = app.ActiveForm();
     for (const Form* form : forms) DrawForm(grid, app, *form, form == active);
     if (active && !app.MenuPath().empty() && !active->MenuBar().empty())
         DrawMenu(grid, *active, app.MenuPath());
+}
+
+// Assigns `now` to `kept` and tells whether it was different (a comparison that leaves `kept`
+// alone when equal, so that its storage is kept from picture to picture).
+template <typename T, typename U>
+bool Changed(T& kept, const U& now) {
+    if (kept == now) return false;
+    kept = now;
+    return true;
+}
+
+}  // namespace
+
+void RenderScreen(const Application& app, Grid& grid) {
+    grid.OpenRows(Grid::AllRows);
+    DrawScreen(app, grid, false);
+}
+
+// What the picture was drawn from, as far as the drawing reads it: each visible window and
+// each of its controls.
+struct Renderer::Looks {
+    struct ControlLook {
+        const Control* control = nullptr;
+        Rect rect;
+        ControlKind kind = ControlKind::Label;
+        int back = 0, fore = 0;
+        bool multiLine = false, scrollBar = false, accessKeys = false, focus = false;
+        bool cursor = false, selected = false;
+        std::size_t cursorPos = 0, first = 0;
+        std::string caption;
+        std::u32string chars;
+
+        // Takes the control's look now; true when it differs from the one kept.
+        // (The box that shows the cursor is drawn in every picture: typing over or not
+        // follows without being kept here.)
+        bool Take(const Control& c, const Rect& r, bool showCursor) {
+            bool changed = false;
+            // A list's rows come from its source, which may show other rows at any time.
+            if (c.Kind() == ControlKind::ListBox) changed = true;
+            changed |= Changed(control, &c);
+            changed |= Changed(rect.top, r.top) | Changed(rect.left, r.left) |
+                       Changed(rect.height, r.height) | Changed(rect.width, r.width);
+            changed |= Changed(kind, c.Kind()) | Changed(back, c.backColor) |
+                       Changed(fore, c.foreColor) | Changed(multiLine, c.multiLine) |
+                       Changed(scrollBar, c.scrollBar) | Changed(accessKeys, c.accessKeys) |
+                       Changed(focus, c.HasFocus()) | Changed(cursor, showCursor);
+            changed |= Changed(caption, c.Caption());
+            if (c.Kind() == ControlKind::TextBox) {
+                changed |= Changed(chars, c.Chars()) | Changed(selected, c.AllSelected()) |
+                           Changed(cursorPos, c.CursorPos()) | Changed(first, c.FirstShown());
+            }
+            return changed;
+        }
+    };
+    struct FormLook {
+        const Form* form = nullptr;
+        int top = 0, left = 0, height = 0, width = 0, back = 0, fore = 0;
+        bool active = false;
+        std::string caption;
+        std::vector<std::string> menuBar;
+        std::vector<std::string> printed;
+        std::vector<ControlLook> controls;
+
+        // Takes the window's own look (not its controls'); true when it differs.
+        bool Take(const Form& f, bool isActive) {
+            bool changed = Changed(form, &f) | Changed(top, f.top) | Changed(left, f.left) |
+                           Changed(height, f.height) | Changed(width, f.width) |
+                           Changed(back, f.backColor) | Changed(fore, f.foreColor) |
+                           Changed(active, isActive) | Changed(caption, f.caption);
+            const auto& bar = f.MenuBar();
+            if (menuBar.size() != bar.size()) {
+                menuBar.resize(bar.size());
+                changed = true;
+            }
+            for (std::size_t i = 0; i < bar.size(); ++i)
+                changed |= Changed(menuBar[i], bar[i]->caption);
+            changed |= Changed(printed, f.PrintedLines());
+            return changed;
+        }
+    };
+    std::vector<FormLook> forms;
+    bool drawn = false;     // a picture was drawn from these looks
+    bool menuOpen = false;  // it showed an open menu
+};
+
+Renderer::Renderer() : looks_(std::make_unique<Looks>()) {}
+Renderer::~Renderer() = default;
+
+void Renderer::Render(const Application& app) {
+    Looks& looks = *looks_;
+    const std::vector<const Form*> forms = app.ZOrder();
+    const Form* active = app.ActiveForm();
+    const bool menuOpen = !app.MenuPath().empty();
+    // A menu is drawn over the windows and goes with their rows: a picture with one, or the
+    // first after one, is drawn whole. So is any change to a window's own look.
+    bool whole = !looks.drawn || menuOpen || looks.menuOpen;
+    looks.menuOpen = menuOpen;
+    looks.drawn = true;
+    if (looks.forms.size() != forms.size()) {
+        looks.forms.resize(forms.size());
+        whole = true;
+    }
+    Grid::RowSet rows = 0;
+    bool hideCursor = false;
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        const Form& form = *forms[i];
+        Looks::FormLook& look = looks.forms[i];
+        whole |= look.Take(form, &form == active);
+        const auto& controls = form.Controls();
+        if (look.controls.size() != controls.size()) {
+            look.controls.resize(controls.size());
+            whole = true;
+        }
+        for (std::size_t j = 0; j < controls.size(); ++j) {
+            const Control& control = *controls[j];
+            Looks::ControlLook& kept = look.controls[j];
+            const Rect was = kept.rect;
+            const bool hadCursor = kept.cursor;
+            const Rect r = ScreenRectOf(form, control);
+            const bool cursor = &form == active && !menuOpen && control.HasFocus() &&
+                                control.Kind() == ControlKind::TextBox;
+            if (!kept.Take(control, r, cursor)) continue;
+            // The rows it stood on and the rows it stands on.
+            rows |= Grid::RowsOf(was.top, was.height) | Grid::RowsOf(r.top, r.height);
+            hideCursor |= hadCursor || cursor;
+        }
+    }
+    if (whole) {
+        RenderScreen(app, grid_);
+        return;
+    }
+    // (A box that shows the cursor is drawn even on no open row: where the cursor stands.)
+    if (rows == 0 && !hideCursor) return;
+    if (hideCursor) grid_.cursorVisible = false;
+    grid_.OpenRows(rows);
+    DrawScreen(app, grid_, true);
+    grid_.OpenRows(Grid::AllRows);
 }
 
 }  // namespace screen

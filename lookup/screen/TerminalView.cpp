@@ -5,6 +5,7 @@
 #undef screen
 
 #include <langinfo.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -130,7 +132,7 @@ constexpr int ShiftBit = ShiftMask, CtrlBit = CtrlMask;
 
 struct TerminalView::Impl {
     SCREEN* screen = nullptr;
-    Grid grid;
+    Renderer renderer;
     int top = 0, left = 0;  // where the grid's top-left cell stands on the terminal
     int lines = 0, columns = 0;
     bool tooSmall = false;
@@ -148,9 +150,14 @@ struct TerminalView::Impl {
     Grid painted;
     bool paintedValid = false;
 
-    static bool SameCell(const Cell& a, const Cell& b) {
-        return a.ch == b.ch && a.back == b.back && a.fore == b.fore && a.underline == b.underline;
+    // Cells compare as their eight bytes (they have no padding), rows as memcmp.
+    static std::uint64_t Bytes(const Cell& cell) {
+        static_assert(sizeof(Cell) == sizeof(std::uint64_t));
+        std::uint64_t bytes;
+        std::memcpy(&bytes, &cell, sizeof bytes);
+        return bytes;
     }
+    static bool SameCell(const Cell& a, const Cell& b) { return Bytes(a) == Bytes(b); }
 
     bool TooSmall() const { return LINES < Grid::Rows || COLS < Grid::Columns; }
 
@@ -182,6 +189,62 @@ struct TerminalView::Impl {
         if (!sixteen && (fore & 8)) attrs |= A_BOLD;
     }
 
+    // Cells `from` to `to` (excluded) of grid row `row`, a run of changed cells that never
+    // starts or ends inside a wide character (its halves change together). ASCII characters
+    // go as characters and attributes (chtype), which ncurses copies as they are; the others
+    // (frames, other scripts, wide characters) as complex characters, whose widths ncurses
+    // works out and which blank what is left of a wide character they cut. So these go
+    // first, and the ASCII cells after them; a wide character's right half (WideRest) is not
+    // handed on, the character takes it.
+    void DrawRun(int row, int from, int to) {
+        const Grid& grid = renderer.Screen();
+        chtype narrow[Grid::Columns];
+        bool isNarrow[Grid::Columns];
+        attr_t attrs[Grid::Columns];
+        short pairs[Grid::Columns];
+        for (int c = from; c < to; ++c) {
+            const Cell& cell = grid.At(row, c);
+            const Cell& before = grid.At(row, c > from ? c - 1 : c);
+            if (c > from && cell.back == before.back && cell.fore == before.fore &&
+                cell.underline == before.underline) {
+                attrs[c] = attrs[c - 1];  // most cells have the colours of the one before
+                pairs[c] = pairs[c - 1];
+            } else {
+                attrs[c] = cell.underline ? A_UNDERLINE : A_NORMAL;
+                Colour(cell.back, cell.fore, attrs[c], pairs[c]);
+            }
+            // A chtype holds 256 colour pairs.
+            isNarrow[c] = cell.ch < 0x80 && cell.ch != WideRest && pairs[c] <= 255;
+            if (isNarrow[c])
+                narrow[c] = static_cast<chtype>(cell.ch) | attrs[c] | COLOR_PAIR(pairs[c]);
+        }
+        for (int c = from; c < to;) {
+            if (isNarrow[c]) {
+                ++c;
+                continue;
+            }
+            cchar_t run[Grid::Columns];
+            int start = -1, n = 0;
+            for (; c < to && !isNarrow[c]; ++c) {
+                const Cell& cell = grid.At(row, c);
+                if (cell.ch == WideRest) continue;
+                if (start < 0) start = c;
+                const wchar_t text[2] = {static_cast<wchar_t>(cell.ch), 0};
+                setcchar(&run[n++], text, attrs[c], pairs[c], nullptr);
+            }
+            if (n > 0) mvadd_wchnstr(top + row, left + start, run, n);
+        }
+        for (int c = from; c < to;) {
+            if (!isNarrow[c]) {
+                ++c;
+                continue;
+            }
+            const int start = c;
+            while (c < to && isNarrow[c]) ++c;
+            mvaddchnstr(top + row, left + start, narrow + start, c - start);
+        }
+    }
+
     void Draw() {
         if (LINES != lines || COLS != columns || repaint) {
             lines = LINES;
@@ -190,6 +253,12 @@ struct TerminalView::Impl {
             paintedValid = false;
             clear();  // the old picture may stand elsewhere
             PrepareRestore(LINES, colours);
+        }
+        // endwin (in the constructor) turned the keypad mode off, and the first get_wch would
+        // turn it on again: before the first picture, as the keys typed meanwhile come in it.
+        if (!keypadOn) {
+            keypad(stdscr, TRUE);
+            keypadOn = true;
         }
         tooSmall = TooSmall();
         if (tooSmall) {
@@ -206,6 +275,7 @@ struct TerminalView::Impl {
             refresh();
             return;
         }
+        const Grid& grid = renderer.Screen();
         top = (LINES - Grid::Rows) / 2;
         left = (COLS - Grid::Columns) / 2;
         for (int r = 0; r < Grid::Rows; ++r) {
@@ -213,22 +283,20 @@ struct TerminalView::Impl {
             if (paintedValid &&
                 std::memcmp(&grid.At(r, 0), &painted.At(r, 0), sizeof(Cell) * Grid::Columns) == 0)
                 continue;
-            for (int c = 0; c < Grid::Columns; ++c) {
-                const Cell& cell = grid.At(r, c);
-                Cell& shown = painted.At(r, c);
-                if (paintedValid && SameCell(cell, shown)) continue;
-                shown = cell;
-                // The character to the left takes this cell too (ncursesw counts its width
-                // with the same wcwidth as the grid). A wide character that stays keeps its
-                // right half too, since that half always follows it.
-                if (cell.ch == WideRest) continue;
-                attr_t attrs = cell.underline ? A_UNDERLINE : A_NORMAL;
-                short pair = 0;
-                Colour(cell.back, cell.fore, attrs, pair);
-                wchar_t text[2] = {static_cast<wchar_t>(cell.ch), 0};
-                cchar_t cc;
-                setcchar(&cc, text, attrs, pair, nullptr);
-                mvadd_wch(top + r, left + c, &cc);  // the last cell may report ERR; it is drawn
+            // Runs of changed cells go to ncurses in calls that copy the cells as they are
+            // (add_wch would look at every character for line ends, tabs and control
+            // characters, none of which a grid holds).
+            for (int c = 0; c < Grid::Columns;) {
+                if (paintedValid && SameCell(grid.At(r, c), painted.At(r, c))) {
+                    ++c;
+                    continue;
+                }
+                const int from = c;
+                for (; c < Grid::Columns &&
+                       !(paintedValid && SameCell(grid.At(r, c), painted.At(r, c)));
+                     ++c)
+                    painted.At(r, c) = grid.At(r, c);
+                DrawRun(r, from, c);
             }
         }
         paintedValid = true;
@@ -384,6 +452,7 @@ struct TerminalView::Impl {
             queued.pop_front();
             return e;
         }
+        readYet = true;
         while (true) {
             wint_t ch = 0;
             // get_wch reports the end of input (a read of nothing) as ERR without setting
@@ -413,6 +482,14 @@ struct TerminalView::Impl {
     // Reads what input is there without waiting, into `queued`; true when it holds an event.
     // The end of input is left for Next to find.
     bool Pending() {
+        // Before the first read ncurses holds no input of its own, so the terminal alone
+        // tells whether any is there; get_wch would also draw the screen first (the first
+        // drawing takes the terminal back and clears it), only to draw it again at once.
+        if (!readYet && queued.empty()) {
+            pollfd in{STDIN_FILENO, POLLIN, 0};
+            if (poll(&in, 1, 0) == 0) return false;
+        }
+        readYet = true;
         while (queued.empty()) {
             wint_t ch = 0;
             timeout(0);
@@ -426,6 +503,8 @@ struct TerminalView::Impl {
     }
 
     std::deque<Event> queued;  // read by Pending, not yet handed out
+    bool readYet = false;      // get_wch has run: ncurses may hold input read ahead
+    bool keypadOn = false;     // the keypad mode is on again after the constructor's endwin
 };
 
 namespace {
@@ -548,7 +627,7 @@ void TerminalView::Suspend() {
 
 void TerminalView::Render(const Application& app) {
     if (!terminalTaken) return;
-    RenderScreen(app, impl_->grid);
+    impl_->renderer.Render(app);
     impl_->Draw();
 }
 

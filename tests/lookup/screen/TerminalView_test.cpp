@@ -68,6 +68,37 @@ TEST_F(TerminalViewTest, DrawsCentredTakesShortcutsAndMouseAndRestoresTheTermina
     EXPECT_EQ(tmux.ScreenText().find("QRX Zip Code Database"), std::string::npos);
 }
 
+// Wide characters typed into a box, moved one cell by a character typed before them, then
+// replaced by narrow ones: the row on the terminal is the empty row with the box's text in
+// place, the frames where they were. (City's text starts at row 4, column 24.)
+TEST_F(TerminalViewTest, WideCharactersInABoxMoveAndGiveWayOnTheTerminal) {
+    testsupport::TmuxSession tmux(SCREEN_DEMO, dir, 80, 25);
+    ASSERT_TRUE(tmux.WaitFor("QRX Zip Code Database"));
+    tmux.WaitQuiet();
+    const std::string empty = tmux.Screen().at(4);
+    // The byte where column 24 starts (the empty row has one cell per character).
+    std::size_t at = 0;
+    for (int column = 0; column < 24 && at < empty.size(); ++column) do
+            ++at;
+        while (at < empty.size() && (empty[at] & 0xC0) == 0x80);
+    ASSERT_EQ(empty.substr(at, 7), "       ");
+    const auto with = [&](const std::string& text) {
+        return std::string(empty).replace(at, 7, text);
+    };
+    tmux.SendText("東京ab");
+    ASSERT_TRUE(tmux.WaitFor("東京ab"));
+    tmux.WaitQuiet();
+    EXPECT_EQ(tmux.Screen().at(4), with("東京ab "));
+    tmux.SendKeys({"Home", "x"});
+    ASSERT_TRUE(tmux.WaitFor("x東京ab"));
+    tmux.WaitQuiet();
+    EXPECT_EQ(tmux.Screen().at(4), with("x東京ab"));
+    tmux.SendKeys({"C-c"});  // the demo sets the box to "cleared"
+    ASSERT_TRUE(tmux.WaitFor("cleared"));
+    tmux.WaitQuiet();
+    EXPECT_EQ(tmux.Screen().at(4), with("cleared"));
+}
+
 // A signal from outside (Ctrl+\\ and Ctrl+C are keys in raw mode), sent once the program has
 // taken the terminal, ends it as the signal does and leaves no alternate screen and no mouse
 // reporting behind.
