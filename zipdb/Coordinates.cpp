@@ -223,9 +223,8 @@ void WriteCoordinates(const std::filesystem::path& file, const FirstPoints& poin
     for (std::size_t i = 0; i < points.Size(); ++i) placeKeys[i] = PlaceKeyOf(points.Point(i));
     std::vector<std::size_t> order(points.Size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) {
-        return placeKeys[a] < placeKeys[b];
-    });
+    std::ranges::stable_sort(
+        order, [&](std::size_t a, std::size_t b) { return placeKeys[a] < placeKeys[b]; });
     std::vector<std::int64_t> keys(order.size()), bands(order.size());
     std::int64_t number = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -255,8 +254,7 @@ void WriteCoordinates(const std::filesystem::path& file, const FirstPoints& poin
     PackRuns(points, order, tableCell - RowOverhead, &bands,
              [&](std::size_t first, const std::string& run) {
                  sqlite3_bind_int64(insertRun.get(), 1, keys[first]);
-                 sqlite3_bind_blob(insertRun.get(), 2, run.data(), int(run.size()),
-                                   SQLITE_STATIC);
+                 sqlite3_bind_blob(insertRun.get(), 2, run.data(), int(run.size()), SQLITE_STATIC);
                  connection.Step(insertRun.get(), where, doing);
                  sqlite3_reset(insertRun.get());
              });
@@ -272,10 +270,8 @@ void WriteCoordinates(const std::filesystem::path& file, const FirstPoints& poin
     PackRuns(points, order, indexCell - RowOverhead - 256, nullptr,
              [&](std::size_t first, const std::string& run) {
                  const std::string_view zip = points.ZipCode(order[first]);
-                 sqlite3_bind_text(insertZips.get(), 1, zip.data(), int(zip.size()),
-                                   SQLITE_STATIC);
-                 sqlite3_bind_blob(insertZips.get(), 2, run.data(), int(run.size()),
-                                   SQLITE_STATIC);
+                 sqlite3_bind_text(insertZips.get(), 1, zip.data(), int(zip.size()), SQLITE_STATIC);
+                 sqlite3_bind_blob(insertZips.get(), 2, run.data(), int(run.size()), SQLITE_STATIC);
                  connection.Step(insertZips.get(), where, doing);
                  sqlite3_reset(insertZips.get());
              });
@@ -549,16 +545,18 @@ public:
         sqlite3_bind_int64(s.get(), 2, to);
         while (connection_.Step(s.get(), where_, "reading")) {
             const auto* data = static_cast<const char*>(sqlite3_column_blob(s.get(), 1));
-            const std::string_view run(data ? data : "", std::size_t(sqlite3_column_bytes(s.get(), 1)));
+            const std::string_view run(data ? data : "",
+                                       std::size_t(sqlite3_column_bytes(s.get(), 1)));
             const bool sound = ForEachPoint(run, [&](const RunPoint& p) {
                 const std::int64_t key = PlaceKeyOf(p.point);
                 if (key < from || key > to) return;
-                if (box && (p.point.latitude < box->minLatitude ||
-                            p.point.latitude > box->maxLatitude))
+                if (box &&
+                    (p.point.latitude < box->minLatitude || p.point.latitude > box->maxLatitude))
                     return;
                 visit(p.zipCode, p.point);
             });
-            if (!sound) Damaged("the points' run " + std::to_string(sqlite3_column_int64(s.get(), 0)));
+            if (!sound)
+                Damaged("the points' run " + std::to_string(sqlite3_column_int64(s.get(), 0)));
         }
     }
 
@@ -568,8 +566,9 @@ public:
             count_, "SELECT ifnull(sum(length(points)), 0) FROM main.qrx_geo_runs", where_,
             "reading");
         ResetOnExit reset(s.get());
-        return connection_.Step(s.get(), where_, "reading") ? std::size_t(ColumnInt(s.get(), 0)) / 23
-                                                              : 0;
+        return connection_.Step(s.get(), where_, "reading")
+                   ? std::size_t(ColumnInt(s.get(), 0)) / 23
+                   : 0;
     }
 
     void Forget() override { cached_ = false; }
@@ -577,7 +576,8 @@ public:
 private:
     static std::string BlobOf(sqlite3_stmt* s, int column) {
         const auto* data = static_cast<const char*>(sqlite3_column_blob(s, column));
-        return data ? std::string(data, std::size_t(sqlite3_column_bytes(s, column))) : std::string();
+        return data ? std::string(data, std::size_t(sqlite3_column_bytes(s, column)))
+                    : std::string();
     }
     [[noreturn]] void Damaged(const std::string& what) const {
         throw EngineError(where_ + ": " + DamagedMessage(what + " of the coordinates is damaged"),
@@ -639,7 +639,9 @@ public:
         Statement& count = connection_.PrepareOnce(
             count_, "SELECT count(*) FROM main.qrx_geo NOT INDEXED", where_, "reading");
         ResetOnExit reset(count.get());
-        return connection_.Step(count.get(), where_, "reading") ? std::size_t(ColumnInt(count.get(), 0)) : 0;
+        return connection_.Step(count.get(), where_, "reading")
+                   ? std::size_t(ColumnInt(count.get(), 0))
+                   : 0;
     }
 
 private:
