@@ -346,8 +346,8 @@ struct SortKey {
 // skipping the bytes that all keys share): a few passes over the keys in place of the
 // comparisons of a sort.
 template <class Key>
-void RadixSort(std::vector<Key>& keys) {
-    std::vector<Key> other(keys.size());
+void RadixSort(std::vector<Key>& keys, std::vector<Key>& other) {
+    other.resize(keys.size());
     for (int shift = 0; shift < 64; shift += 8) {
         std::size_t counts[256] = {};
         for (const Key& k : keys) ++counts[(k.key >> shift) & 0xff];
@@ -390,69 +390,99 @@ TextKey TextKeyOf(std::string_view zipCode, std::uint32_t at) {
     return k;
 }
 
-std::string_view ZipOf(const TextKey& k, const std::vector<NearZip>& zips) {
-    return k.size <= 8 ? std::string_view(k.text, k.size) : std::string_view(zips[k.at].zipCode);
+// The points a near search found, as it collects them: the distance and the point, and the
+// zip code in a text shared by all (32 bytes a point, copied from the runs as they are read,
+// and no string of its own until the answer is made, in its order, at the end).
+struct Hit {
+    double km;
+    GeoPoint point;
+    std::uint32_t zipAt, zipSize;
+};
+struct Hits {
+    std::vector<Hit> hits;
+    std::string zipTexts;
+
+    std::string_view Zip(std::size_t i) const {
+        return std::string_view(zipTexts).substr(hits[i].zipAt, hits[i].zipSize);
+    }
+    void Add(double km, GeoPoint point, std::string_view zip) {
+        hits.push_back({km, point, std::uint32_t(zipTexts.size()), std::uint32_t(zip.size())});
+        zipTexts.append(zip);
+    }
+};
+
+}  // namespace
+
+// What a near search works in, kept from one search to the next: the memory of an answer
+// of every point is then not asked of the system (and cleared by it) at every search.
+struct NearRoom {
+    Hits found;
+    std::vector<SortKey> keys, otherKeys;
+    std::vector<TextKey> textKeys, otherTextKeys;
+    std::vector<bool> held;
+};
+
+namespace {
+
+std::string_view ZipOf(const TextKey& k, const Hits& found) {
+    return k.size <= 8 ? std::string_view(k.text, k.size) : found.Zip(k.at);
 }
 
-// The zip codes of `zips` in their order under the text comparison. Zip codes of digits
-// (and most others) are in the same order byte by byte, which sorts far faster: it is
-// checked, and the comparison sorts them only when it differs.
-std::vector<TextKey> TextOrder(const std::vector<NearZip>& zips) {
-    std::vector<TextKey> keys(zips.size());
-    for (std::size_t i = 0; i < zips.size(); ++i) keys[i] = TextKeyOf(zips[i].zipCode, i);
-    RadixSort(keys);
-    SortTies(keys,
-             [&](std::uint32_t a, std::uint32_t b) { return zips[a].zipCode < zips[b].zipCode; });
+// The zip codes found in their order under the text comparison. Zip codes of digits (and
+// most others) are in the same order byte by byte, which sorts far faster: it is checked,
+// and the comparison sorts them only when it differs.
+// `keys` and `other` are the sort's room, kept from one search to the next.
+void TextOrder(const Hits& found, std::vector<TextKey>& keys, std::vector<TextKey>& other) {
+    keys.resize(found.hits.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = TextKeyOf(found.Zip(i), i);
+    RadixSort(keys, other);
+    SortTies(keys, [&](std::uint32_t a, std::uint32_t b) { return found.Zip(a) < found.Zip(b); });
     auto textLess = [&](const TextKey& a, const TextKey& b) {
-        return CompareText(ZipOf(a, zips), ZipOf(b, zips)) < 0;
+        return CompareText(ZipOf(a, found), ZipOf(b, found)) < 0;
     };
     if (!std::ranges::is_sorted(keys, textLess)) std::ranges::sort(keys, textLess);
-    return keys;
 }
 
-// Leaves out of `zips` those whose zip code QRXInfo no longer holds: the zip codes in the
+// Leaves out of `found` those whose zip code QRXInfo no longer holds: the zip codes in the
 // ZIP index's order and one walk of that index (`rows`, ZipRows), stepping over short gaps.
-void KeepHeld(Connection& connection, sqlite3_stmt* rows, const std::string& where,
-              std::vector<NearZip>& zips) {
-    std::vector<bool> held(zips.size());
+void KeepHeld(Connection& connection, sqlite3_stmt* rows, const std::string& where, Hits& found,
+              NearRoom& room) {
+    std::vector<bool>& held = room.held;
+    held.assign(found.hits.size(), false);
     Walk walk(connection, rows, where);
-    for (const TextKey& k : TextOrder(zips))
-        held[k.at] = walk.To(ZipOf(k, zips), [](std::string_view a, std::string_view b) {
+    TextOrder(found, room.textKeys, room.otherTextKeys);
+    for (const TextKey& k : room.textKeys)
+        held[k.at] = walk.To(ZipOf(k, found), [](std::string_view a, std::string_view b) {
             return a == b ? 0 : CompareText(a, b);  // mostly the same bytes
         });
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < zips.size(); ++i)
-        if (held[i]) {
-            if (kept != i) zips[kept] = std::move(zips[i]);
-            ++kept;
-        }
-    zips.resize(kept);
+    for (std::size_t i = 0; i < found.hits.size(); ++i)
+        if (held[i]) found.hits[kept++] = found.hits[i];
+    found.hits.resize(kept);
 }
 
-// Puts `zips` in the near list's order: the centre first, then nearest first, equal
-// distances in zip code order. The distances are sorted with the rows' places, and each row
-// is moved once.
-void SortNearest(std::vector<NearZip>& zips, const std::string& centreZip) {
+// The near list from `found`, in its order: the centre first, then nearest first, equal
+// distances in zip code order. The distances are sorted with the points' places, and each
+// row of the answer is made once, in its place.
+std::vector<NearZip> SortNearest(const Hits& found, const std::string& centreZip, NearRoom& room) {
     // The key: the distance in metres (so a few bytes to sort by), 0 for the centre alone;
-    // rows of one key are then sorted by their exact distances and zip codes.
-    std::vector<SortKey> keys(zips.size());
-    for (std::size_t i = 0; i < zips.size(); ++i)
-        keys[i] = {zips[i].zipCode == centreZip ? 0 : std::uint64_t(zips[i].km * 1000) + 1,
+    // points of one key are then sorted by their exact distances and zip codes.
+    const std::vector<Hit>& hits = found.hits;
+    std::vector<SortKey>& keys = room.keys;
+    keys.resize(hits.size());
+    for (std::size_t i = 0; i < hits.size(); ++i)
+        keys[i] = {found.Zip(i) == centreZip ? 0 : std::uint64_t(hits[i].km * 1000) + 1,
                    std::uint32_t(i)};
-    RadixSort(keys);
+    RadixSort(keys, room.otherKeys);
     SortTies(keys, [&](std::uint32_t a, std::uint32_t b) {
-        if (zips[a].km != zips[b].km) return zips[a].km < zips[b].km;
-        return zips[a].zipCode < zips[b].zipCode;
+        if (hits[a].km != hits[b].km) return hits[a].km < hits[b].km;
+        return found.Zip(a) < found.Zip(b);
     });
-    // The rows are read in no order: the one a few keys ahead is asked for early, which a
-    // move along the cycles of the order could not do.
-    std::vector<NearZip> sorted;
-    sorted.reserve(zips.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (i + 8 < keys.size()) __builtin_prefetch(&zips[keys[i + 8].at]);
-        sorted.push_back(std::move(zips[keys[i].at]));
-    }
-    zips = std::move(sorted);
+    std::vector<NearZip> zips;
+    zips.reserve(keys.size());
+    for (const SortKey& k : keys)
+        zips.push_back({std::string(found.Zip(k.at)), hits[k.at].km, hits[k.at].point});
+    return zips;
 }
 
 }  // namespace
@@ -791,8 +821,16 @@ NearResult Coordinates::Search(std::string_view centre, double radius, DistanceU
     // within the distance (the corners of the boxes hold many that are not); over a long one
     // nearly every point is, and one walk of the ZIP index checks them all at once (KeepHeld).
     const bool far = km > kWalkHeldFromKm;
-    // Nearly every point is found: room for them all, so the rows are not moved as they come.
-    if (far) result.zips.reserve(source_->Estimate());
+    // Nearly every point is found: room for them all, so they are not moved as they come.
+    if (!room_) room_ = std::make_unique<NearRoom>();
+    Hits& found = room_->found;
+    found.hits.clear();
+    found.zipTexts.clear();
+    if (far) {
+        const std::size_t estimate = source_->Estimate();
+        found.hits.reserve(estimate);
+        found.zipTexts.reserve(estimate * 6);
+    }
     const bool each = held && !far;
     Statement& holds = statements_->held;
     if (each && !holds)
@@ -806,7 +844,7 @@ NearResult Coordinates::Search(std::string_view centre, double radius, DistanceU
             sqlite3_bind_text(holds.get(), 1, zip.data(), int(zip.size()), SQLITE_STATIC);
             if (!connection_->Step(holds.get(), where_, "reading")) return;
         }
-        result.zips.push_back({std::string(zip), distance, to});
+        found.Add(distance, to, zip);
     };
     for (const GeoBox& box : BoxesAround(from, km)) {
         // Over a long distance the bands are read whole: only the edge bands hold points
@@ -818,8 +856,8 @@ NearResult Coordinates::Search(std::string_view centre, double radius, DistanceU
     }
     if (held && far)
         KeepHeld(*connection_, ZipRows(*connection_, statements_->rows, where_).get(), where_,
-                 result.zips);
-    SortNearest(result.zips, result.centre.zip.zipCode);
+                 found, *room_);
+    result.zips = SortNearest(found, result.centre.zip.zipCode, *room_);
     return result;
 }
 

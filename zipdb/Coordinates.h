@@ -57,6 +57,7 @@
 namespace zipdb {
 
 class Connection;
+struct NearRoom;
 
 // The distances of base/Geo.h, which the questions below answer in.
 using base::DistanceUnit;
@@ -244,7 +245,8 @@ private:
     class PackedPoints;
     class PointRows;
     std::unique_ptr<PointSource> source_;
-    std::string where_;  // the file, for messages
+    std::unique_ptr<NearRoom> room_;  // the near search's memory, kept for the next
+    std::string where_;               // the file, for messages
     bool present_ = false;
 };
 
