@@ -348,13 +348,18 @@ struct SortKey {
 template <class Key>
 void RadixSort(std::vector<Key>& keys, std::vector<Key>& other) {
     other.resize(keys.size());
-    for (int shift = 0; shift < 64; shift += 8) {
-        std::size_t counts[256] = {};
-        for (const Key& k : keys) ++counts[(k.key >> shift) & 0xff];
-        if (std::ranges::any_of(counts, [&](std::size_t n) { return n == keys.size(); })) continue;
+    // The counts of every byte in one pass: an order of the keys does not change them.
+    std::size_t counts[8][256] = {};
+    for (const Key& k : keys)
+        for (int byte = 0; byte < 8; ++byte) ++counts[byte][(k.key >> (byte * 8)) & 0xff];
+    for (int byte = 0; byte < 8; ++byte) {
+        std::size_t* count = counts[byte];
+        if (std::any_of(count, count + 256, [&](std::size_t n) { return n == keys.size(); }))
+            continue;
         std::size_t start = 0;
-        for (std::size_t& n : counts) start += std::exchange(n, start);
-        for (const Key& k : keys) other[counts[(k.key >> shift) & 0xff]++] = k;
+        for (std::size_t i = 0; i < 256; ++i) start += std::exchange(count[i], start);
+        const int shift = byte * 8;
+        for (const Key& k : keys) other[count[(k.key >> shift) & 0xff]++] = k;
         keys.swap(other);
     }
 }
@@ -480,8 +485,12 @@ std::vector<NearZip> SortNearest(const Hits& found, const std::string& centreZip
     });
     std::vector<NearZip> zips;
     zips.reserve(keys.size());
-    for (const SortKey& k : keys)
-        zips.push_back({std::string(found.Zip(k.at)), hits[k.at].km, hits[k.at].point});
+    // The points are read in no order: the one a few keys ahead is asked for early.
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i + 8 < keys.size()) __builtin_prefetch(&hits[keys[i + 8].at]);
+        const Hit& hit = hits[keys[i].at];
+        zips.push_back({std::string(found.Zip(keys[i].at)), hit.km, hit.point});
+    }
     return zips;
 }
 
