@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "base/NoCase.h"
@@ -281,7 +284,7 @@ void WriteCoordinates(const std::filesystem::path& file, const FirstPoints& poin
 }
 
 struct Coordinates::Statements {
-    Statement row, rows, held, place;
+    Statement row, rows, held, place, version;
 };
 
 namespace {
@@ -395,16 +398,18 @@ TextKey TextKeyOf(std::string_view zipCode, std::uint32_t at) {
     return k;
 }
 
+}  // namespace
+
 // The points a near search found, as it collects them: the distance and the point, and the
 // zip code in a text shared by all (32 bytes a point, copied from the runs as they are read,
 // and no string of its own until the answer is made, in its order, at the end).
-struct Hit {
+struct NearHit {
     double km;
     GeoPoint point;
     std::uint32_t zipAt, zipSize;
 };
-struct Hits {
-    std::vector<Hit> hits;
+struct NearHits {
+    std::vector<NearHit> hits;
     std::string zipTexts;
 
     std::string_view Zip(std::size_t i) const {
@@ -416,20 +421,23 @@ struct Hits {
     }
 };
 
-}  // namespace
-
 // What a near search works in, kept from one search to the next: the memory of an answer
 // of every point is then not asked of the system (and cleared by it) at every search.
 struct NearRoom {
-    Hits found;
+    NearHits found;
     std::vector<SortKey> keys, otherKeys;
     std::vector<TextKey> textKeys, otherTextKeys;
     std::vector<bool> held;
+    // The zip codes of points that QRXInfo does not hold, as of the file's data version
+    // `unheldVersion` (none known before the first long search): they stay so until another
+    // connection writes, since this one never does.
+    std::optional<std::int64_t> unheldVersion;
+    std::unordered_set<std::string> unheld;
 };
 
 namespace {
 
-std::string_view ZipOf(const TextKey& k, const Hits& found) {
+std::string_view ZipOf(const TextKey& k, const NearHits& found) {
     return k.size <= 8 ? std::string_view(k.text, k.size) : found.Zip(k.at);
 }
 
@@ -437,7 +445,7 @@ std::string_view ZipOf(const TextKey& k, const Hits& found) {
 // most others) are in the same order byte by byte, which sorts far faster: it is checked,
 // and the comparison sorts them only when it differs.
 // `keys` and `other` are the sort's room, kept from one search to the next.
-void TextOrder(const Hits& found, std::vector<TextKey>& keys, std::vector<TextKey>& other) {
+void TextOrder(const NearHits& found, std::vector<TextKey>& keys, std::vector<TextKey>& other) {
     keys.resize(found.hits.size());
     for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = TextKeyOf(found.Zip(i), i);
     RadixSort(keys, other);
@@ -448,10 +456,10 @@ void TextOrder(const Hits& found, std::vector<TextKey>& keys, std::vector<TextKe
     if (!std::ranges::is_sorted(keys, textLess)) std::ranges::sort(keys, textLess);
 }
 
-// Leaves out of `found` those whose zip code QRXInfo no longer holds: the zip codes in the
-// ZIP index's order and one walk of that index (`rows`, ZipRows), stepping over short gaps.
-void KeepHeld(Connection& connection, sqlite3_stmt* rows, const std::string& where, Hits& found,
-              NearRoom& room) {
+// Marks in room.held which of `found` QRXInfo holds: the zip codes in the ZIP index's order
+// and one walk of that index (`rows`, ZipRows), stepping over short gaps.
+void MarkHeld(Connection& connection, sqlite3_stmt* rows, const std::string& where,
+              const NearHits& found, NearRoom& room) {
     std::vector<bool>& held = room.held;
     held.assign(found.hits.size(), false);
     Walk walk(connection, rows, where);
@@ -460,19 +468,16 @@ void KeepHeld(Connection& connection, sqlite3_stmt* rows, const std::string& whe
         held[k.at] = walk.To(ZipOf(k, found), [](std::string_view a, std::string_view b) {
             return a == b ? 0 : CompareText(a, b);  // mostly the same bytes
         });
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < found.hits.size(); ++i)
-        if (held[i]) found.hits[kept++] = found.hits[i];
-    found.hits.resize(kept);
 }
 
 // The near list from `found`, in its order: the centre first, then nearest first, equal
 // distances in zip code order. The distances are sorted with the points' places, and each
 // row of the answer is made once, in its place.
-std::vector<NearZip> SortNearest(const Hits& found, const std::string& centreZip, NearRoom& room) {
+std::vector<NearZip> SortNearest(const NearHits& found, const std::string& centreZip,
+                                 NearRoom& room) {
     // The key: the distance in metres (so a few bytes to sort by), 0 for the centre alone;
     // points of one key are then sorted by their exact distances and zip codes.
-    const std::vector<Hit>& hits = found.hits;
+    const std::vector<NearHit>& hits = found.hits;
     std::vector<SortKey>& keys = room.keys;
     keys.resize(hits.size());
     for (std::size_t i = 0; i < hits.size(); ++i)
@@ -488,7 +493,7 @@ std::vector<NearZip> SortNearest(const Hits& found, const std::string& centreZip
     // The points are read in no order: the one a few keys ahead is asked for early.
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (i + 8 < keys.size()) __builtin_prefetch(&hits[keys[i + 8].at]);
-        const Hit& hit = hits[keys[i].at];
+        const NearHit& hit = hits[keys[i].at];
         zips.push_back({std::string(found.Zip(keys[i].at)), hit.km, hit.point});
     }
     return zips;
@@ -832,7 +837,7 @@ NearResult Coordinates::Search(std::string_view centre, double radius, DistanceU
     const bool far = km > kWalkHeldFromKm;
     // Nearly every point is found: room for them all, so they are not moved as they come.
     if (!room_) room_ = std::make_unique<NearRoom>();
-    Hits& found = room_->found;
+    NearHits& found = room_->found;
     found.hits.clear();
     found.zipTexts.clear();
     if (far) {
@@ -863,11 +868,38 @@ NearResult Coordinates::Search(std::string_view centre, double radius, DistanceU
                              PlaceKey(band, box.maxLongitude) | (PlaceNumbers - 1),
                              far ? nullptr : &box, visit);
     }
-    if (held && far)
-        KeepHeld(*connection_, ZipRows(*connection_, statements_->rows, where_).get(), where_,
-                 found, *room_);
+    if (held && far) LeaveOutUnheld(found);
     result.zips = SortNearest(found, result.centre.zip.zipCode, *room_);
     return result;
+}
+
+void Coordinates::LeaveOutUnheld(NearHits& found) {
+    // Which points QRXInfo does not hold, for every point of the file at once (a long search
+    // comes to nearly all of them anyway), known again only once another program has written.
+    Statement& version = connection_->PrepareOnce(statements_->version, "PRAGMA main.data_version",
+                                                  where_, "reading");
+    ResetOnExit resetVersion(version.get());
+    const std::int64_t now =
+        connection_->Step(version.get(), where_, "reading") ? ColumnInt(version.get(), 0) : -1;
+    NearRoom& room = *room_;
+    if (room.unheldVersion != now) {
+        NearHits all;
+        all.hits.reserve(found.hits.size());
+        source_->InRange(std::numeric_limits<std::int64_t>::min(),
+                         std::numeric_limits<std::int64_t>::max(), nullptr,
+                         [&](std::string_view zip, GeoPoint point) { all.Add(0, point, zip); });
+        MarkHeld(*connection_, ZipRows(*connection_, statements_->rows, where_).get(), where_, all,
+                 room);
+        room.unheld.clear();
+        for (std::size_t i = 0; i < all.hits.size(); ++i)
+            if (!room.held[i]) room.unheld.emplace(all.Zip(i));
+        room.unheldVersion = now;
+    }
+    if (room.unheld.empty()) return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < found.hits.size(); ++i)
+        if (!room.unheld.contains(std::string(found.Zip(i)))) found.hits[kept++] = found.hits[i];
+    found.hits.resize(kept);
 }
 
 ZipDistance Coordinates::Between(std::string_view from, std::string_view to) {

@@ -58,6 +58,7 @@ namespace zipdb {
 
 class Connection;
 struct NearRoom;
+struct NearHits;
 
 // The distances of base/Geo.h, which the questions below answer in.
 using base::DistanceUnit;
@@ -236,6 +237,8 @@ private:
     void ReadPoint(ZipLocation& location);
 
     void ReadPresence();
+    // Leaves out of a long search's points those whose zip code QRXInfo does not hold.
+    void LeaveOutUnheld(NearHits& found);
 
     std::unique_ptr<Connection> owned_;  // the connection of its own, when it has one
     Connection* connection_;

@@ -246,6 +246,24 @@ TEST_P(CoordinateLayouts, NearOverALongDistanceKeepsWhatQRXInfoHolds) {
     ASSERT_EQ(expected.size(), 10u);  // all but b9 and ABCDEFGH0
     EXPECT_EQ(near(100), expected);
     EXPECT_EQ(near(2000), expected);
+
+    // Another program deletes a row and adds one between the questions of the same object.
+    {
+        Engine other;
+        other.OpenTable("QRX.DBZ", "QRXInfo", 1, QRXInfoLayout());
+        other.SetIndex(1, "ZIP");
+        other.SeekEqual(1, {"a2"});
+        ASSERT_FALSE(other.AtEnd(1));
+        other.Delete(1);
+        test::Add(other, {"B9", "City", "MI"});
+    }
+    std::erase_if(expected, [](const auto& e) { return e.first == "a2"; });
+    expected.emplace_back("b9", GreatCircleKm(points[3].point, points[9].point));
+    std::sort(expected.begin() + 1, expected.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second < b.second : a.first < b.first;
+    });
+    EXPECT_EQ(near(2000), expected);
+    EXPECT_EQ(near(100), expected);
 }
 
 TEST_P(CoordinatesTest, LocateAndBetween) {
