@@ -12,6 +12,7 @@
 #include "tests/zipdb/repair/TaxFile.h"
 #include "zipdb/Coordinates.h"
 #include "zipdb/PointRun.h"
+#include "zipdb/repair/Pack.h"
 #include "zipdb/repair/PageReader.h"
 #include "zipdb/repair/Repair.h"
 #include "zipdb/repair/Verdict.h"
@@ -225,6 +226,30 @@ TEST_P(CoordinateRepairTest, AFileWithoutCoordinatesIsRebuiltWithout) {
     EXPECT_EQ(report.coordinates, CoordinateOutcome::None);
     EXPECT_FALSE(Coordinates(file).Present());
     EXPECT_TRUE(CheckDatabase(file).Sound());
+}
+
+// Compaction keeps the coordinates as they are, in the layout they have.
+TEST_P(CoordinateRepairTest, PackingKeepsTheCoordinatesInTheirLayout) {
+    const auto nearby = [&] {
+        std::vector<std::pair<std::string, double>> got;
+        for (const NearZip& z :
+             Coordinates(file).Near(PointOf(1500).zipCode, 50, DistanceUnit::Kilometres).zips)
+            got.emplace_back(z.zipCode, z.km);
+        return got;
+    };
+    const auto before = nearby();
+    ASSERT_GT(before.size(), 10u);
+    PackDatabase(file, backup);
+    EXPECT_TRUE(CheckDatabase(file).Sound());
+    EXPECT_EQ(Roots(file).count(PointTable(GetParam())), 1u);
+    EXPECT_EQ(nearby(), before);
+    Coordinates coordinates(file);
+    for (int i = 0; i < kZipCount; i += 7) {
+        const ZipLocation got = coordinates.Locate(PointOf(i).zipCode);
+        ASSERT_EQ(got.status, GeoStatus::Found) << i;
+        EXPECT_EQ(got.zip.point.latitude, PointOf(i).point.latitude) << i;
+        EXPECT_EQ(got.zip.accuracy, PointOf(i).accuracy) << i;
+    }
 }
 
 // A run that another program rewrote with bytes that are no run (its pages sound for
