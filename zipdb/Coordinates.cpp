@@ -874,6 +874,20 @@ NearResult Coordinates::Search(std::string_view centre, double radius, DistanceU
 }
 
 void Coordinates::LeaveOutUnheld(NearHits& found) {
+    NearRoom& room = *room_;
+    Statement& rows = ZipRows(*connection_, statements_->rows, where_);
+    const auto keep = [&](auto held) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < found.hits.size(); ++i)
+            if (held(i)) found.hits[kept++] = found.hits[i];
+        found.hits.resize(kept);
+    };
+    if (!owned_) {
+        // A connection that others write through too: its data version would not tell.
+        MarkHeld(*connection_, rows.get(), where_, found, room);
+        keep([&](std::size_t i) { return room.held[i]; });
+        return;
+    }
     // Which points QRXInfo does not hold, for every point of the file at once (a long search
     // comes to nearly all of them anyway), known again only once another program has written.
     Statement& version = connection_->PrepareOnce(statements_->version, "PRAGMA main.data_version",
@@ -881,25 +895,20 @@ void Coordinates::LeaveOutUnheld(NearHits& found) {
     ResetOnExit resetVersion(version.get());
     const std::int64_t now =
         connection_->Step(version.get(), where_, "reading") ? ColumnInt(version.get(), 0) : -1;
-    NearRoom& room = *room_;
     if (room.unheldVersion != now) {
         NearHits all;
         all.hits.reserve(found.hits.size());
         source_->InRange(std::numeric_limits<std::int64_t>::min(),
                          std::numeric_limits<std::int64_t>::max(), nullptr,
                          [&](std::string_view zip, GeoPoint point) { all.Add(0, point, zip); });
-        MarkHeld(*connection_, ZipRows(*connection_, statements_->rows, where_).get(), where_, all,
-                 room);
+        MarkHeld(*connection_, rows.get(), where_, all, room);
         room.unheld.clear();
         for (std::size_t i = 0; i < all.hits.size(); ++i)
             if (!room.held[i]) room.unheld.emplace(all.Zip(i));
         room.unheldVersion = now;
     }
-    if (room.unheld.empty()) return;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < found.hits.size(); ++i)
-        if (!room.unheld.contains(std::string(found.Zip(i)))) found.hits[kept++] = found.hits[i];
-    found.hits.resize(kept);
+    if (!room.unheld.empty())
+        keep([&](std::size_t i) { return !room.unheld.contains(std::string(found.Zip(i))); });
 }
 
 ZipDistance Coordinates::Between(std::string_view from, std::string_view to) {

@@ -264,6 +264,24 @@ TEST_P(CoordinateLayouts, NearOverALongDistanceKeepsWhatQRXInfoHolds) {
     });
     EXPECT_EQ(near(2000), expected);
     EXPECT_EQ(near(100), expected);
+
+    // On the connection of an engine that writes through it too.
+    Engine engine;
+    engine.OpenTable("QRX.DBZ", "QRXInfo", 1, QRXInfoLayout());
+    Coordinates shared(engine.Shared(), "QRX.DBZ");
+    const auto sharedNear = [&] {
+        std::vector<std::pair<std::string, double>> got;
+        for (const NearZip& z : shared.Near("10", 2000, DistanceUnit::Kilometres).zips)
+            got.emplace_back(z.zipCode, z.km);
+        return got;
+    };
+    EXPECT_EQ(sharedNear(), expected);
+    engine.SetIndex(1, "ZIP");
+    engine.SeekEqual(1, {"b9"});
+    ASSERT_FALSE(engine.AtEnd(1));
+    engine.Delete(1);
+    std::erase_if(expected, [](const auto& e) { return e.first == "b9"; });
+    EXPECT_EQ(sharedNear(), expected);
 }
 
 TEST_P(CoordinatesTest, LocateAndBetween) {
