@@ -429,8 +429,8 @@ struct NearRoom {
     std::vector<TextKey> textKeys, otherTextKeys;
     std::vector<bool> held;
     // The zip codes of points that QRXInfo does not hold, as of the file's data version
-    // `unheldVersion` (none known before the first long search): they stay so until another
-    // connection writes, since this one never does.
+    // `unheldVersion` (none known before the first long search), on a connection of the
+    // object's own: they stay so until another connection writes, since this one never does.
     std::optional<std::int64_t> unheldVersion;
     std::unordered_set<std::string> unheld;
 };
