@@ -6,8 +6,10 @@
 // CurrentRecord, Navigation, Editing, Searching, Near, Memo, Utilities, ...); the command map
 // (CommandMap.h) binds them to the events of the windows.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,6 +22,10 @@
 #include "lookup/forms/FrmNear.h"
 #include "lookup/screen/Application.h"
 #include "zipdb/tables.h"
+
+namespace zipdb {
+class Coordinates;
+}
 
 namespace lookup {
 
@@ -52,6 +58,10 @@ struct LookupProgram {
     zipdb::Engine engine;
     std::string commandLine;
     std::string zipDatabasePath;  // the path OpenDatabases opened QRXInfo from
+    // The coordinates of zipDatabasePath, kept from one question to the next while the path
+    // names the file they were opened on (lookup/Near.cpp); no lock is held between.
+    std::shared_ptr<zipdb::Coordinates> coordinates;
+    std::uint64_t coordinatesDevice = 0, coordinatesInode = 0;
     // The data installed with the programs (base::InstalledDataFolder): the registration form
     // is printed from there when the current folder has none.
     std::filesystem::path installedData = base::InstalledDataFolder();

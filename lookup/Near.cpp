@@ -1,7 +1,10 @@
 #include "lookup/Near.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "base/Trim.h"
@@ -68,9 +71,23 @@ std::string WhyNot(const zipdb::ZipLocation& location, std::string_view zipCode)
 }
 
 // The coordinates of the database qrx opened; none, and the message saying how to add them,
-// when it has none.
+// when it has none. The connection of the last question is used again while the path still
+// names its file (its pages then need not be read anew); a new database, a repair or a pack
+// puts another file there, which is opened afresh.
 std::shared_ptr<zipdb::Coordinates> OpenCoordinates(LookupProgram& p) {
-    auto coordinates = std::make_shared<zipdb::Coordinates>(p.zipDatabasePath);
+    struct stat st {};
+    const bool named = ::stat(p.zipDatabasePath.c_str(), &st) == 0;
+    std::shared_ptr<zipdb::Coordinates> coordinates = p.coordinates;
+    if (!named || !coordinates || std::uint64_t(st.st_dev) != p.coordinatesDevice ||
+        std::uint64_t(st.st_ino) != p.coordinatesInode) {
+        p.coordinates.reset();
+        coordinates = std::make_shared<zipdb::Coordinates>(p.zipDatabasePath);
+        if (named) {
+            p.coordinates = coordinates;
+            p.coordinatesDevice = std::uint64_t(st.st_dev);
+            p.coordinatesInode = std::uint64_t(st.st_ino);
+        }
+    }
     if (coordinates->Present()) return coordinates;
     p.app.MessageBox(zipdb::HowToAddCoordinates, screen::MbOk, "");
     return nullptr;

@@ -165,13 +165,14 @@ private:
         }
         const bool coordinates = tableName == "QRXInfo" && entries_.size() != expected.size();
         if (coordinates) {
-            for (const CoordinateSchemaEntry& e : CoordinateSchema()) {
-                // The table of an entry as a view of a text that outlives the rows (a
-                // conditional of a string and a literal would make a temporary string).
-                const std::string_view table = e.type == "table"
-                                                   ? std::string_view(e.name)
-                                                   : std::string_view(CoordinateTable);
-                expected.push_back({e.type, e.name, table,
+            // The layout the entries name; a mix of layouts then fails the comparison.
+            const bool packed = std::ranges::any_of(entries_, [](const Entry& e) {
+                return CoordinateLayoutOf(e.name) == CoordinateLayout::Packed;
+            });
+            for (const CoordinateSchemaEntry& e :
+                 CoordinateSchema(packed ? CoordinateLayout::Packed : CoordinateLayout::Rows)) {
+                // The entries outlive the rows, which view their texts.
+                expected.push_back({e.type, e.name, e.table,
                                     e.hasSql ? std::optional<std::string>(e.sql) : std::nullopt});
             }
         }
@@ -287,13 +288,22 @@ private:
         }
     }
 
-    // The coordinate tables beside QRXInfo: none of them, or all of them exactly as the
-    // generator writes them.
+    // The coordinate tables beside QRXInfo: none of them, or all of those of one layout
+    // exactly as the generator (of this release or an earlier one) writes them.
     void CheckCoordinates() {
-        const auto& expected = CoordinateSchema();
+        bool packed = false, rows = false;
+        for (const Entry& e : entries_)
+            if (const std::optional<CoordinateLayout> layout = CoordinateLayoutOf(e.name))
+                (*layout == CoordinateLayout::Packed ? packed : rows) = true;
+        if (!packed && !rows) return;
+        if (packed && rows) {
+            Problem("the coordinate tables are of two layouts");
+            for (Entry& e : entries_) e.seen = e.seen || IsCoordinateEntry(e.name);
+            return;
+        }
         std::vector<const CoordinateSchemaEntry*> missing;
-        bool any = false;
-        for (const CoordinateSchemaEntry& want : expected) {
+        for (const CoordinateSchemaEntry& want :
+             CoordinateSchema(packed ? CoordinateLayout::Packed : CoordinateLayout::Rows)) {
             Entry* e = nullptr;
             for (Entry& candidate : entries_)
                 if (base::EqualNoCase(candidate.name, want.name)) e = &candidate;
@@ -301,13 +311,11 @@ private:
                 missing.push_back(&want);
                 continue;
             }
-            any = true;
             e->seen = true;
             const bool same = e->type == want.type && e->name == want.name &&
                               e->sql.has_value() == want.hasSql && e->sql.value_or("") == want.sql;
             if (!same) Problem("the coordinate table entry " + SafeText(e->name) + " is altered");
         }
-        if (!any) return;
         for (const CoordinateSchemaEntry* want : missing)
             Problem("the coordinate table entry " + want->name + " is missing");
     }

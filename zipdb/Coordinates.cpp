@@ -7,12 +7,18 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "base/NoCase.h"
+#include "base/SafeText.h"
 #include "base/Trim.h"
 #include "zipdb/Connection.h"
 #include "zipdb/Engine.h"
+#include "zipdb/PointRun.h"
 #include "zipdb/TextCompare.h"
 
 namespace zipdb {
@@ -22,8 +28,14 @@ namespace {
 using base::BoxesAround;
 using base::GeoBox;
 
-// The table and its index, as Coordinates.h describes them: the row id puts the points in
-// the order of the radius search.
+// The tables of the packed layout, as Coordinates.h describes them.
+constexpr const char* RunTableSql =
+    "CREATE TABLE qrx_geo_runs(run_id INTEGER PRIMARY KEY, points BLOB NOT NULL)";
+constexpr const char* ZipRunTableSql =
+    "CREATE TABLE qrx_geo_zips(first_zip TEXT PRIMARY KEY, points BLOB NOT NULL) WITHOUT ROWID";
+
+// The table and its index of the layout of one row per zip code: the row id puts the points
+// in the order of the radius search.
 constexpr const char* TableSql =
     "CREATE TABLE qrx_geo(geo_id INTEGER PRIMARY KEY, zip_code TEXT NOT NULL, "
     "latitude REAL NOT NULL, longitude REAL NOT NULL, accuracy INTEGER)";
@@ -31,7 +43,7 @@ constexpr const char* ZipIndexSql = "CREATE UNIQUE INDEX qrx_geo_zip ON qrx_geo(
 
 constexpr int LongitudeShift = 24;              // below it: the number within a place
 constexpr int BandShift = LongitudeShift + 29;  // 360e6 millionths fit in 29 bits
-constexpr std::int64_t PlaceNumbers = std::int64_t(1) << LongitudeShift;
+static_assert(PlaceNumbers == std::int64_t(1) << LongitudeShift);
 
 // The band and longitude parts are monotonic in the degrees, so the points of a box lie
 // between the keys of its corners.
@@ -40,7 +52,9 @@ std::int64_t PlaceKey(std::int64_t band, double longitude) {
     return band << BandShift | std::int64_t(std::floor((longitude + 180) * 1e6)) << LongitudeShift;
 }
 
-constexpr std::size_t InsertRows = 64;  // rows per INSERT: a statement costs more than a row
+// What a row's record adds to its run beside the run itself (header, key, margin), within
+// the most a b-tree cell holds on its page.
+constexpr std::size_t RowOverhead = 64;
 
 // LocateEach walks the ZIP index from this many zip codes on, stepping up to WalkAhead
 // entries towards the next one before it seeks instead (a seek costs about as much).
@@ -101,23 +115,32 @@ constexpr double kWalkHeldFromKm = 500;
 
 }  // namespace
 
-const std::vector<CoordinateSchemaEntry>& CoordinateSchema() {
+const std::vector<CoordinateSchemaEntry>& CoordinateSchema(CoordinateLayout layout) {
     // SQLite keeps a CREATE statement's text as written when it is written as SQLite would
-    // put it ("CREATE TABLE name(...)", "CREATE UNIQUE INDEX name ..."), as both are: the
+    // put it ("CREATE TABLE name(...)", "CREATE UNIQUE INDEX name ..."), as all are: the
     // entries are those texts themselves, with no database to make at every start (the
     // test makes the tables and compares).
-    static const std::vector<CoordinateSchemaEntry> schema = {
-        {"table", CoordinateTable, TableSql, true},
-        {"index", CoordinateZipIndex, ZipIndexSql, true},
+    static const std::vector<CoordinateSchemaEntry> packed = {
+        {"table", PointRunTable, RunTableSql, true, PointRunTable},
+        {"table", ZipRunTable, ZipRunTableSql, true, ZipRunTable},
     };
-    return schema;
+    static const std::vector<CoordinateSchemaEntry> rows = {
+        {"table", CoordinateTable, TableSql, true, CoordinateTable},
+        {"index", CoordinateZipIndex, ZipIndexSql, true, CoordinateTable},
+    };
+    return layout == CoordinateLayout::Packed ? packed : rows;
 }
 
-bool IsCoordinateEntry(std::string_view name) {
-    return std::ranges::any_of(CoordinateSchema(), [&](const CoordinateSchemaEntry& e) {
-        return base::EqualNoCase(e.name, name);
-    });
+std::optional<CoordinateLayout> CoordinateLayoutOf(std::string_view name) {
+    for (const CoordinateLayout layout : {CoordinateLayout::Packed, CoordinateLayout::Rows})
+        for (const CoordinateSchemaEntry& e : CoordinateSchema(layout))
+            if (base::EqualNoCase(e.name, name)) return layout;
+    return std::nullopt;
 }
+
+bool IsCoordinateEntry(std::string_view name) { return CoordinateLayoutOf(name).has_value(); }
+
+std::int64_t PlaceKeyOf(GeoPoint point) { return PlaceKey(Band(point.latitude), point.longitude); }
 
 std::optional<GeoPoint> ParseGeoPoint(std::string_view latitude, std::string_view longitude) {
     const std::optional<double> lat = ParseDegrees(latitude, 90);
@@ -168,70 +191,100 @@ void WriteCoordinates(const std::filesystem::path& file, const std::vector<ZipPo
     WriteCoordinates(file, first);
 }
 
+namespace {
+
+// Packs points, in the order given, into runs of at most `limit` bytes (and, with
+// `sameBand`, of one latitude band) and calls store(first, run) with each run's first place
+// in the order.
+template <class Store>
+void PackRuns(const FirstPoints& points, const std::vector<std::size_t>& order, std::size_t limit,
+              const std::vector<std::int64_t>* bands, Store store) {
+    std::string run;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const std::size_t p = order[i];
+        const std::size_t bytes = PointRunBytes(points.ZipCode(p), points.Accuracy(p));
+        if (!run.empty() &&
+            (run.size() + bytes > limit || (bands && (*bands)[i] != (*bands)[first]))) {
+            store(first, run);
+            run.clear();
+        }
+        if (run.empty()) first = i;
+        AppendPoint(run, points.ZipCode(p), points.Point(p), points.Accuracy(p));
+    }
+    if (!run.empty()) store(first, run);
+}
+
+}  // namespace
+
 void WriteCoordinates(const std::filesystem::path& file, const FirstPoints& points) {
     if (points.Empty()) return;
     const std::string where = file.filename().string();
     const char* doing = "writing the coordinates";
-    // Each zip code's point with its key, in key order.
-    struct Keyed {
-        std::int64_t key;
-        std::size_t point;
-    };
-    std::vector<Keyed> rows;
-    rows.reserve(points.Size());
-    for (std::size_t i = 0; i < points.Size(); ++i)
-        rows.push_back({PlaceKey(Band(points.Point(i).latitude), points.Point(i).longitude), i});
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    // Each zip code's point in key order, with its key.
+    std::vector<std::int64_t> placeKeys(points.Size());
+    for (std::size_t i = 0; i < points.Size(); ++i) placeKeys[i] = PlaceKeyOf(points.Point(i));
+    std::vector<std::size_t> order(points.Size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::ranges::stable_sort(
+        order, [&](std::size_t a, std::size_t b) { return placeKeys[a] < placeKeys[b]; });
+    std::vector<std::int64_t> keys(order.size()), bands(order.size());
     std::int64_t number = 0;
-    for (std::size_t i = 1; i < rows.size(); ++i) {
-        if ((rows[i].key & ~(PlaceNumbers - 1)) != (rows[i - 1].key & ~(PlaceNumbers - 1))) {
-            number = 0;
-            continue;
-        }
-        if (++number == PlaceNumbers)
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        number = i > 0 && placeKeys[order[i]] == placeKeys[order[i - 1]] ? number + 1 : 0;
+        if (number == PlaceNumbers)
             throw EngineError(where + ": too many zip codes at one place for the coordinates");
-        rows[i].key |= number;
+        keys[i] = placeKeys[order[i]] | number;
+        bands[i] = keys[i] >> BandShift;
     }
 
     Connection connection;
     connection.Open(file, where);
     WriteScope write(connection, Connection::Mode::Bulk, where, doing);
-    connection.Exec(TableSql, where, doing);
-    auto insert = [&](std::size_t count) {
-        std::string sql = "INSERT INTO qrx_geo VALUES ";
-        for (std::size_t i = 0; i < count; ++i) sql += i == 0 ? "(?,?,?,?,?)" : ",(?,?,?,?,?)";
-        return connection.Prepare(sql, where, doing);
-    };
-    Statement many = insert(InsertRows);
-    for (std::size_t first = 0; first < rows.size(); first += InsertRows) {
-        const std::size_t count = std::min(InsertRows, rows.size() - first);
-        Statement few;
-        sqlite3_stmt* s = count == InsertRows ? many.get() : (few = insert(count)).get();
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t point = rows[first + i].point;
-            const std::string_view zipCode = points.ZipCode(point);
-            const int at = int(i) * 5;
-            sqlite3_bind_int64(s, at + 1, rows[first + i].key);
-            // The points outlive the statement's step: SQLite need not copy the text.
-            sqlite3_bind_text(s, at + 2, zipCode.data(), int(zipCode.size()), SQLITE_STATIC);
-            sqlite3_bind_double(s, at + 3, points.Point(point).latitude);
-            sqlite3_bind_double(s, at + 4, points.Point(point).longitude);
-            if (points.Accuracy(point) > 0)
-                sqlite3_bind_int(s, at + 5, points.Accuracy(point));
-            else
-                sqlite3_bind_null(s, at + 5);
-        }
-        connection.Step(s, where, doing);
-        sqlite3_reset(s);
+    std::size_t pageSize = 4096;
+    {
+        Statement size = connection.Prepare("PRAGMA main.page_size", where, doing);
+        if (connection.Step(size.get(), where, doing))
+            pageSize = std::size_t(ColumnInt(size.get(), 0));
     }
-    many.reset();
-    connection.Exec(ZipIndexSql, where, doing);
+    // The most a cell keeps on its page: in a table's b-tree, and in an index's (which a
+    // table without row ids is).
+    const std::size_t tableCell = pageSize - 35, indexCell = (pageSize - 12) * 64 / 255 - 23;
+    connection.Exec(RunTableSql, where, doing);
+    connection.Exec(ZipRunTableSql, where, doing);
+    Statement insertRun =
+        connection.Prepare("INSERT INTO main.qrx_geo_runs VALUES (?1, ?2)", where, doing);
+    PackRuns(points, order, tableCell - RowOverhead, &bands,
+             [&](std::size_t first, const std::string& run) {
+                 sqlite3_bind_int64(insertRun.get(), 1, keys[first]);
+                 sqlite3_bind_blob(insertRun.get(), 2, run.data(), int(run.size()), SQLITE_STATIC);
+                 connection.Step(insertRun.get(), where, doing);
+                 sqlite3_reset(insertRun.get());
+             });
+    // The zip codes in their byte order: mostly the order they came in already.
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const auto zipLess = [&](std::size_t a, std::size_t b) {
+        return points.ZipCode(a) < points.ZipCode(b);
+    };
+    if (!std::ranges::is_sorted(order, zipLess)) std::ranges::sort(order, zipLess);
+    Statement insertZips =
+        connection.Prepare("INSERT INTO main.qrx_geo_zips VALUES (?1, ?2)", where, doing);
+    // The first zip code stands beside the run in the cell: room for the longest.
+    PackRuns(points, order, indexCell - RowOverhead - 256, nullptr,
+             [&](std::size_t first, const std::string& run) {
+                 const std::string_view zip = points.ZipCode(order[first]);
+                 sqlite3_bind_text(insertZips.get(), 1, zip.data(), int(zip.size()), SQLITE_STATIC);
+                 sqlite3_bind_blob(insertZips.get(), 2, run.data(), int(run.size()), SQLITE_STATIC);
+                 connection.Step(insertZips.get(), where, doing);
+                 sqlite3_reset(insertZips.get());
+             });
+    insertRun.reset();
+    insertZips.reset();
     write.Commit(where, doing);
 }
 
 struct Coordinates::Statements {
-    Statement row, point, rows, points, inBand, inBandWhole, held, place, count;
+    Statement row, rows, held, place, version;
 };
 
 namespace {
@@ -296,15 +349,20 @@ struct SortKey {
 // skipping the bytes that all keys share): a few passes over the keys in place of the
 // comparisons of a sort.
 template <class Key>
-void RadixSort(std::vector<Key>& keys) {
-    std::vector<Key> other(keys.size());
-    for (int shift = 0; shift < 64; shift += 8) {
-        std::size_t counts[256] = {};
-        for (const Key& k : keys) ++counts[(k.key >> shift) & 0xff];
-        if (std::ranges::any_of(counts, [&](std::size_t n) { return n == keys.size(); })) continue;
+void RadixSort(std::vector<Key>& keys, std::vector<Key>& other) {
+    other.resize(keys.size());
+    // The counts of every byte in one pass: an order of the keys does not change them.
+    std::size_t counts[8][256] = {};
+    for (const Key& k : keys)
+        for (int byte = 0; byte < 8; ++byte) ++counts[byte][(k.key >> (byte * 8)) & 0xff];
+    for (int byte = 0; byte < 8; ++byte) {
+        std::size_t* count = counts[byte];
+        if (std::any_of(count, count + 256, [&](std::size_t n) { return n == keys.size(); }))
+            continue;
         std::size_t start = 0;
-        for (std::size_t& n : counts) start += std::exchange(n, start);
-        for (const Key& k : keys) other[counts[(k.key >> shift) & 0xff]++] = k;
+        for (std::size_t i = 0; i < 256; ++i) start += std::exchange(count[i], start);
+        const int shift = byte * 8;
+        for (const Key& k : keys) other[count[(k.key >> shift) & 0xff]++] = k;
         keys.swap(other);
     }
 }
@@ -340,72 +398,301 @@ TextKey TextKeyOf(std::string_view zipCode, std::uint32_t at) {
     return k;
 }
 
-std::string_view ZipOf(const TextKey& k, const std::vector<NearZip>& zips) {
-    return k.size <= 8 ? std::string_view(k.text, k.size) : std::string_view(zips[k.at].zipCode);
+}  // namespace
+
+// The points a near search found, as it collects them: the distance and the point, and the
+// zip code in a text shared by all (32 bytes a point, copied from the runs as they are read,
+// and no string of its own until the answer is made, in its order, at the end).
+struct NearHit {
+    double km;
+    GeoPoint point;
+    std::uint32_t zipAt, zipSize;
+};
+struct NearHits {
+    std::vector<NearHit> hits;
+    std::string zipTexts;
+
+    std::string_view Zip(std::size_t i) const {
+        return std::string_view(zipTexts).substr(hits[i].zipAt, hits[i].zipSize);
+    }
+    void Add(double km, GeoPoint point, std::string_view zip) {
+        hits.push_back({km, point, std::uint32_t(zipTexts.size()), std::uint32_t(zip.size())});
+        zipTexts.append(zip);
+    }
+};
+
+// What a near search works in, kept from one search to the next: the memory of an answer
+// of every point is then not asked of the system (and cleared by it) at every search.
+struct NearRoom {
+    NearHits found;
+    std::vector<SortKey> keys, otherKeys;
+    std::vector<TextKey> textKeys, otherTextKeys;
+    std::vector<bool> held;
+    // The zip codes of points that QRXInfo does not hold, as of the file's data version
+    // `unheldVersion` (none known before the first long search), on a connection of the
+    // object's own: they stay so until another connection writes, since this one never does.
+    std::optional<std::int64_t> unheldVersion;
+    std::unordered_set<std::string> unheld;
+};
+
+namespace {
+
+std::string_view ZipOf(const TextKey& k, const NearHits& found) {
+    return k.size <= 8 ? std::string_view(k.text, k.size) : found.Zip(k.at);
 }
 
-// The zip codes of `zips` in their order under the text comparison. Zip codes of digits
-// (and most others) are in the same order byte by byte, which sorts far faster: it is
-// checked, and the comparison sorts them only when it differs.
-std::vector<TextKey> TextOrder(const std::vector<NearZip>& zips) {
-    std::vector<TextKey> keys(zips.size());
-    for (std::size_t i = 0; i < zips.size(); ++i) keys[i] = TextKeyOf(zips[i].zipCode, i);
-    RadixSort(keys);
-    SortTies(keys,
-             [&](std::uint32_t a, std::uint32_t b) { return zips[a].zipCode < zips[b].zipCode; });
+// The zip codes found in their order under the text comparison. Zip codes of digits (and
+// most others) are in the same order byte by byte, which sorts far faster: it is checked,
+// and the comparison sorts them only when it differs.
+// `keys` and `other` are the sort's room, kept from one search to the next.
+void TextOrder(const NearHits& found, std::vector<TextKey>& keys, std::vector<TextKey>& other) {
+    keys.resize(found.hits.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = TextKeyOf(found.Zip(i), i);
+    RadixSort(keys, other);
+    SortTies(keys, [&](std::uint32_t a, std::uint32_t b) { return found.Zip(a) < found.Zip(b); });
     auto textLess = [&](const TextKey& a, const TextKey& b) {
-        return CompareText(ZipOf(a, zips), ZipOf(b, zips)) < 0;
+        return CompareText(ZipOf(a, found), ZipOf(b, found)) < 0;
     };
     if (!std::ranges::is_sorted(keys, textLess)) std::ranges::sort(keys, textLess);
-    return keys;
 }
 
-// Leaves out of `zips` those whose zip code QRXInfo no longer holds: the zip codes in the
-// ZIP index's order and one walk of that index (`rows`, ZipRows), stepping over short gaps.
-void KeepHeld(Connection& connection, sqlite3_stmt* rows, const std::string& where,
-              std::vector<NearZip>& zips) {
-    std::vector<bool> held(zips.size());
+// Marks in room.held which of `found` QRXInfo holds: the zip codes in the ZIP index's order
+// and one walk of that index (`rows`, ZipRows), stepping over short gaps.
+void MarkHeld(Connection& connection, sqlite3_stmt* rows, const std::string& where,
+              const NearHits& found, NearRoom& room) {
+    std::vector<bool>& held = room.held;
+    held.assign(found.hits.size(), false);
     Walk walk(connection, rows, where);
-    for (const TextKey& k : TextOrder(zips))
-        held[k.at] = walk.To(ZipOf(k, zips), [](std::string_view a, std::string_view b) {
+    TextOrder(found, room.textKeys, room.otherTextKeys);
+    for (const TextKey& k : room.textKeys)
+        held[k.at] = walk.To(ZipOf(k, found), [](std::string_view a, std::string_view b) {
             return a == b ? 0 : CompareText(a, b);  // mostly the same bytes
         });
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < zips.size(); ++i)
-        if (held[i]) {
-            if (kept != i) zips[kept] = std::move(zips[i]);
-            ++kept;
-        }
-    zips.resize(kept);
 }
 
-// Puts `zips` in the near list's order: the centre first, then nearest first, equal
-// distances in zip code order. The distances are sorted with the rows' places, and each row
-// is moved once.
-void SortNearest(std::vector<NearZip>& zips, const std::string& centreZip) {
+// The near list from `found`, in its order: the centre first, then nearest first, equal
+// distances in zip code order. The distances are sorted with the points' places, and each
+// row of the answer is made once, in its place.
+std::vector<NearZip> SortNearest(const NearHits& found, const std::string& centreZip,
+                                 NearRoom& room) {
     // The key: the distance in metres (so a few bytes to sort by), 0 for the centre alone;
-    // rows of one key are then sorted by their exact distances and zip codes.
-    std::vector<SortKey> keys(zips.size());
-    for (std::size_t i = 0; i < zips.size(); ++i)
-        keys[i] = {zips[i].zipCode == centreZip ? 0 : std::uint64_t(zips[i].km * 1000) + 1,
+    // points of one key are then sorted by their exact distances and zip codes.
+    const std::vector<NearHit>& hits = found.hits;
+    std::vector<SortKey>& keys = room.keys;
+    keys.resize(hits.size());
+    for (std::size_t i = 0; i < hits.size(); ++i)
+        keys[i] = {found.Zip(i) == centreZip ? 0 : std::uint64_t(hits[i].km * 1000) + 1,
                    std::uint32_t(i)};
-    RadixSort(keys);
+    RadixSort(keys, room.otherKeys);
     SortTies(keys, [&](std::uint32_t a, std::uint32_t b) {
-        if (zips[a].km != zips[b].km) return zips[a].km < zips[b].km;
-        return zips[a].zipCode < zips[b].zipCode;
+        if (hits[a].km != hits[b].km) return hits[a].km < hits[b].km;
+        return found.Zip(a) < found.Zip(b);
     });
-    // The rows are read in no order: the one a few keys ahead is asked for early, which a
-    // move along the cycles of the order could not do.
-    std::vector<NearZip> sorted;
-    sorted.reserve(zips.size());
+    std::vector<NearZip> zips;
+    zips.reserve(keys.size());
+    // The points are read in no order: the one a few keys ahead is asked for early.
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (i + 8 < keys.size()) __builtin_prefetch(&zips[keys[i + 8].at]);
-        sorted.push_back(std::move(zips[keys[i].at]));
+        if (i + 8 < keys.size()) __builtin_prefetch(&hits[keys[i + 8].at]);
+        const NearHit& hit = hits[keys[i].at];
+        zips.push_back({std::string(found.Zip(keys[i].at)), hit.km, hit.point});
     }
-    zips = std::move(sorted);
+    return zips;
 }
 
 }  // namespace
+
+std::optional<std::string> DamagedCoordinateRun(Connection& connection) {
+    Statement tables = connection.Prepare(
+        "SELECT count(*) FROM main.sqlite_schema WHERE type = 'table' AND name IN (?1, ?2)");
+    BindText(tables.get(), 1, PointRunTable);
+    BindText(tables.get(), 2, ZipRunTable);
+    if (!connection.Step(tables.get()) || ColumnInt(tables.get(), 0) != 2) return std::nullopt;
+    for (const char* sql : {"SELECT run_id, points FROM main.qrx_geo_runs",
+                            "SELECT first_zip, points FROM main.qrx_geo_zips"}) {
+        Statement runs = connection.Prepare(sql);
+        while (connection.Step(runs.get())) {
+            const auto* data = static_cast<const char*>(sqlite3_column_blob(runs.get(), 1));
+            const int type = sqlite3_column_type(runs.get(), 1);
+            if (type != SQLITE_BLOB ||
+                !PointRunSound({data, std::size_t(sqlite3_column_bytes(runs.get(), 1))}))
+                return "the coordinates' run " + base::SafeText(ColumnText(runs.get(), 0)) +
+                       " is damaged";
+        }
+    }
+    return std::nullopt;
+}
+
+// The points of a file, whichever layout holds them: what the questions read beside QRXInfo.
+class Coordinates::PointSource {
+public:
+    virtual ~PointSource() = default;
+    // The point stored for the zip code (compared byte by byte); false when it has none.
+    virtual bool Find(const std::string& zipCode, ZipPoint& found) = 0;
+    // Calls visit(zip code, point) for every point whose key lies in [from, to] and, with a
+    // box, whose latitude lies within the box's.
+    using Visit = std::function<void(std::string_view, GeoPoint)>;
+    virtual void InRange(std::int64_t from, std::int64_t to, const GeoBox* box,
+                         const Visit& visit) = 0;
+    // About how many points there are, for the room of a search that finds nearly all.
+    virtual std::size_t Estimate() = 0;
+    // Forgets what it has read: called as a question starts, so nothing read before another
+    // program could write is used again.
+    virtual void Forget() {}
+};
+
+// The packed layout: runs of points in BLOBs.
+class Coordinates::PackedPoints : public PointSource {
+public:
+    PackedPoints(Connection& connection, const std::string& where)
+        : connection_(connection), where_(where) {}
+
+    bool Find(const std::string& zipCode, ZipPoint& found) override {
+        if (!cached_ || zipCode < firstZip_ || zipCode > lastZip_) {
+            Statement& s = connection_.PrepareOnce(
+                zipRun_,
+                "SELECT first_zip, points FROM main.qrx_geo_zips WHERE first_zip <= ?1 "
+                "ORDER BY first_zip DESC LIMIT 1",
+                where_, "reading");
+            ResetOnExit reset(s.get());
+            BindText(s.get(), 1, zipCode);
+            Forget();
+            if (!connection_.Step(s.get(), where_, "reading")) return false;
+            run_ = BlobOf(s.get(), 1);
+            std::string_view last;
+            if (!ForEachPoint(run_, [&](const RunPoint& p) { last = p.zipCode; }))
+                Damaged("the zip codes' run of " + ColumnText(s.get(), 0));
+            firstZip_ = ColumnText(s.get(), 0);
+            lastZip_ = std::string(last);
+            cached_ = true;
+        }
+        bool hit = false;
+        ForEachPoint(run_, [&](const RunPoint& p) {
+            if (hit || p.zipCode != zipCode) return;
+            hit = true;
+            found.point = p.point;
+            found.accuracy = p.accuracy;
+        });
+        return hit;
+    }
+
+    void InRange(std::int64_t from, std::int64_t to, const GeoBox* box,
+                 const Visit& visit) override {
+        // The run holding the key `from` starts at or before it.
+        Statement& s = connection_.PrepareOnce(
+            runs_,
+            "SELECT run_id, points FROM main.qrx_geo_runs WHERE run_id BETWEEN "
+            "ifnull((SELECT run_id FROM main.qrx_geo_runs WHERE run_id <= ?1 "
+            "ORDER BY run_id DESC LIMIT 1), ?1) AND ?2",
+            where_, "reading");
+        ResetOnExit reset(s.get());
+        sqlite3_bind_int64(s.get(), 1, from);
+        sqlite3_bind_int64(s.get(), 2, to);
+        while (connection_.Step(s.get(), where_, "reading")) {
+            const auto* data = static_cast<const char*>(sqlite3_column_blob(s.get(), 1));
+            const std::string_view run(data ? data : "",
+                                       std::size_t(sqlite3_column_bytes(s.get(), 1)));
+            const bool sound = ForEachPoint(run, [&](const RunPoint& p) {
+                const std::int64_t key = PlaceKeyOf(p.point);
+                if (key < from || key > to) return;
+                if (box &&
+                    (p.point.latitude < box->minLatitude || p.point.latitude > box->maxLatitude))
+                    return;
+                visit(p.zipCode, p.point);
+            });
+            if (!sound)
+                Damaged("the points' run " + std::to_string(sqlite3_column_int64(s.get(), 0)));
+        }
+    }
+
+    std::size_t Estimate() override {
+        // Blob lengths are read without the blobs; a point takes some 23 bytes.
+        Statement& s = connection_.PrepareOnce(
+            count_, "SELECT ifnull(sum(length(points)), 0) FROM main.qrx_geo_runs", where_,
+            "reading");
+        ResetOnExit reset(s.get());
+        return connection_.Step(s.get(), where_, "reading")
+                   ? std::size_t(ColumnInt(s.get(), 0)) / 23
+                   : 0;
+    }
+
+    void Forget() override { cached_ = false; }
+
+private:
+    static std::string BlobOf(sqlite3_stmt* s, int column) {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(s, column));
+        return data ? std::string(data, std::size_t(sqlite3_column_bytes(s, column)))
+                    : std::string();
+    }
+    [[noreturn]] void Damaged(const std::string& what) const {
+        throw EngineError(where_ + ": " + DamagedMessage(what + " of the coordinates is damaged"),
+                          ErrorKind::Damaged);
+    }
+
+    Connection& connection_;
+    const std::string& where_;
+    Statement zipRun_, runs_, count_;
+    // The zip codes' run read last in this question, and its first and last zip codes.
+    bool cached_ = false;
+    std::string run_, firstZip_, lastZip_;
+};
+
+// The layout of one row per zip code.
+class Coordinates::PointRows : public PointSource {
+public:
+    PointRows(Connection& connection, const std::string& where)
+        : connection_(connection), where_(where) {}
+
+    bool Find(const std::string& zipCode, ZipPoint& found) override {
+        Statement& point = connection_.PrepareOnce(
+            point_, "SELECT latitude, longitude, accuracy FROM main.qrx_geo WHERE zip_code = ?1",
+            where_, "reading");
+        ResetOnExit reset(point.get());
+        BindText(point.get(), 1, zipCode);
+        if (!connection_.Step(point.get(), where_, "reading")) return false;
+        found.point = {sqlite3_column_double(point.get(), 0),
+                       sqlite3_column_double(point.get(), 1)};
+        found.accuracy = sqlite3_column_int(point.get(), 2);
+        return true;
+    }
+
+    void InRange(std::int64_t from, std::int64_t to, const GeoBox* box,
+                 const Visit& visit) override {
+        Statement& s = box ? inBand_ : inBandWhole_;
+        if (!s)
+            s = connection_.Prepare(
+                std::string("SELECT zip_code, latitude, longitude FROM main.qrx_geo "
+                            "WHERE geo_id BETWEEN ?1 AND ?2") +
+                    (box ? " AND latitude BETWEEN ?3 AND ?4" : ""),
+                where_, "reading");
+        ResetOnExit reset(s.get());
+        sqlite3_bind_int64(s.get(), 1, from);
+        sqlite3_bind_int64(s.get(), 2, to);
+        if (box) {
+            sqlite3_bind_double(s.get(), 3, box->minLatitude);
+            sqlite3_bind_double(s.get(), 4, box->maxLatitude);
+        }
+        while (connection_.Step(s.get(), where_, "reading")) {
+            const auto* zip = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+            visit(std::string_view(zip ? zip : "", std::size_t(sqlite3_column_bytes(s.get(), 0))),
+                  {sqlite3_column_double(s.get(), 1), sqlite3_column_double(s.get(), 2)});
+        }
+    }
+
+    std::size_t Estimate() override {
+        // Counted on the table, whose pages the search reads next.
+        Statement& count = connection_.PrepareOnce(
+            count_, "SELECT count(*) FROM main.qrx_geo NOT INDEXED", where_, "reading");
+        ResetOnExit reset(count.get());
+        return connection_.Step(count.get(), where_, "reading")
+                   ? std::size_t(ColumnInt(count.get(), 0))
+                   : 0;
+    }
+
+private:
+    Connection& connection_;
+    const std::string& where_;
+    Statement point_, inBand_, inBandWhole_, count_;
+};
 
 Coordinates::Coordinates(const std::filesystem::path& file, Access access)
     : owned_(std::make_unique<Connection>(access == Access::ReadOnly)),
@@ -426,23 +713,39 @@ Coordinates::Coordinates(Connection& connection, std::string where)
 void Coordinates::ReadPresence() {
     ReadScope read(*connection_);
     Statement s = connection_->Prepare(
-        "SELECT count(*) FROM main.sqlite_schema WHERE (type = 'table' AND name = ?1) OR "
-        "(type = 'index' AND name = ?2)",
-        where_, "reading");
-    BindText(s.get(), 1, CoordinateTable);
-    BindText(s.get(), 2, CoordinateZipIndex);
-    present_ = connection_->Step(s.get(), where_, "reading") && ColumnInt(s.get(), 0) == 2;
+        "SELECT type, name FROM main.sqlite_schema WHERE name IN (?1, ?2, ?3, ?4)", where_,
+        "reading");
+    BindText(s.get(), 1, PointRunTable);
+    BindText(s.get(), 2, ZipRunTable);
+    BindText(s.get(), 3, CoordinateTable);
+    BindText(s.get(), 4, CoordinateZipIndex);
+    // Each layout's entries found: a layout is read only when all of its are there.
+    std::size_t packed = 0, rows = 0;
+    while (connection_->Step(s.get(), where_, "reading")) {
+        const std::string type = ColumnText(s.get(), 0), name = ColumnText(s.get(), 1);
+        for (const CoordinateLayout layout : {CoordinateLayout::Packed, CoordinateLayout::Rows})
+            for (const CoordinateSchemaEntry& e : CoordinateSchema(layout))
+                if (e.type == type && e.name == name)
+                    ++(layout == CoordinateLayout::Packed ? packed : rows);
+    }
+    if (packed == CoordinateSchema(CoordinateLayout::Packed).size())
+        source_ = std::make_unique<PackedPoints>(*connection_, where_);
+    else if (rows == CoordinateSchema(CoordinateLayout::Rows).size())
+        source_ = std::make_unique<PointRows>(*connection_, where_);
+    present_ = source_ != nullptr;
 }
 
 Coordinates::~Coordinates() = default;
 
 ZipLocation Coordinates::Locate(std::string_view zipCode) {
     ReadScope read(*connection_);
+    if (source_) source_->Forget();
     return LocateRead(zipCode);
 }
 
 std::vector<ZipLocation> Coordinates::LocateEach(const std::vector<std::string>& zipCodes) {
     ReadScope read(*connection_);
+    if (source_) source_->Forget();
     std::vector<ZipLocation> locations(zipCodes.size());
     if (zipCodes.size() < MergeFrom) {
         for (std::size_t i = 0; i < zipCodes.size(); ++i) locations[i] = LocateRead(zipCodes[i]);
@@ -468,29 +771,14 @@ std::vector<ZipLocation> Coordinates::LocateEach(const std::vector<std::string>&
         locations[i].status = present_ ? GeoStatus::NoCoordinates : GeoStatus::NoCoordinateTable;
     }
     if (!present_) return locations;
-    // The points the same way, in the order of qrx_geo's zip code index.
-    // Mostly the order they are in already (zip codes of digits sort alike both ways).
+    // The points in the order of their stored zip codes, which the points' layouts keep:
+    // mostly the order they are in already (zip codes of digits sort alike both ways).
     const auto pointOrder = [&](std::size_t a, std::size_t b) {
         return locations[a].zip.zipCode < locations[b].zip.zipCode;
     };
     if (!std::ranges::is_sorted(order, pointOrder)) std::ranges::sort(order, pointOrder);
-    Statement& points =
-        connection_->PrepareOnce(statements_->points,
-                                 "SELECT zip_code, latitude, longitude, accuracy FROM main.qrx_geo "
-                                 "WHERE zip_code >= ?1 ORDER BY zip_code",
-                                 where_, "reading");
-    Walk pointWalk(*connection_, points.get(), where_);
-    for (std::size_t i : order) {
-        ZipLocation& location = locations[i];
-        if (location.status != GeoStatus::NoCoordinates) continue;
-        if (!pointWalk.To(location.zip.zipCode,
-                          [](std::string_view a, std::string_view b) { return a.compare(b); }))
-            continue;
-        sqlite3_stmt* p = points.get();
-        location.status = GeoStatus::Found;
-        location.zip.point = {sqlite3_column_double(p, 1), sqlite3_column_double(p, 2)};
-        location.zip.accuracy = sqlite3_column_int(p, 3);
-    }
+    for (std::size_t i : order)
+        if (locations[i].status == GeoStatus::NoCoordinates) ReadPoint(locations[i]);
     return locations;
 }
 
@@ -519,17 +807,7 @@ ZipLocation Coordinates::LocateRead(std::string_view zipCode) {
 }
 
 void Coordinates::ReadPoint(ZipLocation& location) {
-    Statement& point = connection_->PrepareOnce(
-        statements_->point,
-        "SELECT latitude, longitude, accuracy FROM main.qrx_geo WHERE zip_code = ?1", where_,
-        "reading");
-    ResetOnExit resetPoint(point.get());
-    BindText(point.get(), 1, location.zip.zipCode);
-    if (!connection_->Step(point.get(), where_, "reading")) return;
-    location.status = GeoStatus::Found;
-    location.zip.point = {sqlite3_column_double(point.get(), 0),
-                          sqlite3_column_double(point.get(), 1)};
-    location.zip.accuracy = sqlite3_column_int(point.get(), 2);
+    if (source_->Find(location.zip.zipCode, location.zip)) location.status = GeoStatus::Found;
 }
 
 NearResult Coordinates::Near(std::string_view centre, double radius, DistanceUnit unit) {
@@ -543,6 +821,7 @@ NearResult Coordinates::NearPoints(std::string_view centre, double radius, Dista
 NearResult Coordinates::Search(std::string_view centre, double radius, DistanceUnit unit,
                                bool held) {
     ReadScope read(*connection_);
+    if (source_) source_->Forget();
     NearResult result;
     result.centre = LocateRead(centre);
     result.status = result.centre.status;
@@ -550,70 +829,91 @@ NearResult Coordinates::Search(std::string_view centre, double radius, DistanceU
 
     const double km = radius >= 0 ? ToKm(radius, unit) : 0;  // NaN counts as 0 as well
     const GeoPoint from = result.centre.zip.point;
-    // The points of each box are one range of row ids in each latitude band; the exact
+    // The points of each box are one range of keys in each latitude band; the exact
     // distance then decides. With `held`, zip codes that QRXInfo no longer holds are left
     // out: that look-up costs most. Within a short distance it is made only for the points
     // within the distance (the corners of the boxes hold many that are not); over a long one
     // nearly every point is, and one walk of the ZIP index checks them all at once (KeepHeld).
     const bool far = km > kWalkHeldFromKm;
-    // Over a long distance the bands are read whole: only the edge bands hold points beyond
-    // the boxes, and the distance leaves those out as it does the boxes' corners.
-    Statement& inBand = far ? statements_->inBandWhole : statements_->inBand;
-    if (!inBand)
-        inBand = connection_->Prepare(
-            std::string("SELECT zip_code, latitude, longitude FROM main.qrx_geo "
-                        "WHERE geo_id BETWEEN ?1 AND ?2") +
-                (far ? "" : " AND latitude BETWEEN ?3 AND ?4"),
-            where_, "reading");
+    // Nearly every point is found: room for them all, so they are not moved as they come.
+    if (!room_) room_ = std::make_unique<NearRoom>();
+    NearHits& found = room_->found;
+    found.hits.clear();
+    found.zipTexts.clear();
     if (far) {
-        // Nearly every point is found: room for them all, so the rows are not moved as
-        // they come. Counted on the table, whose pages the search reads next.
-        Statement& count = connection_->PrepareOnce(
-            statements_->count, "SELECT count(*) FROM main.qrx_geo NOT INDEXED", where_, "reading");
-        ResetOnExit resetCount(count.get());
-        if (connection_->Step(count.get(), where_, "reading"))
-            result.zips.reserve(std::size_t(ColumnInt(count.get(), 0)));
+        const std::size_t estimate = source_->Estimate();
+        found.hits.reserve(estimate);
+        found.zipTexts.reserve(estimate * 6);
     }
     const bool each = held && !far;
     Statement& holds = statements_->held;
     if (each && !holds)
         holds = connection_->Prepare(
             "SELECT 1 FROM main.\"QRXInfo\" WHERE \"ZipCode\" = ?1 LIMIT 1", where_, "reading");
-    for (const GeoBox& box : BoxesAround(from, km)) {
-        for (std::int64_t band = Band(box.minLatitude); band <= Band(box.maxLatitude); ++band) {
-            sqlite3_bind_int64(inBand.get(), 1, PlaceKey(band, box.minLongitude));
-            sqlite3_bind_int64(inBand.get(), 2,
-                               PlaceKey(band, box.maxLongitude) | (PlaceNumbers - 1));
-            if (!far) {
-                sqlite3_bind_double(inBand.get(), 3, box.minLatitude);
-                sqlite3_bind_double(inBand.get(), 4, box.maxLatitude);
-            }
-            ResetOnExit reset(inBand.get());
-            while (connection_->Step(inBand.get(), where_, "reading")) {
-                const GeoPoint to{sqlite3_column_double(inBand.get(), 1),
-                                  sqlite3_column_double(inBand.get(), 2)};
-                const double distance = GreatCircleKm(from, to);
-                if (distance > km) continue;
-                if (each) {
-                    const auto* zip = sqlite3_column_text(inBand.get(), 0);
-                    ResetOnExit resetHolds(holds.get());
-                    sqlite3_bind_text(holds.get(), 1, reinterpret_cast<const char*>(zip),
-                                      sqlite3_column_bytes(inBand.get(), 0), SQLITE_STATIC);
-                    if (!connection_->Step(holds.get(), where_, "reading")) continue;
-                }
-                result.zips.push_back({ColumnText(inBand.get(), 0), distance, to});
-            }
+    const PointSource::Visit visit = [&](std::string_view zip, GeoPoint to) {
+        const double distance = GreatCircleKm(from, to);
+        if (distance > km) return;
+        if (each) {
+            ResetOnExit resetHolds(holds.get());
+            sqlite3_bind_text(holds.get(), 1, zip.data(), int(zip.size()), SQLITE_STATIC);
+            if (!connection_->Step(holds.get(), where_, "reading")) return;
         }
+        found.Add(distance, to, zip);
+    };
+    for (const GeoBox& box : BoxesAround(from, km)) {
+        // Over a long distance the bands are read whole: only the edge bands hold points
+        // beyond the boxes, and the distance leaves those out as it does the boxes' corners.
+        for (std::int64_t band = Band(box.minLatitude); band <= Band(box.maxLatitude); ++band)
+            source_->InRange(PlaceKey(band, box.minLongitude),
+                             PlaceKey(band, box.maxLongitude) | (PlaceNumbers - 1),
+                             far ? nullptr : &box, visit);
     }
-    if (held && far)
-        KeepHeld(*connection_, ZipRows(*connection_, statements_->rows, where_).get(), where_,
-                 result.zips);
-    SortNearest(result.zips, result.centre.zip.zipCode);
+    if (held && far) LeaveOutUnheld(found);
+    result.zips = SortNearest(found, result.centre.zip.zipCode, *room_);
     return result;
+}
+
+void Coordinates::LeaveOutUnheld(NearHits& found) {
+    NearRoom& room = *room_;
+    Statement& rows = ZipRows(*connection_, statements_->rows, where_);
+    const auto keep = [&](auto held) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < found.hits.size(); ++i)
+            if (held(i)) found.hits[kept++] = found.hits[i];
+        found.hits.resize(kept);
+    };
+    if (!owned_) {
+        // A connection that others write through too: its data version would not tell.
+        MarkHeld(*connection_, rows.get(), where_, found, room);
+        keep([&](std::size_t i) { return room.held[i]; });
+        return;
+    }
+    // Which points QRXInfo does not hold, for every point of the file at once (a long search
+    // comes to nearly all of them anyway), known again only once another program has written.
+    Statement& version = connection_->PrepareOnce(statements_->version, "PRAGMA main.data_version",
+                                                  where_, "reading");
+    ResetOnExit resetVersion(version.get());
+    const std::int64_t now =
+        connection_->Step(version.get(), where_, "reading") ? ColumnInt(version.get(), 0) : -1;
+    if (room.unheldVersion != now) {
+        NearHits all;
+        all.hits.reserve(found.hits.size());
+        source_->InRange(std::numeric_limits<std::int64_t>::min(),
+                         std::numeric_limits<std::int64_t>::max(), nullptr,
+                         [&](std::string_view zip, GeoPoint point) { all.Add(0, point, zip); });
+        MarkHeld(*connection_, rows.get(), where_, all, room);
+        room.unheld.clear();
+        for (std::size_t i = 0; i < all.hits.size(); ++i)
+            if (!room.held[i]) room.unheld.emplace(all.Zip(i));
+        room.unheldVersion = now;
+    }
+    if (!room.unheld.empty())
+        keep([&](std::size_t i) { return !room.unheld.contains(std::string(found.Zip(i))); });
 }
 
 ZipDistance Coordinates::Between(std::string_view from, std::string_view to) {
     ReadScope read(*connection_);
+    if (source_) source_->Forget();
     ZipDistance distance;
     distance.from = LocateRead(from);
     distance.to = LocateRead(to);

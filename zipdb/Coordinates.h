@@ -3,27 +3,41 @@
 // generator, and the questions asked of them (where is a zip code, how far apart are two,
 // which lie within a distance of one).
 //
-// Format, in the database file of QRXInfo (see FileFormat.h for the rest):
+// Format, in the database file of QRXInfo (see FileFormat.h for the rest). Two layouts: the
+// packed one, which the generator and repair write, and the one row per zip code of earlier
+// releases, which every reader, the check, repair and isampack still take.
 //
+// Both order the points by a key, for the radius search: from the top bit down, the latitude
+// band floor((latitude + 90) * 2) (9 bits), the longitude floor((longitude + 180) * 1e6)
+// (29 bits), and a number that tells apart the points of one band and longitude (24 bits),
+// in the order the writer was given them. A box is then one range of keys per band. Each zip
+// code has one point (not one per QRXInfo row: a zip code with several rows has the
+// coordinates of its first data line): the zip code as QRXInfo stores it (without trailing
+// spaces), decimal degrees, and the GeoNames accuracy mark (1 estimated, 4 from the place's
+// own entry, 6 the centroid of its addresses or shape; none when the source gives none).
+//
+// The packed layout:
+//   CREATE TABLE qrx_geo_runs(run_id INTEGER PRIMARY KEY, points BLOB NOT NULL)
+//       the points in key order, in runs of consecutive points of one latitude band: run_id
+//       is the key of the run's first point, points the run (PointRun.h), small enough that
+//       a row never needs an overflow page (so a damaged file's rows are read page by page).
+//   CREATE TABLE qrx_geo_zips(first_zip TEXT PRIMARY KEY, points BLOB NOT NULL) WITHOUT ROWID
+//       the same points in the byte order of their zip codes, in runs: first_zip is the run's
+//       first zip code, so a zip code's point is in the last run whose first_zip is not after
+//       it. Runs small enough to stay on their page in that b-tree as well.
+//
+// The layout of one row per zip code:
 //   CREATE TABLE qrx_geo(geo_id INTEGER PRIMARY KEY, zip_code TEXT NOT NULL,
 //                        latitude REAL NOT NULL, longitude REAL NOT NULL, accuracy INTEGER)
-//       one row per zip code (not per QRXInfo row: a zip code with several rows has the
-//       coordinates of its first data line), the zip code as QRXInfo stores it (without
-//       trailing spaces), decimal degrees, and the GeoNames accuracy mark (1 estimated,
-//       4 from the place's own entry, 6 the centroid of its addresses or shape; NULL when
-//       the source gives none). geo_id orders the rows for the radius search: from the top
-//       bit down, the latitude band floor((latitude + 90) * 2) (9 bits), the longitude
-//       floor((longitude + 180) * 1e6) (29 bits), and a number that tells apart the points
-//       of one band and longitude (24 bits). A box is then one range of row ids per band.
+//       geo_id the key, accuracy NULL when there is none.
 //   CREATE UNIQUE INDEX qrx_geo_zip ON qrx_geo(zip_code)
 //       a zip code's point.
 //
-// Both are plain b-trees, written in one pass each (rows in geo_id order, the index built
-// once they are in): an R*Tree finds the same points but costs the generator several times
-// as much to fill.
+// All are plain b-trees, written in one pass each: an R*Tree finds the same points but costs
+// the generator several times as much to fill.
 //
-// A database built from data files without coordinates has neither: it is the database of
-// before, and every question answers NoCoordinateTable. Both are written inside the
+// A database built from data files without coordinates has none of them: it is the database
+// of before, and every question answers NoCoordinateTable. They are written inside the
 // generator's one build, so an old database never gets new coordinates or the
 // other way round. QRXInfo rows added or deleted later do not change them; the questions
 // answer for the zip codes that QRXInfo holds now.
@@ -43,6 +57,8 @@
 namespace zipdb {
 
 class Connection;
+struct NearRoom;
+struct NearHits;
 
 // The distances of base/Geo.h, which the questions below answer in.
 using base::DistanceUnit;
@@ -52,8 +68,17 @@ using base::GreatCircleKm;
 using base::TenthsText;
 using base::ToKm;
 
+// The tables of the packed layout.
+inline constexpr const char* PointRunTable = "qrx_geo_runs";
+inline constexpr const char* ZipRunTable = "qrx_geo_zips";
+// The table and index of the layout of one row per zip code.
 inline constexpr const char* CoordinateTable = "qrx_geo";
 inline constexpr const char* CoordinateZipIndex = "qrx_geo_zip";
+
+enum class CoordinateLayout {
+    Packed,  // what is written now
+    Rows,    // one row per zip code, as earlier releases wrote
+};
 
 // What the user is told when a database has no coordinates.
 inline constexpr const char* HowToAddCoordinates =
@@ -65,12 +90,22 @@ inline constexpr const char* HowToAddCoordinates =
 struct CoordinateSchemaEntry {
     std::string type, name, sql;
     bool hasSql = true;
+    std::string table;  // the table of the entry (its own name for a table)
 };
-// Every entry the coordinate tables add to a file, with the exact SQL this SQLite writes:
-// what the structural check accepts beside QRXInfo.
-const std::vector<CoordinateSchemaEntry>& CoordinateSchema();
-// Whether `name` (ignoring case) is one of those entries: never a file's data table.
+// Every entry the coordinate tables of a layout add to a file, with the exact SQL this
+// SQLite writes: what the structural check accepts beside QRXInfo (all of one layout).
+const std::vector<CoordinateSchemaEntry>& CoordinateSchema(
+    CoordinateLayout layout = CoordinateLayout::Packed);
+// Whether `name` (ignoring case) is one of the entries of either layout: never a file's
+// data table.
 bool IsCoordinateEntry(std::string_view name);
+// The layout `name` (ignoring case) is an entry of, if any.
+std::optional<CoordinateLayout> CoordinateLayoutOf(std::string_view name);
+
+// A point's key without the number within its band and longitude (the low 24 bits zero).
+std::int64_t PlaceKeyOf(GeoPoint point);
+// The number of points one band and longitude can hold: the keys' low bits.
+inline constexpr std::int64_t PlaceNumbers = std::int64_t(1) << 24;
 
 // One zip code's location. accuracy 0: the source gave none.
 struct ZipPoint {
@@ -119,6 +154,10 @@ private:
 // ones are left out. Writes nothing when there are no points. Throws EngineError.
 void WriteCoordinates(const std::filesystem::path& file, const FirstPoints& points);
 void WriteCoordinates(const std::filesystem::path& file, const std::vector<ZipPoint>& points);
+
+// The first damaged run of the packed coordinate tables of the connection's main database,
+// if any (none for the other layout or none at all): for a check that reads every page.
+std::optional<std::string> DamagedCoordinateRun(Connection& connection);
 
 enum class GeoStatus {
     Found,
@@ -198,12 +237,19 @@ private:
     void ReadPoint(ZipLocation& location);
 
     void ReadPresence();
+    // Leaves out of a long search's points those whose zip code QRXInfo does not hold.
+    void LeaveOutUnheld(NearHits& found);
 
     std::unique_ptr<Connection> owned_;  // the connection of its own, when it has one
     Connection* connection_;
     struct Statements;  // Locate's, prepared once; finalized before the connection closes
     std::unique_ptr<Statements> statements_;
-    std::string where_;  // the file, for messages
+    class PointSource;  // the points of the file's layout
+    class PackedPoints;
+    class PointRows;
+    std::unique_ptr<PointSource> source_;
+    std::unique_ptr<NearRoom> room_;  // the near search's memory, kept for the next
+    std::string where_;               // the file, for messages
     bool present_ = false;
 };
 

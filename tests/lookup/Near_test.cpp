@@ -107,6 +107,36 @@ TEST_F(NearList, EscapeLeavesTheMainWindowAsItWas) {
     EXPECT_EQ(qrx.Boxes().zip, "60601");
 }
 
+// The list is asked again after other programs changed the database: a row deleted (the
+// same file), then a new database put in its place (another file). Each list is what the
+// file named QRX.DBZ holds at the time it is asked.
+TEST_F(NearList, AskedAgainAfterAnotherProgramChangedOrReplacedTheDatabase) {
+    qrx.Key(key::Escape);
+    {
+        zipdb::Engine other;
+        other.OpenTable("QRX.DBZ", "QRXInfo", 1, zipdb::QRXInfoLayout());
+        other.SetIndex(1, "ZIP");
+        other.SeekEqual(1, {"60601"});
+        ASSERT_FALSE(other.AtEnd(1));
+        other.Delete(1);
+    }
+    OpenList(qrx, "49085, 100");
+    EXPECT_EQ(ListRows(qrx), (std::vector<std::string>{"49085|0.0|SAINT JOSEPH|MI|BERRIEN|6%",
+                                                       "49022|4.1|BENTON HARBOR|MI|BERRIEN|"}));
+    qrx.Key(key::Escape);
+
+    std::filesystem::create_directory("NEW");
+    MakeZipDatabase("NEW\\QRX.DBZ",
+                    {{"49085", "MI", "Saint Joseph", "SAINT JOSEPH", "BERRIEN", "269"},
+                     {"60601", "IL", "Chicago", "CHICAGO", "COOK", "312"}});
+    zipdb::WriteCoordinates("NEW/QRX.DBZ",
+                            {{"49085", {42.064, -86.4783}, 4}, {"60601", {41.8858, -87.6181}, 4}});
+    std::filesystem::rename("NEW/QRX.DBZ", "QRX.DBZ");
+    OpenList(qrx, "49085, 100");
+    EXPECT_EQ(ListRows(qrx), (std::vector<std::string>{"49085|0.0|SAINT JOSEPH|MI|BERRIEN|6%",
+                                                       "60601|59.8|CHICAGO|IL|COOK|"}));
+}
+
 struct AnswerCase {
     const char* name;
     bool withCoordinates;

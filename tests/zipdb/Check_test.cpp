@@ -11,6 +11,7 @@
 
 #include "EngineFixture.h"
 #include "RawSqlite.h"
+#include "RowCoordinates.h"
 #include "zipdb/Coordinates.h"
 #include "zipdb/Engine.h"
 #include "zipdb/Record.h"
@@ -234,43 +235,68 @@ TEST(CheckOtherFiles, AnotherTableNeedsEngineIndexesOnly) {
               "of the engine");
 }
 
-// The coordinate tables beside QRXInfo: sound as the generator writes them, all or none;
-// anywhere else, or altered, or in part, they are damage.
+// The coordinate tables beside QRXInfo: sound as the generator writes them, in this
+// release's layout or the earlier one, all of one layout or none; anywhere else, or altered,
+// or in part, or mixed, they are damage.
 TEST(CheckCoordinates, AcceptedBesideQRXInfoExactly) {
     struct CoordinateCase {
         const char* name;
+        CoordinateLayout layout;
         const char* table;
         std::string damage;
         std::string problems;
     };
+    constexpr CoordinateLayout Packed = CoordinateLayout::Packed, Rows = CoordinateLayout::Rows;
     const std::vector<CoordinateCase> cases = {
-        {"sound", "QRXInfo", "", ""},
-        {"the zip code index dropped", "QRXInfo", "DROP INDEX qrx_geo_zip",
+        {"sound", Packed, "QRXInfo", "", ""},
+        {"the zip code runs dropped", Packed, "QRXInfo", "DROP TABLE qrx_geo_zips",
+         "the coordinate table entry qrx_geo_zips is missing"},
+        {"a column altered", Packed, "QRXInfo",
+         kEdit + "replace(sql, 'points BLOB', 'points TEXT') WHERE name = 'qrx_geo_runs'",
+         "the coordinate table entry qrx_geo_runs is altered"},
+        {"the zip code runs with row ids", Packed, "QRXInfo",
+         kEdit + "replace(sql, ' WITHOUT ROWID', '') WHERE name = 'qrx_geo_zips'",
+         "the coordinate table entry qrx_geo_zips is altered"},
+        {"an index on them", Packed, "QRXInfo", "CREATE INDEX near ON qrx_geo_runs(points)",
+         "extra index near"},
+        {"beside a table of the earlier layout", Packed, "QRXInfo",
+         "CREATE TABLE qrx_geo(geo_id INTEGER PRIMARY KEY, zip_code TEXT NOT NULL, "
+         "latitude REAL NOT NULL, longitude REAL NOT NULL, accuracy INTEGER)",
+         "the coordinate tables are of two layouts"},
+        {"beside another table", Packed, "TAXinfo", "",
+         "extra table qrx_geo_runs | extra table qrx_geo_zips"},
+        {"sound", Rows, "QRXInfo", "", ""},
+        {"the zip code index dropped", Rows, "QRXInfo", "DROP INDEX qrx_geo_zip",
          "the coordinate table entry qrx_geo_zip is missing"},
-        {"a column altered", "QRXInfo",
+        {"a column altered", Rows, "QRXInfo",
          kEdit + "replace(sql, 'accuracy INTEGER', 'accuracy TEXT') WHERE name = 'qrx_geo'",
          "the coordinate table entry qrx_geo is altered"},
-        {"the zip code index not unique", "QRXInfo",
+        {"the zip code index not unique", Rows, "QRXInfo",
          kEdit + "replace(sql, 'UNIQUE ', '') WHERE name = 'qrx_geo_zip'",
          "the coordinate table entry qrx_geo_zip is altered"},
-        {"an index on them", "QRXInfo", "CREATE INDEX near ON qrx_geo(latitude)",
+        {"an index on them", Rows, "QRXInfo", "CREATE INDEX near ON qrx_geo(latitude)",
          "extra index near"},
+        {"beside a table of the packed layout", Rows, "QRXInfo",
+         "CREATE TABLE qrx_geo_runs(run_id INTEGER PRIMARY KEY, points BLOB NOT NULL)",
+         "the coordinate tables are of two layouts"},
         // The R*Tree of an earlier build of the coordinates is not this format.
-        {"an R*Tree beside them", "QRXInfo",
+        {"an R*Tree beside them", Rows, "QRXInfo",
          "CREATE VIRTUAL TABLE qrx_geo_box USING rtree(geo_id, min_latitude, max_latitude, "
          "min_longitude, max_longitude)",
          "extra table qrx_geo_box | extra table qrx_geo_box_rowid | extra table "
          "qrx_geo_box_node | extra table qrx_geo_box_parent"},
-        {"beside another table", "TAXinfo", "", "extra table qrx_geo | extra index qrx_geo_zip"},
+        {"beside another table", Rows, "TAXinfo", "",
+         "extra table qrx_geo | extra index qrx_geo_zip"},
     };
     for (const CoordinateCase& c : cases) {
+        const std::string name = std::string(test::LayoutName(c.layout)) + ": " + c.name;
         test::TempFolder folder;
         CreateTableFile("FILE.DBZ", *FindSystemTable(c.table));
-        WriteCoordinates("FILE.DBZ", {{"49085", {42.1097, -86.4804}, 4}});
+        test::WriteCoordinatesIn(c.layout, "FILE.DBZ", {{"49085", {42.1097, -86.4804}, 4}});
         if (!c.damage.empty()) Damage("FILE.DBZ", c.damage);
-        EXPECT_EQ(Joined(Check("FILE.DBZ").problems), c.problems) << c.name;
-        EXPECT_EQ(Joined(Check("FILE.DBZ", "t4").problems), c.problems) << c.name;
-        EXPECT_EQ(Check("FILE.DBZ").canonical, c.problems.empty()) << c.name;
+        EXPECT_EQ(Joined(Check("FILE.DBZ").problems), c.problems) << name;
+        EXPECT_EQ(Joined(Check("FILE.DBZ", "t4").problems), c.problems) << name;
+        EXPECT_EQ(Check("FILE.DBZ").canonical, c.problems.empty()) << name;
     }
 }
 

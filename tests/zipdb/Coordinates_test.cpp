@@ -18,6 +18,7 @@
 
 #include "EngineFixture.h"
 #include "RawSqlite.h"
+#include "RowCoordinates.h"
 #include "zipdb/Engine.h"
 #include "zipdb/TextCompare.h"
 
@@ -45,8 +46,8 @@ std::vector<Place> ShippedPlaces() {
 }
 
 // QRX.DBZ with a row for every place, and coordinates for all but 49022; 88888 has
-// coordinates but no row (deleted since the build).
-class CoordinatesTest : public ::testing::Test {
+// coordinates but no row (deleted since the build). In either layout of the coordinates.
+class CoordinatesTest : public ::testing::TestWithParam<CoordinateLayout> {
 protected:
     static void SetUpTestSuite() {
         places_ = new std::vector<Place>(ShippedPlaces());
@@ -68,7 +69,7 @@ protected:
                 engine.CreateIndex(1, index.name, false, index.columns);
         }
         points.push_back({"88888", {42.11, -86.48}, 1});
-        if (withCoordinates) WriteCoordinates("QRX.DBZ", points);
+        if (withCoordinates) test::WriteCoordinatesIn(GetParam(), "QRX.DBZ", points);
     }
 
     // Every zip code with a row and coordinates within `km` of the centre, by distance,
@@ -100,7 +101,15 @@ protected:
 };
 std::vector<Place>* CoordinatesTest::places_ = nullptr;
 
-TEST_F(CoordinatesTest, NearMatchesAScanOfEveryZipCode) {
+const auto kLayouts = ::testing::Values(CoordinateLayout::Packed, CoordinateLayout::Rows);
+const auto kLayoutName = [](const auto& info) { return std::string(test::LayoutName(info.param)); };
+INSTANTIATE_TEST_SUITE_P(Layouts, CoordinatesTest, kLayouts, kLayoutName);
+
+// A file of either layout of the coordinates.
+class CoordinateLayouts : public ::testing::TestWithParam<CoordinateLayout> {};
+INSTANTIATE_TEST_SUITE_P(Layouts, CoordinateLayouts, kLayouts, kLayoutName);
+
+TEST_P(CoordinatesTest, NearMatchesAScanOfEveryZipCode) {
     Build(true);
     Coordinates coordinates("QRX.DBZ");
     ASSERT_TRUE(coordinates.Present());
@@ -157,7 +166,7 @@ TEST_F(CoordinatesTest, NearMatchesAScanOfEveryZipCode) {
 // The points where the order of the search is easy to get wrong: several zip codes at one
 // place, latitudes on the edge of a band of half a degree, the poles, both ends of the
 // 180th meridian. Each centre and radius against a scan of them all.
-TEST(CoordinatesEdges, NearMatchesAScanAtBandEdgesPolesAndTheMeridian) {
+TEST_P(CoordinateLayouts, NearMatchesAScanAtBandEdgesPolesAndTheMeridian) {
     test::TempFolder folder;
     const std::vector<ZipPoint> points = {
         {"00001", {42.5, -86.0}, 4},       {"00002", {42.5, -86.0}, 4},
@@ -176,7 +185,7 @@ TEST(CoordinatesEdges, NearMatchesAScanAtBandEdgesPolesAndTheMeridian) {
         for (const ZipPoint& p : points) test::Add(engine, {p.zipCode, "City", "MI"});
         engine.CreateIndex(1, "ZIP", false, {"ZIPCODE"});
     }
-    WriteCoordinates("QRX.DBZ", points);
+    test::WriteCoordinatesIn(GetParam(), "QRX.DBZ", points);
     Coordinates coordinates("QRX.DBZ");
     for (const ZipPoint& centre : points) {
         for (double km : {0.0, 1.0, 60.0, 600.0, 25000.0}) {
@@ -202,7 +211,7 @@ TEST(CoordinatesEdges, NearMatchesAScanAtBandEdgesPolesAndTheMeridian) {
 // ZIP index: zip codes whose bytes sort otherwise than the text comparison (case, letters
 // after digits, a long common start), one that QRXInfo holds in another case, and one it no
 // longer holds. Every point lies within 50 km, so a short search and a long one find the same.
-TEST(CoordinatesOrder, NearOverALongDistanceKeepsWhatQRXInfoHolds) {
+TEST_P(CoordinateLayouts, NearOverALongDistanceKeepsWhatQRXInfoHolds) {
     test::TempFolder folder;
     const std::vector<std::string> rows = {"B1", "a2",        "a3",        "10",  "9",
                                            "Z",  "ABCDEFGH1", "abcdefgh2", "C5 ", "0"};
@@ -217,7 +226,7 @@ TEST(CoordinatesOrder, NearOverALongDistanceKeepsWhatQRXInfoHolds) {
         for (const std::string& zip : rows) test::Add(engine, {zip, "City", "MI"});
         engine.CreateIndex(1, "ZIP", false, {"ZIPCODE"});
     }
-    WriteCoordinates("QRX.DBZ", points);
+    test::WriteCoordinatesIn(GetParam(), "QRX.DBZ", points);
     Coordinates coordinates("QRX.DBZ");
     const auto near = [&](double km) {
         std::vector<std::pair<std::string, double>> got;
@@ -237,9 +246,45 @@ TEST(CoordinatesOrder, NearOverALongDistanceKeepsWhatQRXInfoHolds) {
     ASSERT_EQ(expected.size(), 10u);  // all but b9 and ABCDEFGH0
     EXPECT_EQ(near(100), expected);
     EXPECT_EQ(near(2000), expected);
+
+    // Another program deletes a row and adds one between the questions of the same object.
+    {
+        Engine other;
+        other.OpenTable("QRX.DBZ", "QRXInfo", 1, QRXInfoLayout());
+        other.SetIndex(1, "ZIP");
+        other.SeekEqual(1, {"a2"});
+        ASSERT_FALSE(other.AtEnd(1));
+        other.Delete(1);
+        test::Add(other, {"B9", "City", "MI"});
+    }
+    std::erase_if(expected, [](const auto& e) { return e.first == "a2"; });
+    expected.emplace_back("b9", GreatCircleKm(points[3].point, points[9].point));
+    std::sort(expected.begin() + 1, expected.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second < b.second : a.first < b.first;
+    });
+    EXPECT_EQ(near(2000), expected);
+    EXPECT_EQ(near(100), expected);
+
+    // On the connection of an engine that writes through it too.
+    Engine engine;
+    engine.OpenTable("QRX.DBZ", "QRXInfo", 1, QRXInfoLayout());
+    Coordinates shared(engine.Shared(), "QRX.DBZ");
+    const auto sharedNear = [&] {
+        std::vector<std::pair<std::string, double>> got;
+        for (const NearZip& z : shared.Near("10", 2000, DistanceUnit::Kilometres).zips)
+            got.emplace_back(z.zipCode, z.km);
+        return got;
+    };
+    EXPECT_EQ(sharedNear(), expected);
+    engine.SetIndex(1, "ZIP");
+    engine.SeekEqual(1, {"b9"});
+    ASSERT_FALSE(engine.AtEnd(1));
+    engine.Delete(1);
+    std::erase_if(expected, [](const auto& e) { return e.first == "b9"; });
+    EXPECT_EQ(sharedNear(), expected);
 }
 
-TEST_F(CoordinatesTest, LocateAndBetween) {
+TEST_P(CoordinatesTest, LocateAndBetween) {
     Build(true);
     Coordinates coordinates("QRX.DBZ");
     const ZipLocation stJoseph = coordinates.Locate("49085  ");
@@ -260,7 +305,7 @@ TEST_F(CoordinatesTest, LocateAndBetween) {
 
 // LocateEach walks the index for many zip codes at once: it answers as Locate does for
 // each, whatever the gaps between them, the unknown ones and the ones without a point.
-TEST_F(CoordinatesTest, LocateEachAnswersAsLocate) {
+TEST_P(CoordinatesTest, LocateEachAnswersAsLocate) {
     Build(true);
     Coordinates coordinates("QRX.DBZ");
     std::vector<std::string> zips = {"99999", "49085  ", "00000", "49022", "88888", "49085"};
@@ -277,7 +322,36 @@ TEST_F(CoordinatesTest, LocateEachAnswersAsLocate) {
     }
 }
 
-TEST_F(CoordinatesTest, DatabaseWithoutCoordinates) {
+// Every point comes back as it was written, to the last bit, whichever run holds it.
+TEST_P(CoordinatesTest, EveryPointComesBackAsWritten) {
+    Build(true);
+    Coordinates coordinates("QRX.DBZ");
+    std::vector<std::string> zips;
+    for (const Place& p : *places_) zips.push_back(p.zip.zipCode);
+    const std::vector<ZipLocation> each = coordinates.LocateEach(zips);
+    for (std::size_t i = 0; i < zips.size(); ++i) {
+        const ZipPoint& want = (*places_)[i].zip;
+        const GeoStatus status =
+            want.zipCode == "49022" ? GeoStatus::NoCoordinates : GeoStatus::Found;
+        ASSERT_EQ(each[i].status, status) << want.zipCode;
+        if (status != GeoStatus::Found) continue;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(each[i].zip.point.latitude),
+                  std::bit_cast<std::uint64_t>(want.point.latitude))
+            << want.zipCode;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(each[i].zip.point.longitude),
+                  std::bit_cast<std::uint64_t>(want.point.longitude))
+            << want.zipCode;
+        EXPECT_EQ(each[i].zip.accuracy, want.accuracy) << want.zipCode;
+    }
+    // One at a time, a sample over the whole range of zip codes.
+    for (std::size_t i = 0; i < zips.size(); i += 211) {
+        const ZipLocation one = coordinates.Locate(zips[i]);
+        EXPECT_EQ(one.status, each[i].status) << zips[i];
+        EXPECT_EQ(one.zip.point.latitude, each[i].zip.point.latitude) << zips[i];
+    }
+}
+
+TEST_P(CoordinatesTest, DatabaseWithoutCoordinates) {
     Build(false);
     Coordinates coordinates("QRX.DBZ");
     EXPECT_FALSE(coordinates.Present());

@@ -8,11 +8,16 @@
 #include "base/NoCase.h"
 #include "base/Utf8.h"
 #include "zipdb/Layout.h"
+#include "zipdb/PointRun.h"
 #include "zipdb/repair/Salvage.h"
 
 namespace zipdb::repair {
 
 namespace {
+
+bool FitsQRXInfo(std::string_view zipCode) {
+    return !zipCode.empty() && base::utf8::Length(zipCode) <= QRXInfoLayout().Columns()[0].width;
+}
 
 std::optional<double> Degrees(const Value& value, double limit) {
     double degrees = 0;
@@ -33,10 +38,7 @@ std::optional<double> Degrees(const Value& value, double limit) {
 std::optional<ZipPoint> PointOf(const RecordValues& record) {
     if (record.size() != 5 || record[0].kind != ValueKind::Null) return std::nullopt;
     const Value& zip = record[1];
-    if (zip.kind != ValueKind::Text || zip.bytes.empty() ||
-        base::utf8::Length(zip.bytes) > QRXInfoLayout().Columns()[0].width) {
-        return std::nullopt;
-    }
+    if (zip.kind != ValueKind::Text || !FitsQRXInfo(zip.bytes)) return std::nullopt;
     const std::optional<double> latitude = Degrees(record[2], 90);
     const std::optional<double> longitude = Degrees(record[3], 180);
     const Value& accuracy = record[4];
@@ -49,6 +51,12 @@ std::optional<ZipPoint> PointOf(const RecordValues& record) {
                     accuracy.kind == ValueKind::Integer ? int(accuracy.integer) : 0};
 }
 
+// A row of the packed table of points: its key (the row id, stored as NULL) and a sound run.
+bool IsPointRun(const RecordValues& record) {
+    return record.size() == 2 && record[0].kind == ValueKind::Null &&
+           record[1].kind == ValueKind::Blob && PointRunSound(record[1].bytes);
+}
+
 }  // namespace
 
 SalvagedCoordinates SalvageCoordinates(const PageReader& pages, const TableDescription& table) {
@@ -56,15 +64,29 @@ SalvagedCoordinates SalvageCoordinates(const PageReader& pages, const TableDescr
     if (!base::EqualNoCase(table.name, "QRXInfo")) return salvaged;
     std::vector<std::uint32_t> otherRoots = table.otherRoots;
     if (table.root != 0) otherRoots.push_back(table.root);
-    const auto rows = SalvageRowidRows(
-        pages, table.coordinateRoot, otherRoots,
-        [](std::int64_t, const RecordValues& record) { return PointOf(record).has_value(); });
     // A zip code has one point; a second copy (a damaged file) is left out, as WriteCoordinates
     // would leave it out.
     std::set<std::string> zipCodes;
-    for (const auto& [rowid, record] : rows) {
-        ZipPoint point = *PointOf(record);
+    auto keep = [&](ZipPoint point) {
         if (zipCodes.insert(point.zipCode).second) salvaged.points.push_back(std::move(point));
+    };
+    // Each layout's table of points from its root or, when its entry is lost, from the
+    // leaves no tree reaches; the runs in key order, so the points come in the order they
+    // were written.
+    if (table.pointRunRoot != 0 || table.coordinateRoot == 0) {
+        const auto runs = SalvageRowidRows(
+            pages, table.pointRunRoot, otherRoots,
+            [](std::int64_t, const RecordValues& record) { return IsPointRun(record); });
+        for (const auto& [rowid, record] : runs)
+            ForEachPoint(record[1].bytes, [&](const RunPoint& p) {
+                if (FitsQRXInfo(p.zipCode)) keep({std::string(p.zipCode), p.point, p.accuracy});
+            });
+    }
+    if (table.coordinateRoot != 0 || table.pointRunRoot == 0) {
+        const auto rows = SalvageRowidRows(
+            pages, table.coordinateRoot, otherRoots,
+            [](std::int64_t, const RecordValues& record) { return PointOf(record).has_value(); });
+        for (const auto& [rowid, record] : rows) keep(*PointOf(record));
     }
     salvaged.inFile = table.coordinateEntries || !salvaged.points.empty();
     return salvaged;

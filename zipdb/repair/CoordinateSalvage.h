@@ -1,8 +1,10 @@
 #pragma once
-// The coordinates a damaged QRX.DBZ still holds, for its repair. The table of points
-// (zipdb/Coordinates.h) is read like the data table, page by page from its root and, when
-// its tree is not whole, from the leaves nothing else reaches; its index is never read,
-// since the points alone rebuild it (zipdb::WriteCoordinates writes both anew).
+// The coordinates a damaged QRX.DBZ still holds, for its repair. The table of points of
+// either layout (zipdb/Coordinates.h: the runs of the packed one, the rows of the other) is
+// read like the data table, page by page from its root and, when its tree is not whole, from
+// the leaves nothing else reaches; a damaged run is left out whole. The zip codes' runs or
+// index are never read, since the points alone rebuild them (zipdb::WriteCoordinates writes
+// the packed layout anew).
 
 #include <vector>
 

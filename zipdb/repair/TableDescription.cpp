@@ -160,6 +160,8 @@ TableDescription DescribeTable(const PageReader& pages, const std::filesystem::p
             description.coordinateEntries = true;
             if (entry.type == "table" && base::EqualNoCase(entry.name, CoordinateTable))
                 description.coordinateRoot = entry.root;
+            if (entry.type == "table" && base::EqualNoCase(entry.name, PointRunTable))
+                description.pointRunRoot = entry.root;
         }
     }
 

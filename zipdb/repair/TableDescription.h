@@ -28,8 +28,10 @@ struct TableDescription {
     std::vector<std::uint32_t> otherRoots;  // every other b-tree of the file, page 1 first
     bool systemTable = false;
     // The coordinate tables beside QRXInfo (zipdb/Coordinates.h): whether the schema names
-    // any of them, and the root of the table of points (0 when its entry is lost or absent).
+    // any of them, and the roots of the tables of points of either layout (0 when its entry
+    // is lost or absent): the runs of the packed one, the rows of the other.
     bool coordinateEntries = false;
+    std::uint32_t pointRunRoot = 0;
     std::uint32_t coordinateRoot = 0;
 };
 

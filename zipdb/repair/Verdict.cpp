@@ -6,6 +6,7 @@
 #include "base/SafeText.h"
 #include "zipdb/Check.h"
 #include "zipdb/Connection.h"
+#include "zipdb/Coordinates.h"
 #include "zipdb/repair/FileHeader.h"
 #include "zipdb/repair/WorkingCopy.h"
 #include "zipdb/repair/WriterLock.h"
@@ -69,6 +70,10 @@ CheckReport CheckDatabase(const WriterLock& lock, CheckDepth depth) {
         report.tableName = base::SafeText(structure.tableName);
         for (const std::string& problem : structure.problems) AddProblem(report.problems, problem);
         IntegrityProblems(db, depth, report.problems);
+        // The packed coordinates' runs, which SQLite reads as any bytes.
+        if (report.problems.empty())
+            if (const std::optional<std::string> run = DamagedCoordinateRun(db))
+                AddProblem(report.problems, *run);
     } catch (const base::FileError& e) {
         throw EngineError(e.what());
     } catch (const SqlError& e) {

@@ -208,7 +208,7 @@ TEST_F(RealDatabaseTest, DamagedCoordinatesAreRebuiltOrDroppedWithoutLosingARow)
     const auto treePages = [&](bool ofPoints) {
         std::vector<std::uint32_t> found;
         for (const CoordinateSchemaEntry& e : CoordinateSchema()) {
-            if ((e.name == CoordinateTable) == ofPoints && e.hasSql && roots.at(e.name) != 0)
+            if ((e.name == PointRunTable) == ofPoints && e.hasSql && roots.at(e.name) != 0)
                 found.push_back(roots.at(e.name));
         }
         for (std::size_t i = 0; i < found.size(); ++i) {

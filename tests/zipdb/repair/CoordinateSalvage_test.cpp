@@ -8,8 +8,11 @@
 #include <functional>
 #include <random>
 
+#include "tests/zipdb/RowCoordinates.h"
 #include "tests/zipdb/repair/TaxFile.h"
 #include "zipdb/Coordinates.h"
+#include "zipdb/PointRun.h"
+#include "zipdb/repair/Pack.h"
 #include "zipdb/repair/PageReader.h"
 #include "zipdb/repair/Repair.h"
 #include "zipdb/repair/Verdict.h"
@@ -32,17 +35,23 @@ std::vector<std::uint32_t> TreePages(const PageReader& pages, std::uint32_t root
     return found;
 }
 
+// The table of points of a layout.
+std::string PointTable(CoordinateLayout layout) {
+    return layout == CoordinateLayout::Packed ? PointRunTable : CoordinateTable;
+}
+
 // Every coordinate entry but the table of points: the index of its zip codes, whatever it is
 // made of.
-std::vector<std::string> IndexTableEntries() {
+std::vector<std::string> IndexTableEntries(CoordinateLayout layout) {
     std::vector<std::string> names;
-    for (const CoordinateSchemaEntry& e : CoordinateSchema()) {
-        if (e.name != CoordinateTable && e.hasSql) names.push_back(e.name);
+    for (const CoordinateSchemaEntry& e : CoordinateSchema(layout)) {
+        if (e.name != PointTable(layout) && e.hasSql) names.push_back(e.name);
     }
     return names;
 }
 
-class CoordinateRepairTest : public ::testing::Test {
+// A file written in either layout: repaired, it has the packed one.
+class CoordinateRepairTest : public ::testing::TestWithParam<CoordinateLayout> {
 protected:
     void SetUp() override { Build(true); }
 
@@ -64,7 +73,7 @@ protected:
         }
         std::vector<ZipPoint> points;
         for (int i = 0; i < kZipCount; ++i) points.push_back(PointOf(i));
-        if (withCoordinates) WriteCoordinates(file, points);
+        if (withCoordinates) zipdb::test::WriteCoordinatesIn(GetParam(), file, points);
         sound = Bytes(file);
     }
 
@@ -96,7 +105,11 @@ protected:
         std::set<std::string> zips;
         for (std::uint32_t page : numbers) {
             for (const Cell& cell : pages.ReadBtreePage(page).cells) {
-                if (cell.hasPayload) zips.insert((*DecodeRecord(cell.payload))[1].bytes);
+                if (!cell.hasPayload) continue;
+                const std::string value = (*DecodeRecord(cell.payload))[1].bytes;
+                if (GetParam() == CoordinateLayout::Rows) zips.insert(value);
+                ForEachPoint(value,
+                             [&](const RunPoint& p) { zips.insert(std::string(p.zipCode)); });
             }
         }
         return zips;
@@ -108,18 +121,19 @@ protected:
     std::string sound;
 };
 
-TEST_F(CoordinateRepairTest, EveryZipRowIsKeptAndTheCoordinatesRebuiltFromWhatCanBeRead) {
+TEST_P(CoordinateRepairTest, EveryZipRowIsKeptAndTheCoordinatesRebuiltFromWhatCanBeRead) {
     const PageReader pages(file);
     const auto roots = Roots(file);
-    const std::vector<std::uint32_t> pointPages = TreePages(pages, roots.at(CoordinateTable));
+    const std::vector<std::uint32_t> pointPages =
+        TreePages(pages, roots.at(PointTable(GetParam())));
     ASSERT_GT(pointPages.size(), 4u) << "the table of points has an interior root";
     std::vector<std::uint32_t> indexPages;
-    for (const std::string& name : IndexTableEntries()) {
+    for (const std::string& name : IndexTableEntries(GetParam())) {
         for (std::uint32_t p : TreePages(pages, roots.at(name))) indexPages.push_back(p);
     }
     const std::vector<std::uint32_t> someLeaves = {pointPages[2], pointPages.back()};
     ASSERT_FALSE(ZipsOn(someLeaves).empty());
-    const std::vector<std::string> pointEntries = {CoordinateTable};
+    const std::vector<std::string> pointEntries = {PointTable(GetParam())};
     struct Case {
         const char* name;
         std::function<void()> damage;
@@ -135,7 +149,7 @@ TEST_F(CoordinateRepairTest, EveryZipRowIsKeptAndTheCoordinatesRebuiltFromWhatCa
          CoordinateOutcome::Rebuilt},
         {"the index table destroyed", [&] { Destroy(indexPages); }, {}, CoordinateOutcome::Rebuilt},
         {"the index table missing",
-         [&] { ForgetEntries(IndexTableEntries()); },
+         [&] { ForgetEntries(IndexTableEntries(GetParam())); },
          {},
          CoordinateOutcome::Rebuilt},
         {"the entry of the points missing",
@@ -159,6 +173,7 @@ TEST_F(CoordinateRepairTest, EveryZipRowIsKeptAndTheCoordinatesRebuiltFromWhatCa
         EXPECT_EQ(report.rowsLost, 0);
         EXPECT_EQ(report.coordinates, c.outcome);
         EXPECT_TRUE(CheckDatabase(file).Sound());
+        EXPECT_EQ(Roots(file).count(CoordinateTable), 0u) << "rebuilt in the packed layout";
         Engine engine;
         engine.OpenTable(file, "QRXInfo", 1, QRXInfoLayout());
         EXPECT_EQ(engine.RecordCount(1), kZipCount);
@@ -200,7 +215,7 @@ TEST_F(CoordinateRepairTest, EveryZipRowIsKeptAndTheCoordinatesRebuiltFromWhatCa
     }
 }
 
-TEST_F(CoordinateRepairTest, AFileWithoutCoordinatesIsRebuiltWithout) {
+TEST_P(CoordinateRepairTest, AFileWithoutCoordinatesIsRebuiltWithout) {
     // The database of before: QRXInfo alone, one of its pages destroyed.
     fs::remove(file);
     Build(false);
@@ -212,6 +227,105 @@ TEST_F(CoordinateRepairTest, AFileWithoutCoordinatesIsRebuiltWithout) {
     EXPECT_FALSE(Coordinates(file).Present());
     EXPECT_TRUE(CheckDatabase(file).Sound());
 }
+
+// Compaction keeps the coordinates as they are, in the layout they have.
+TEST_P(CoordinateRepairTest, PackingKeepsTheCoordinatesInTheirLayout) {
+    const auto nearby = [&] {
+        std::vector<std::pair<std::string, double>> got;
+        for (const NearZip& z :
+             Coordinates(file).Near(PointOf(1500).zipCode, 50, DistanceUnit::Kilometres).zips)
+            got.emplace_back(z.zipCode, z.km);
+        return got;
+    };
+    const auto before = nearby();
+    ASSERT_GT(before.size(), 10u);
+    PackDatabase(file, backup);
+    EXPECT_TRUE(CheckDatabase(file).Sound());
+    EXPECT_EQ(Roots(file).count(PointTable(GetParam())), 1u);
+    EXPECT_EQ(nearby(), before);
+    Coordinates coordinates(file);
+    for (int i = 0; i < kZipCount; i += 7) {
+        const ZipLocation got = coordinates.Locate(PointOf(i).zipCode);
+        ASSERT_EQ(got.status, GeoStatus::Found) << i;
+        EXPECT_EQ(got.zip.point.latitude, PointOf(i).point.latitude) << i;
+        EXPECT_EQ(got.zip.accuracy, PointOf(i).accuracy) << i;
+    }
+}
+
+// A run that another program rewrote with bytes that are no run (its pages sound for
+// SQLite): the check finds it, the questions report the damage, and repair keeps every
+// other point.
+class PackedRepairTest : public CoordinateRepairTest {};
+
+TEST_P(PackedRepairTest, ADamagedRunIsDamageAndRepairKeepsTheOtherRuns) {
+    struct Case {
+        const char* name;
+        std::string points;  // SQL for the new value
+    };
+    const Case cases[] = {
+        {"cut short", "substr(points, 1, 30)"},
+        {"another format", "x'02' || substr(points, 2)"},
+        {"a latitude out of range", "x'01' || x'000000000000F07F' || substr(points, 10)"},
+        {"a zip code longer than the run", "substr(points, 1, 18) || x'FF' || x'3130'"},
+        {"text, not a blob", "'10000'"},
+        {"empty", "x''"},
+    };
+    const std::string victim = "(SELECT run_id FROM qrx_geo_runs ORDER BY run_id LIMIT 1 OFFSET 3)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutBytes(file, sound);
+        fs::remove(backup);
+        std::set<std::string> lost;
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            const std::string read = "SELECT points FROM qrx_geo_runs WHERE run_id = " + victim;
+            sqlite3_stmt* s = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db, read.c_str(), -1, &s, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+            const std::string run(static_cast<const char*>(sqlite3_column_blob(s, 0)),
+                                  std::size_t(sqlite3_column_bytes(s, 0)));
+            sqlite3_finalize(s);
+            ForEachPoint(run, [&](const RunPoint& p) { lost.insert(std::string(p.zipCode)); });
+            const std::string damage =
+                "UPDATE qrx_geo_runs SET points = " + c.points + " WHERE run_id = " + victim;
+            ASSERT_EQ(sqlite3_exec(db, damage.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        ASSERT_FALSE(lost.empty());
+        ASSERT_FALSE(CheckDatabase(file).Sound());
+        {
+            Coordinates coordinates(file);
+            try {
+                coordinates.Near("10000", 25000, DistanceUnit::Kilometres);
+                ADD_FAILURE() << "the damaged run was read";
+            } catch (const EngineError& e) {
+                EXPECT_EQ(e.Kind(), ErrorKind::Damaged) << e.what();
+            }
+        }
+        const RepairReport report = RepairDatabase(file, backup);
+        EXPECT_EQ(report.rowsSaved, kZipCount);
+        EXPECT_EQ(report.coordinates, CoordinateOutcome::Rebuilt);
+        EXPECT_EQ(report.coordinatesSaved, std::int64_t(kZipCount - lost.size()));
+        EXPECT_TRUE(CheckDatabase(file).Sound());
+        Coordinates coordinates(file);
+        for (int i = 0; i < kZipCount; i += 7) {
+            const std::string zip = PointOf(i).zipCode;
+            EXPECT_EQ(coordinates.Locate(zip).status,
+                      lost.count(zip) ? GeoStatus::NoCoordinates : GeoStatus::Found)
+                << zip;
+        }
+    }
+}
+
+const auto kLayoutName = [](const auto& info) {
+    return std::string(zipdb::test::LayoutName(info.param));
+};
+INSTANTIATE_TEST_SUITE_P(Layouts, CoordinateRepairTest,
+                         ::testing::Values(CoordinateLayout::Packed, CoordinateLayout::Rows),
+                         kLayoutName);
+INSTANTIATE_TEST_SUITE_P(Layouts, PackedRepairTest, ::testing::Values(CoordinateLayout::Packed),
+                         kLayoutName);
 
 }  // namespace
 }  // namespace zipdb::repair::test
