@@ -814,9 +814,13 @@ void Table::Seek(bool equal, const std::vector<std::string>& keys) {
             LandOn();
         } else {
             RunOff(false, true);
-            if (equal && emptinessSerial_ != connection_->Serial()) {
-                empty_ = IsEmpty();
-                emptinessSerial_ = connection_->Serial();
+            const std::uint64_t serial = connection_->Serial();
+            if (equal && emptinessSerial_ != serial) {
+                if (missSerial_ == serial) {
+                    empty_ = IsEmpty();
+                    emptinessSerial_ = serial;
+                }
+                missSerial_ = serial;
             }
         }
     }
