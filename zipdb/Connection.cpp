@@ -181,11 +181,17 @@ void Connection::Configure(const std::string& schema, std::string_view where) {
     // only reading it checks the header. Neither setting can change inside a transaction:
     // in a read transaction they are read, and set outside it only where they differ (the
     // files the programs wrote are in DELETE mode, and SQLite's default syncing is FULL).
+    // Syncing is a setting of the connection, not of the file: a file opened or attached
+    // has the library's default until it is set, so once the default is found to be FULL it
+    // is not read again for the next file.
     const bool reading = mode_ == Mode::Reading;
     bool set = !readOnly_ && !reading;
     if (readOnly_ || reading) {
         const bool deleteMode = read("journal_mode") == "delete";
-        if (!readOnly_ && (!deleteMode || read("synchronous") != "2")) set = true;
+        if (!readOnly_ && deleteMode && !defaultSyncFull_) {
+            defaultSyncFull_ = read("synchronous") == "2";
+        }
+        if (!readOnly_ && (!deleteMode || !defaultSyncFull_)) set = true;
     }
     if (set) {
         if (reading) EndRead();

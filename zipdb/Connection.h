@@ -183,6 +183,8 @@ private:
     Statement begin_, commit_;
     bool readOnly_ = false;
     bool sqliteMessages_ = false;
+    // A file opened on this connection, left as it is, syncs FULL (Configure).
+    bool defaultSyncFull_ = false;
     Mode mode_ = Mode::Idle;
     std::uint64_t serial_ = 0;
     sqlite3_stmt* stepping_ = nullptr;

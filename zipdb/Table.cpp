@@ -530,9 +530,11 @@ void Table::SetIndex(std::string_view indexName) {
 // comparison on (keys..., qrx_row), ORDER BY the same, LIMIT 1; a walk forward is the same
 // comparison without the limit, stepped once per next row.
 
+// Each column through unary plus, which leaves its value as it is and spares SQLite working
+// out where each result column comes from when it prepares the statement.
 std::string Table::SelectList() const {
-    std::string out = std::string("SELECT ") + ff::kRowColumn;
-    for (const Column& c : layout_.Columns()) out += ", " + Quote(c.name);
+    std::string out = std::string("SELECT +") + ff::kRowColumn;
+    for (const Column& c : layout_.Columns()) out += ", +" + Quote(c.name);
     return out;
 }
 
@@ -814,9 +816,13 @@ void Table::Seek(bool equal, const std::vector<std::string>& keys) {
             LandOn();
         } else {
             RunOff(false, true);
-            if (equal && emptinessSerial_ != connection_->Serial()) {
-                empty_ = IsEmpty();
-                emptinessSerial_ = connection_->Serial();
+            const std::uint64_t serial = connection_->Serial();
+            if (equal && emptinessSerial_ != serial) {
+                if (missSerial_ == serial) {
+                    empty_ = IsEmpty();
+                    emptinessSerial_ = serial;
+                }
+                missSerial_ = serial;
             }
         }
     }

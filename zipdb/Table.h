@@ -254,8 +254,10 @@ private:
     // since the last write): within one transaction only this connection can change it, and
     // every write of it forgets what was found. An equal seek in a table known empty finds
     // nothing without asking SQLite, which is what a lookup in an unused companion file costs
-    // for every record of a listing.
+    // for every record of a listing. It is asked at the second miss of a transaction, not at
+    // the first: a single lookup (the start, a key) would pay a statement for nothing.
     std::uint64_t emptinessSerial_ = 0;
+    std::uint64_t missSerial_ = 0;  // the transaction of the last equal seek that missed
     bool empty_ = false;
     std::string failure_;
 };

@@ -58,7 +58,8 @@ TEST_F(ConnectionTest, AFileThatIsNoDatabaseFailsAsEachLayerSaysIt) {
 }
 
 // The engine reads a file's settings inside the read transaction that goes on to check
-// it; a file another program left in WAL mode is still turned to DELETE, outside it.
+// it; a file another program left in WAL mode is still turned to DELETE, outside it, and
+// every file syncs FULL.
 TEST_F(ConnectionTest, ASettingReadInTheOpeningTransactionIsStillSetWhereItDiffers) {
     for (const char* journal : {"delete", "wal"}) {
         for (bool attached : {false, true}) {
@@ -78,6 +79,10 @@ TEST_F(ConnectionTest, ASettingReadInTheOpeningTransactionIsStillSetWhereItDiffe
             Statement s = db.Prepare("PRAGMA " + q + "journal_mode");
             ASSERT_TRUE(db.Step(s.get()));
             EXPECT_EQ(ColumnText(s.get(), 0), "delete");
+            s = db.Prepare("PRAGMA " + q +
+                           "synchronous");  // FULL, the main file's and each attached
+            ASSERT_TRUE(db.Step(s.get()));
+            EXPECT_EQ(ColumnInt(s.get(), 0), 2);
             s = db.Prepare("SELECT x FROM " + q + "t");
             ASSERT_TRUE(db.Step(s.get()));
             EXPECT_EQ(ColumnInt(s.get(), 0), 1);
