@@ -10,7 +10,6 @@
 // The zip codes' coordinates (zipdb/Coordinates.h) are written into the same temporary
 // file last, so the old database and its coordinates are only ever replaced together.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>

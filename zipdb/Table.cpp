@@ -44,13 +44,14 @@ std::string Parameters(std::size_t count) {
 // lists follows the main database's page cache. An index of up to SmallKeyBytes of keys is
 // sorted in one list on this thread: its keys fit in a few MiB, and threads or a merge of
 // lists would cost more processor time than they save. A larger one is sorted on worker
-// threads, one per processor this process may run on and at most MaxThreads (more gain
-// little), in lists of ListKiB each: larger lists cost more memory per thread and miss the
-// processor's cache more often while they are sorted, smaller ones cost more merging.
+// threads, one per processor this process may run on and at most MaxThreads (each one more
+// costs more processor time than it saves wall time), in lists of ListKiB each: larger lists cost
+// more memory per thread and miss the processor's cache more often while they are sorted, smaller
+// ones cost more merging.
 class IndexSorter {
 public:
     static constexpr std::int64_t SmallKeyBytes = 4 << 20;
-    static constexpr int MaxThreads = 4;
+    static constexpr int MaxThreads = 3;
     static constexpr int ListKiB = 1024;
 
     // `keyBytes`: about the bytes of the index's keys, an upper bound.
