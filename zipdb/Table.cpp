@@ -44,10 +44,12 @@ std::string Parameters(std::size_t count) {
 // lists follows the main database's page cache. An index of up to SmallKeyBytes of keys is
 // sorted in one list on this thread: its keys fit in a few MiB, and threads or a merge of
 // lists would cost more processor time than they save. A larger one is sorted on worker
-// threads, one per processor this process may run on and at most MaxThreads (each one more
-// costs more processor time than it saves wall time), in lists of ListKiB each: larger lists cost
-// more memory per thread and miss the processor's cache more often while they are sorted, smaller
-// ones cost more merging.
+// threads, one per processor this process may run on and at most MaxThreads, in lists of
+// ListKiB each. Every thread's merge writes its keys once more through a temporary file:
+// threads buy wall time with processor time, and past three the wall time they save is
+// small. Larger lists cost more memory per thread and miss the processor's cache more often
+// while they are sorted; smaller ones cost more merging (past 16 lists a thread, a merge
+// level more).
 class IndexSorter {
 public:
     static constexpr std::int64_t SmallKeyBytes = 4 << 20;
