@@ -141,34 +141,48 @@ void Generation::PrepareTable() {
 }
 
 bool Generation::ImportDataFiles() {
+    // The files are read and their lines made into records on the reader's thread while
+    // this one inserts them and keeps the screen and the keyboard.
+    RowReader reader(points_);
     for (int fileNumber = 1; fileNumber <= 9; ++fileNumber)
-        if (!ImportFile(fileNumber)) return false;
-    InsertPending();
+        if (!ImportFile(reader, fileNumber)) return false;
     return true;
 }
 
-bool Generation::ImportFile(int fileNumber) {
+bool Generation::ImportFile(RowReader& reader, int fileNumber) {
     console_.Locate(3, 5);
     console_.WriteLine("Importing:  QRX" + std::to_string(fileNumber) + ".DAT");
-    DataFile file(fileNumber);
     // A screen shows the count of the file's first line, then some twenty counts a second;
     // a file or pipe gets a line now and then. Wherever the import stops on a screen (a key,
     // an error, the file's end) it shows the count of the last line read, as if every
     // line's count had been written.
     const bool screen = console_.IsScreen();
     pace_.Restart();
+    auto countLine = [&] {
+        ++linesProcessed_;
+        if (screen ? pace_.Due() : linesProcessed_ % ProgressInterval == 0) ShowProgress();
+    };
     try {
         // Keys are looked for at the file's first line and then every KeyCheckLines lines:
         // a look is a system call, dearer than a line, and a key waits a fraction of a
         // millisecond.
-        for (std::int32_t inFile = 0; file.NextLine(line_); ++inFile) {
-            ++linesProcessed_;
-            if (screen ? pace_.Due() : linesProcessed_ % ProgressInterval == 0) ShowProgress();
-            ImportLine(file);
-            if (inFile % KeyCheckLines == 0 && console_.PollKey()) {
-                if (screen) ShowLastCount();
-                if (QuitRequested()) return false;
+        for (std::int32_t inFile = 0;;) {
+            const RowReader::Batch& batch = reader.Next();
+            for (std::size_t i = 0; i < batch.count; ++i, ++inFile) {
+                countLine();
+                if (inFile % KeyCheckLines == 0 && console_.PollKey()) {
+                    if (screen) ShowLastCount();
+                    if (QuitRequested()) return false;
+                }
             }
+            if (batch.error) {
+                if (batch.errorAtLine) countLine();
+                std::rethrow_exception(batch.error);
+            }
+            InsertBatch(batch);
+            const bool fileEnd = batch.fileEnd;
+            reader.Release();
+            if (fileEnd) break;
         }
     } catch (...) {
         if (screen) ShowLastCount();
@@ -178,36 +192,10 @@ bool Generation::ImportFile(int fileNumber) {
     return true;
 }
 
-void Generation::ImportLine(const DataFile& file) {
-    try {
-        DecodeLine(line_, decoded_);
-    } catch (const GenerationError& error) {
-        throw GenerationError(error.what() + (": " + file.Where()));
-    }
-    if (std::size_t at = FindControlCharacter(decoded_); at != std::string::npos)
-        throw GenerationError("Bad data file: " + file.Where() + " holds the control character " +
-                              std::to_string(static_cast<unsigned char>(decoded_[at])) +
-                              " (the file is damaged or not a data file)");
-    lineFields_.Split(decoded_);
-    FillZipRecord(lineFields_, zipRecords_[pending_]);
-    // Only a zip code's first point is kept (the table holds one a zip code): memory grows
-    // with the zip codes, not with the lines, and the degrees of a zip code that has its
-    // point are not read again.
-    if (lineFields_.Filled() >= 8) {
-        const std::string& zip = zipRecords_[pending_].ZipCode();
-        const std::size_t end = zip.find_last_not_of(' ');
-        if (end != std::string::npos && !points_.Has(std::string_view(zip).substr(0, end + 1)))
-            if (auto point = LinePoint(lineFields_, zipRecords_[pending_]))
-                points_.Add(point->zipCode, point->point, point->accuracy);
-    }
-    if (++pending_ == zipRecords_.size()) InsertPending();
-}
-
-void Generation::InsertPending() {
+void Generation::InsertBatch(const RowReader::Batch& batch) {
     std::array<const zipdb::Record*, zipdb::Engine::InsertGroup> rows;
-    for (std::size_t i = 0; i < pending_; ++i) rows[i] = &zipRecords_[i];
-    engine_.InsertMany(QRXInfoTable, std::span(rows.data(), pending_));
-    pending_ = 0;
+    for (std::size_t i = 0; i < batch.count; ++i) rows[i] = &batch.records[i];
+    engine_.InsertMany(QRXInfoTable, std::span(rows.data(), batch.count));
 }
 
 void Generation::ShowProgress() {

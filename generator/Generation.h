@@ -10,7 +10,6 @@
 // The zip codes' coordinates (zipdb/Coordinates.h) are written into the same temporary
 // file last, so the old database and its coordinates are only ever replaced together.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,15 +17,13 @@
 
 #include "base/AtomicFile.h"
 #include "console/Console.h"
-#include "generator/DataLine.h"
 #include "generator/ProgressPace.h"
+#include "generator/RowReader.h"
 #include "zipdb/Coordinates.h"
 #include "zipdb/Engine.h"
 #include "zipdb/Record.h"
 
 namespace generator {
-
-class DataFile;
 
 class Generation {
 public:
@@ -52,12 +49,11 @@ private:
     bool ConfirmGeneration();  // false: the answer was not "YES"
     void PrepareTable();
     bool ImportDataFiles();  // false: the user quit
-    bool ImportFile(int fileNumber);
-    void ImportLine(const DataFile& file);  // the line read last, into the table
-    void InsertPending();                   // the records read so far go into the table
-    void ShowProgress();                    // the "Processing:" line with the count so far
-    void ShowLastCount();                   // the same unless it shows that count already
-    bool QuitRequested();                   // the interruption after a key press
+    bool ImportFile(RowReader& reader, int fileNumber);
+    void InsertBatch(const RowReader::Batch& batch);  // its records go into the table
+    void ShowProgress();   // the "Processing:" line with the count so far
+    void ShowLastCount();  // the same unless it shows that count already
+    bool QuitRequested();  // the interruption after a key press
     void BuildIndexes();
     void ReplaceDatabase();   // the finished build becomes QRX.DBZ
     void Abandon() noexcept;  // the unfinished build is closed and removed
@@ -73,16 +69,10 @@ private:
 
     console::Console& console_;
     zipdb::Engine& engine_;
-    LineFields lineFields_;
-    // The records of the lines read but not yet inserted: they go into the table a group at
-    // a time, one statement each, which saves SQLite about 40% of its work per row.
-    std::array<zipdb::ZipRecord, zipdb::Engine::InsertGroup> zipRecords_;
-    std::size_t pending_ = 0;
     zipdb::FirstPoints points_;  // the lines' coordinates, written after the indexes
     std::int32_t linesProcessed_ = 0;
     std::int32_t shownCount_ = 0;  // the count the "Processing:" line shows
     ProgressPace pace_;
-    std::string line_, decoded_;             // the data line being imported, stored and decoded
     std::string answer_;                     // the confirmation answer, later each "Quit?" answer
     std::optional<base::AtomicFile> build_;  // the new database until it replaces QRX.DBZ
     bool replaced_ = false;

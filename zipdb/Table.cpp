@@ -41,22 +41,27 @@ std::string Parameters(std::size_t count) {
 }
 
 // SQLite's sorter while an index is created, and as it was afterwards. The size of its
-// lists follows the main database's page cache. A table of up to SmallTableBytes is sorted
-// in one list on this thread: its keys fit in a few MiB, and threads or a merge of lists
-// would cost more processor time than they save. A larger one is sorted on worker threads,
-// one per processor this process may run on and at most MaxThreads (more gain little), in
-// lists of ListKiB each: larger lists cost more memory per thread, smaller ones more
-// merging.
+// lists follows the main database's page cache. An index of up to SmallKeyBytes of keys is
+// sorted in one list on this thread: its keys fit in a few MiB, and threads or a merge of
+// lists would cost more processor time than they save. A larger one is sorted on worker
+// threads, one per processor this process may run on and at most MaxThreads, in lists of
+// ListKiB each. Every thread's merge writes its keys once more through a temporary file:
+// threads buy wall time with processor time, and past three the wall time they save is
+// small. Larger lists cost more memory per thread and miss the processor's cache more often
+// while they are sorted; smaller ones cost more merging (past 16 lists a thread, a merge
+// level more).
 class IndexSorter {
 public:
-    static constexpr std::int64_t SmallTableBytes = 8 << 20;
-    static constexpr int MaxThreads = 4;
+    static constexpr std::int64_t SmallKeyBytes = 4 << 20;
+    static constexpr int MaxThreads = 3;
     static constexpr int ListKiB = 1024;
 
-    IndexSorter(sqlite3* db, std::int64_t tableBytes) : db_(db) {
+    // `keyBytes`: about the bytes of the index's keys, an upper bound.
+    IndexSorter(sqlite3* db, std::int64_t keyBytes) : db_(db) {
         int threads = 0;
-        int listKiB = int(tableBytes / 1024) * 3 / 2 + 1024;  // the keys and the list's own
-        if (tableBytes > SmallTableBytes) {
+        // The keys and the list's own 16 bytes a key, which are fewer than the keys' bytes.
+        int listKiB = int(keyBytes / 1024) * 2 + 256;
+        if (keyBytes > SmallKeyBytes) {
             cpu_set_t allowed;
             const int processors =
                 sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
@@ -88,21 +93,6 @@ private:
     int threadsBefore_ = 0;
     std::optional<int> cacheBefore_;  // none when it could not be read: left as it is
 };
-
-// The bytes of the database `schema` of `db` (its pages), 0 when they cannot be read.
-std::int64_t DatabaseBytes(sqlite3* db, const std::string& schema) {
-    auto read = [&](const char* pragma) -> std::int64_t {
-        const std::string sql = "PRAGMA " + Quote(schema) + "." + pragma;
-        sqlite3_stmt* s = nullptr;
-        std::int64_t value = 0;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW)
-            value = sqlite3_column_int64(s, 0);
-        sqlite3_finalize(s);
-        return value;
-    };
-    return read("page_count") * read("page_size");
-}
 
 std::string Describe(const Layout& l) {
     std::string out;
@@ -439,6 +429,23 @@ bool Table::HasIndex(std::string_view indexName) const {
                                [&](const auto& i) { return EqualNoCase(i->name, indexName); });
 }
 
+std::int64_t Table::KeyBytes(const Index& index) {
+    // A key is the key columns' texts and the row number, each with its type byte, after the
+    // key's length; a text is at most its width in bytes, as the data are mostly ASCII. The
+    // rows are numbered from 1 in a table filled by a bulk load, so the highest number
+    // counts them without a walk over the table.
+    std::int64_t perKey = 2 + 1 + 8;
+    for (int key : index.keys) perKey += 1 + layout_.Columns()[std::size_t(key)].width;
+    const std::string sql = std::string("SELECT max(") + ff::kRowColumn + ") FROM " + qualified_;
+    sqlite3_stmt* s = nullptr;
+    std::int64_t rows = 0;
+    if (sqlite3_prepare_v2(connection_->Handle(), sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+        rows = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    return rows * perKey;
+}
+
 void Table::CreateIndex(std::string_view indexName, const std::vector<std::string>& columns) {
     const std::string name(indexName);
     const std::string shown = SafeText(name);
@@ -475,7 +482,7 @@ void Table::CreateIndex(std::string_view indexName, const std::vector<std::strin
     BeforeWrite();
     const std::string sql = ff::IndexSql(name, name_, keyNames, schema_);
     const int rc = [&] {
-        IndexSorter sorter(connection_->Handle(), DatabaseBytes(connection_->Handle(), schema_));
+        IndexSorter sorter(connection_->Handle(), KeyBytes(*index));
         return sqlite3_exec(connection_->Handle(), sql.c_str(), nullptr, nullptr, nullptr);
     }();
     if (rc == SQLITE_ERROR) {  // the name is taken by the table or a foreign index

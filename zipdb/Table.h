@@ -145,6 +145,8 @@ private:
         std::array<Statement, kOpCount> statements{};
     };
     enum WriteKind { kInsert, kInsertGroup, kUpdate, kDelete };
+    // About the bytes of the keys of `index` over the table's rows, for the sorter.
+    std::int64_t KeyBytes(const Index& index);
 
     // --- SQLite access ---
     [[noreturn]] void Fail(int rc, std::string_view doing);
