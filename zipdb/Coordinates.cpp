@@ -964,6 +964,14 @@ void Coordinates::LeaveOutUnheld(NearHits& found) {
         keep([&](std::size_t i) { return room.held[i]; });
         return;
     }
+    KnowUnheld();
+    if (!room.unheld.empty())
+        keep([&](std::size_t i) { return !room.unheld.contains(std::string(found.Zip(i))); });
+}
+
+void Coordinates::KnowUnheld() {
+    NearRoom& room = *room_;
+    Statement& rows = ZipRows(*connection_, statements_->rows, where_);
     // Which points QRXInfo does not hold, for every point of the file at once (a long search
     // comes to nearly all of them anyway), known again only once another program has written.
     Statement& version = connection_->PrepareOnce(statements_->version, "PRAGMA main.data_version",
@@ -973,7 +981,7 @@ void Coordinates::LeaveOutUnheld(NearHits& found) {
         connection_->Step(version.get(), where_, "reading") ? ColumnInt(version.get(), 0) : -1;
     if (room.unheldVersion != now) {
         NearHits all;
-        all.hits.reserve(found.hits.size());
+        all.hits.reserve(source_->Estimate());
         source_->InRange(std::numeric_limits<std::int64_t>::min(),
                          std::numeric_limits<std::int64_t>::max(), nullptr,
                          [&](std::string_view zip, GeoPoint point) { all.Add(0, point, zip); });
@@ -983,8 +991,14 @@ void Coordinates::LeaveOutUnheld(NearHits& found) {
             if (!room.held[i]) room.unheld.emplace(all.Zip(i));
         room.unheldVersion = now;
     }
-    if (!room.unheld.empty())
-        keep([&](std::size_t i) { return !room.unheld.contains(std::string(found.Zip(i))); });
+}
+
+void Coordinates::PrepareNear() {
+    if (!owned_ || !source_) return;
+    ReadScope read(*connection_);
+    source_->Forget();
+    if (!room_) room_ = std::make_unique<NearRoom>();
+    KnowUnheld();
 }
 
 ZipDistance Coordinates::Between(std::string_view from, std::string_view to) {

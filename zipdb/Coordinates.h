@@ -255,6 +255,11 @@ public:
     NearResult Near(std::string_view centre, double radius, DistanceUnit unit);
     // Near's answer as a NearList: for the near list window, which shows a few rows of it.
     NearListResult NearInList(std::string_view centre, double radius, DistanceUnit unit);
+    // Reads now what a long near search needs to know of the whole file (which points QRXInfo
+    // no longer holds) unless it is known for the file as it is: for a program about to ask
+    // for the centre and the distance, so that the answer comes without it. On a connection
+    // of its own only (another's data version would not tell when to read it again).
+    void PrepareNear();
     // Near with every point within the distance, also those of zip codes that QRXInfo no
     // longer holds: for a caller that reads each zip code's rows anyway (and so finds none
     // for those), without a look into QRXInfo for every point the search comes to.
@@ -275,6 +280,8 @@ private:
     void ReadPresence();
     // Leaves out of a long search's points those whose zip code QRXInfo does not hold.
     void LeaveOutUnheld(NearHits& found);
+    // Reads which points of the file QRXInfo does not hold, unless known for its data version.
+    void KnowUnheld();
 
     std::unique_ptr<Connection> owned_;  // the connection of its own, when it has one
     Connection* connection_;
