@@ -990,6 +990,10 @@ void Coordinates::KnowUnheld() {
         for (std::size_t i = 0; i < all.hits.size(); ++i)
             if (!room.held[i]) room.unheld.emplace(all.Zip(i));
         room.unheldVersion = now;
+        // The sort's room for every point is not kept for a question that needs none.
+        room.textKeys = {};
+        room.otherTextKeys = {};
+        room.held = {};
     }
 }
 
