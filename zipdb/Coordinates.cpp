@@ -428,6 +428,7 @@ struct NearHits {
 // of every point is then not asked of the system (and cleared by it) at every search.
 struct NearRoom {
     NearHits found;
+    std::unique_ptr<NearList::Order> order;
     std::vector<TextKey> textKeys, otherTextKeys;
     std::vector<bool> held;
     // The zip codes of points that QRXInfo does not hold, as of the file's data version
@@ -490,8 +491,10 @@ constexpr std::size_t Screenful = 256;
 
 }  // namespace
 
-NearList::NearList(std::unique_ptr<NearHits> found, std::string_view centreZip)
-    : found_(std::move(found)), order_(std::make_unique<Order>()) {
+NearList::NearList(std::unique_ptr<NearHits> found, std::unique_ptr<Order> order,
+                   std::string_view centreZip)
+    : found_(std::move(found)), order_(order ? std::move(order) : std::make_unique<Order>()) {
+    order_->sorted = 0;
     const std::vector<NearHit>& hits = found_->hits;
     std::vector<SortKey>& keys = order_->keys;
     keys.resize(hits.size());
@@ -523,7 +526,6 @@ void NearList::OrderAll() const {
     }
     SortTies(order.keys.begin() + std::ptrdiff_t(order.sorted), order.keys.end(), tie);
     order.sorted = order.keys.size();
-    order.other = {};
 }
 
 std::uint32_t NearList::At(std::size_t row) const {
@@ -557,20 +559,22 @@ std::string_view NearList::ZipCode(std::size_t row) const { return found_->Zip(A
 
 double NearList::Km(std::size_t row) const { return found_->hits[At(row)].km; }
 
-namespace {
-
-// Every row of a near list, in its order.
-NearResult AllRows(NearListResult found) {
+NearResult Coordinates::AllRows(NearListResult found) {
     NearResult result{found.status, std::move(found.centre), {}};
     if (!found.list) return result;
     const NearList& list = *found.list;
     list.OrderAll();
     result.zips.reserve(list.Size());
     for (std::size_t i = 0; i < list.Size(); ++i) result.zips.push_back(list.Row(i));
+    // The list is this call's alone: its memory is the next search's (made anew, it would be
+    // asked of the system, and cleared by it, at every search).
+    if (found.list.use_count() == 1) {
+        const std::shared_ptr<NearList> own = std::const_pointer_cast<NearList>(found.list);
+        room_->found = std::move(*own->found_);
+        room_->order = std::move(own->order_);
+    }
     return result;
 }
-
-}  // namespace
 
 std::optional<std::string> DamagedCoordinateRun(Connection& connection) {
     Statement tables = connection.Prepare(
@@ -945,7 +949,7 @@ NearListResult Coordinates::Search(std::string_view centre, double radius, Dista
     }
     if (held && far) LeaveOutUnheld(found);
     result.list = std::make_shared<NearList>(std::make_unique<NearHits>(std::move(found)),
-                                             result.centre.zip.zipCode);
+                                             std::move(room_->order), result.centre.zip.zipCode);
     return result;
 }
 

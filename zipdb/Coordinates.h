@@ -192,7 +192,10 @@ struct NearResult {
 // asked for: the first screenful at once, the rest when a row past it is first asked for.
 class NearList {
 public:
-    explicit NearList(std::unique_ptr<NearHits> found, std::string_view centreZip);
+    struct Order;  // the order's room
+    // `order`: the room of an earlier list, or null.
+    NearList(std::unique_ptr<NearHits> found, std::unique_ptr<Order> order,
+             std::string_view centreZip);
     ~NearList();
     NearList(const NearList&) = delete;
     NearList& operator=(const NearList&) = delete;
@@ -208,7 +211,7 @@ public:
 private:
     // The place in `found_` of row `row`, the order made that far.
     std::uint32_t At(std::size_t row) const;
-    struct Order;
+    friend class Coordinates;  // takes the room back from a list it alone holds
     std::unique_ptr<NearHits> found_;
     std::unique_ptr<Order> order_;
 };
@@ -280,6 +283,8 @@ private:
     void ReadPresence();
     // Leaves out of a long search's points those whose zip code QRXInfo does not hold.
     void LeaveOutUnheld(NearHits& found);
+    // Every row of `found` in order, its room kept for the next search.
+    NearResult AllRows(NearListResult found);
     // Reads which points of the file QRXInfo does not hold, unless known for its data version.
     void KnowUnheld();
 
