@@ -148,6 +148,14 @@ std::optional<NearQuestion> ParseNearAnswer(std::string_view answer) {
 std::optional<NearAnswer> AskNear(LookupProgram& p, std::string_view title) {
     std::shared_ptr<zipdb::Coordinates> coordinates = OpenCoordinates(p);
     if (!coordinates) return std::nullopt;
+    // What a long search needs to know of the whole file is read before the prompt, so that
+    // the answer after Enter comes without it (the search reads it again if the file changed
+    // meanwhile, or if the file is busy now).
+    try {
+        coordinates->PrepareNear();
+    } catch (const zipdb::EngineError& e) {
+        if (e.Kind() == zipdb::ErrorKind::Damaged) throw;
+    }
     const std::string text = p.app.InputBox(Prompt(p), title, "");
     if (text.empty()) return std::nullopt;
     const std::optional<NearQuestion> question = ParseNearAnswer(text);
@@ -155,8 +163,9 @@ std::optional<NearAnswer> AskNear(LookupProgram& p, std::string_view title) {
         p.app.MessageBox(BadAnswer(p), screen::MbOk, "");
         return std::nullopt;
     }
-    NearAnswer answer{*question, coordinates,
-                      coordinates->Near(question->zipCode, question->distance, question->unit), ""};
+    NearAnswer answer{
+        *question, coordinates,
+        coordinates->NearInList(question->zipCode, question->distance, question->unit), ""};
     if (const std::string why = WhyNot(answer.result.centre, question->zipCode); !why.empty()) {
         p.app.MessageBox(why, screen::MbOk, "");
         return std::nullopt;
@@ -166,14 +175,14 @@ std::optional<NearAnswer> AskNear(LookupProgram& p, std::string_view title) {
 }
 
 std::string NearSubject(const NearAnswer& answer) {
-    const std::size_t count = answer.result.zips.size();
+    const std::size_t count = answer.result.list->Size();
     return "Within " + NumberText(answer.question.distance) + " " + UnitName(answer.question.unit) +
            " of " + answer.centre + ": " + std::to_string(count) +
            (count == 1 ? " zip code" : " zip codes");
 }
 
 print::NearbyRow NearRowOf(LookupProgram& p, const NearAnswer& answer, std::size_t row) {
-    const zipdb::NearZip& zip = answer.result.zips.at(row);
+    const zipdb::NearZip zip = answer.result.list->Row(row);
     print::NearbyRow shown;
     shown.distance = zipdb::TenthsText(zipdb::FromKm(zip.km, answer.question.unit));
     shown.zipCode = zip.zipCode;
@@ -188,10 +197,10 @@ print::NearbyRow NearRowOf(LookupProgram& p, const NearAnswer& answer, std::size
 
 NearRows::NearRows(LookupProgram& p, NearAnswer answer) : p_(p), answer_(std::move(answer)) {}
 
-std::size_t NearRows::Count() const { return answer_.result.zips.size(); }
+std::size_t NearRows::Count() const { return answer_.result.list->Size(); }
 
-const std::string& NearRows::ZipCode(std::size_t row) const {
-    return answer_.result.zips.at(row).zipCode;
+std::string NearRows::ZipCode(std::size_t row) const {
+    return std::string(answer_.result.list->ZipCode(row));
 }
 
 std::vector<std::string> NearRows::Cells(std::size_t row) const {
@@ -203,8 +212,9 @@ std::vector<std::string> NearRows::Cells(std::size_t row) const {
         // Drawing cannot stop for a busy file: the row shows what it has and is read again
         // when it is next drawn. Damage goes on up, as everywhere.
         if (e.Kind() == zipdb::ErrorKind::Damaged) throw;
-        const zipdb::NearZip& zip = answer_.result.zips.at(row);
-        return {zipdb::TenthsText(zipdb::FromKm(zip.km, answer_.question.unit)), zip.zipCode};
+        const zipdb::NearList& list = *answer_.result.list;
+        return {zipdb::TenthsText(zipdb::FromKm(list.Km(row), answer_.question.unit)),
+                std::string(list.ZipCode(row))};
     }
     return read_[row] = {shown.distance, shown.zipCode, shown.city,
                          shown.state,    shown.county,  shown.user};

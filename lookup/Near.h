@@ -41,8 +41,8 @@ std::optional<NearQuestion> ParseNearAnswer(std::string_view answer);
 struct NearAnswer {
     NearQuestion question;
     std::shared_ptr<zipdb::Coordinates> coordinates;
-    zipdb::NearResult result;
-    std::string centre;  // "49085 Saint Joseph, MI"
+    zipdb::NearListResult result;  // Found: the list is there
+    std::string centre;            // "49085 Saint Joseph, MI"
 };
 // Asks for the zip code and the distance (title `title`) and finds the zip codes. None when
 // the command ends there: an empty answer, or a message box said what was wrong (a bad
@@ -61,7 +61,7 @@ public:
     NearRows(LookupProgram& p, NearAnswer answer);
     std::size_t Count() const override;
     std::vector<std::string> Cells(std::size_t row) const override;
-    const std::string& ZipCode(std::size_t row) const;
+    std::string ZipCode(std::size_t row) const;
 
 private:
     LookupProgram& p_;

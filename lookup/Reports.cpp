@@ -284,7 +284,8 @@ void NearbyTableReport(LookupProgram& p) {
             answer->question.unit == zipdb::DistanceUnit::Miles ? "Miles" : "Km",
             base::TrimBlanks(p.UserLabel));
         table.PrintHeader();
-        for (std::size_t row = 0; row < answer->result.zips.size(); ++row) {
+        answer->result.list->OrderAll();
+        for (std::size_t row = 0; row < answer->result.list->Size(); ++row) {
             table.PrintRow(NearRowOf(p, *answer, row));
             job.StopIfWanted();
         }

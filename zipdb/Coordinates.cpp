@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <unordered_set>
 #include <utility>
 
@@ -368,13 +370,14 @@ void RadixSort(std::vector<Key>& keys, std::vector<Key>& other) {
 }
 
 // Sorts each run of equal keys by `less` of the places.
-template <class Key, class Less>
-void SortTies(std::vector<Key>& keys, Less less) {
-    for (auto run = keys.begin(); run != keys.end();) {
-        auto end = std::find_if(run, keys.end(), [&](const Key& k) { return k.key != run->key; });
-        if (end - run > 1)
-            std::sort(run, end, [&](const Key& a, const Key& b) { return less(a.at, b.at); });
-        run = end;
+template <class Iterator, class Less>
+void SortTies(Iterator begin, Iterator end, Less less) {
+    using Key = typename std::iterator_traits<Iterator>::value_type;
+    for (Iterator run = begin; run != end;) {
+        Iterator stop = std::find_if(run, end, [&](const Key& k) { return k.key != run->key; });
+        if (stop - run > 1)
+            std::sort(run, stop, [&](const Key& a, const Key& b) { return less(a.at, b.at); });
+        run = stop;
     }
 }
 
@@ -425,7 +428,7 @@ struct NearHits {
 // of every point is then not asked of the system (and cleared by it) at every search.
 struct NearRoom {
     NearHits found;
-    std::vector<SortKey> keys, otherKeys;
+    std::unique_ptr<NearList::Order> order;
     std::vector<TextKey> textKeys, otherTextKeys;
     std::vector<bool> held;
     // The zip codes of points that QRXInfo does not hold, as of the file's data version
@@ -449,7 +452,8 @@ void TextOrder(const NearHits& found, std::vector<TextKey>& keys, std::vector<Te
     keys.resize(found.hits.size());
     for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = TextKeyOf(found.Zip(i), i);
     RadixSort(keys, other);
-    SortTies(keys, [&](std::uint32_t a, std::uint32_t b) { return found.Zip(a) < found.Zip(b); });
+    SortTies(keys.begin(), keys.end(),
+             [&](std::uint32_t a, std::uint32_t b) { return found.Zip(a) < found.Zip(b); });
     auto textLess = [&](const TextKey& a, const TextKey& b) {
         return CompareText(ZipOf(a, found), ZipOf(b, found)) < 0;
     };
@@ -470,36 +474,107 @@ void MarkHeld(Connection& connection, sqlite3_stmt* rows, const std::string& whe
         });
 }
 
-// The near list from `found`, in its order: the centre first, then nearest first, equal
-// distances in zip code order. The distances are sorted with the points' places, and each
-// row of the answer is made once, in its place.
-std::vector<NearZip> SortNearest(const NearHits& found, const std::string& centreZip,
-                                 NearRoom& room) {
-    // The key: the distance in metres (so a few bytes to sort by), 0 for the centre alone;
-    // points of one key are then sorted by their exact distances and zip codes.
-    const std::vector<NearHit>& hits = found.hits;
-    std::vector<SortKey>& keys = room.keys;
-    keys.resize(hits.size());
-    for (std::size_t i = 0; i < hits.size(); ++i)
-        keys[i] = {found.Zip(i) == centreZip ? 0 : std::uint64_t(hits[i].km * 1000) + 1,
-                   std::uint32_t(i)};
-    RadixSort(keys, room.otherKeys);
-    SortTies(keys, [&](std::uint32_t a, std::uint32_t b) {
-        if (hits[a].km != hits[b].km) return hits[a].km < hits[b].km;
-        return found.Zip(a) < found.Zip(b);
-    });
-    std::vector<NearZip> zips;
-    zips.reserve(keys.size());
-    // The points are read in no order: the one a few keys ahead is asked for early.
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (i + 8 < keys.size()) __builtin_prefetch(&hits[keys[i + 8].at]);
-        const NearHit& hit = hits[keys[i].at];
-        zips.push_back({std::string(found.Zip(keys[i].at)), hit.km, hit.point});
-    }
-    return zips;
-}
+}  // namespace
+
+// The order of a near list: a number for each point that sorts it (the distance in metres,
+// so a few bytes to sort by; 0 for the centre alone), points of one number then by their
+// exact distances and zip codes. `sorted` rows from the first are in their places.
+struct NearList::Order {
+    std::vector<SortKey> keys, other;
+    std::size_t sorted = 0;
+};
+
+namespace {
+
+// The rows a list window shows at most: ordered first, with one pass over the points.
+constexpr std::size_t Screenful = 256;
 
 }  // namespace
+
+NearList::NearList(std::unique_ptr<NearHits> found, std::unique_ptr<Order> order,
+                   std::string_view centreZip)
+    : found_(std::move(found)), order_(order ? std::move(order) : std::make_unique<Order>()) {
+    order_->sorted = 0;
+    const std::vector<NearHit>& hits = found_->hits;
+    std::vector<SortKey>& keys = order_->keys;
+    keys.resize(hits.size());
+    for (std::size_t i = 0; i < hits.size(); ++i)
+        keys[i] = {found_->Zip(i) == centreZip ? 0 : std::uint64_t(hits[i].km * 1000) + 1,
+                   std::uint32_t(i)};
+}
+
+NearList::~NearList() = default;
+
+std::size_t NearList::Size() const { return found_->hits.size(); }
+
+void NearList::OrderAll() const {
+    Order& order = *order_;
+    if (order.sorted == order.keys.size()) return;
+    const std::vector<NearHit>& hits = found_->hits;
+    const auto tie = [&](std::uint32_t a, std::uint32_t b) {
+        if (hits[a].km != hits[b].km) return hits[a].km < hits[b].km;
+        return found_->Zip(a) < found_->Zip(b);
+    };
+    if (order.sorted == 0) {
+        RadixSort(order.keys, order.other);
+    } else {
+        // The rows after the first screenful: sorted on their own.
+        std::vector<SortKey> rest(order.keys.begin() + std::ptrdiff_t(order.sorted),
+                                  order.keys.end());
+        RadixSort(rest, order.other);
+        std::ranges::copy(rest, order.keys.begin() + std::ptrdiff_t(order.sorted));
+    }
+    SortTies(order.keys.begin() + std::ptrdiff_t(order.sorted), order.keys.end(), tie);
+    order.sorted = order.keys.size();
+}
+
+std::uint32_t NearList::At(std::size_t row) const {
+    Order& order = *order_;
+    if (row >= order.keys.size()) throw std::out_of_range("no such row of the near list");
+    if (row < order.sorted) return order.keys[row].at;
+    if (order.sorted == 0 && row < Screenful && order.keys.size() > 4 * Screenful) {
+        // The first screenful alone: the least keys in order, the rest left as they fall.
+        const std::vector<NearHit>& hits = found_->hits;
+        std::ranges::partial_sort(order.keys, order.keys.begin() + Screenful,
+                                  [&](const SortKey& a, const SortKey& b) {
+                                      if (a.key != b.key) return a.key < b.key;
+                                      if (hits[a.at].km != hits[b.at].km)
+                                          return hits[a.at].km < hits[b.at].km;
+                                      return found_->Zip(a.at) < found_->Zip(b.at);
+                                  });
+        order.sorted = Screenful;
+    } else {
+        OrderAll();
+    }
+    return order.keys[row].at;
+}
+
+NearZip NearList::Row(std::size_t row) const {
+    const std::uint32_t at = At(row);
+    const NearHit& hit = found_->hits[at];
+    return {std::string(found_->Zip(at)), hit.km, hit.point};
+}
+
+std::string_view NearList::ZipCode(std::size_t row) const { return found_->Zip(At(row)); }
+
+double NearList::Km(std::size_t row) const { return found_->hits[At(row)].km; }
+
+NearResult Coordinates::AllRows(NearListResult found) {
+    NearResult result{found.status, std::move(found.centre), {}};
+    if (!found.list) return result;
+    const NearList& list = *found.list;
+    list.OrderAll();
+    result.zips.reserve(list.Size());
+    for (std::size_t i = 0; i < list.Size(); ++i) result.zips.push_back(list.Row(i));
+    // The list is this call's alone: its memory is the next search's (made anew, it would be
+    // asked of the system, and cleared by it, at every search).
+    if (found.list.use_count() == 1) {
+        const std::shared_ptr<NearList> own = std::const_pointer_cast<NearList>(found.list);
+        room_->found = std::move(*own->found_);
+        room_->order = std::move(own->order_);
+    }
+    return result;
+}
 
 std::optional<std::string> DamagedCoordinateRun(Connection& connection) {
     Statement tables = connection.Prepare(
@@ -811,18 +886,22 @@ void Coordinates::ReadPoint(ZipLocation& location) {
 }
 
 NearResult Coordinates::Near(std::string_view centre, double radius, DistanceUnit unit) {
+    return AllRows(Search(centre, radius, unit, true));
+}
+
+NearListResult Coordinates::NearInList(std::string_view centre, double radius, DistanceUnit unit) {
     return Search(centre, radius, unit, true);
 }
 
 NearResult Coordinates::NearPoints(std::string_view centre, double radius, DistanceUnit unit) {
-    return Search(centre, radius, unit, false);
+    return AllRows(Search(centre, radius, unit, false));
 }
 
-NearResult Coordinates::Search(std::string_view centre, double radius, DistanceUnit unit,
-                               bool held) {
+NearListResult Coordinates::Search(std::string_view centre, double radius, DistanceUnit unit,
+                                   bool held) {
     ReadScope read(*connection_);
     if (source_) source_->Forget();
-    NearResult result;
+    NearListResult result;
     result.centre = LocateRead(centre);
     result.status = result.centre.status;
     if (result.status != GeoStatus::Found) return result;
@@ -869,7 +948,8 @@ NearResult Coordinates::Search(std::string_view centre, double radius, DistanceU
                              far ? nullptr : &box, visit);
     }
     if (held && far) LeaveOutUnheld(found);
-    result.zips = SortNearest(found, result.centre.zip.zipCode, *room_);
+    result.list = std::make_shared<NearList>(std::make_unique<NearHits>(std::move(found)),
+                                             std::move(room_->order), result.centre.zip.zipCode);
     return result;
 }
 
@@ -888,6 +968,14 @@ void Coordinates::LeaveOutUnheld(NearHits& found) {
         keep([&](std::size_t i) { return room.held[i]; });
         return;
     }
+    KnowUnheld();
+    if (!room.unheld.empty())
+        keep([&](std::size_t i) { return !room.unheld.contains(std::string(found.Zip(i))); });
+}
+
+void Coordinates::KnowUnheld() {
+    NearRoom& room = *room_;
+    Statement& rows = ZipRows(*connection_, statements_->rows, where_);
     // Which points QRXInfo does not hold, for every point of the file at once (a long search
     // comes to nearly all of them anyway), known again only once another program has written.
     Statement& version = connection_->PrepareOnce(statements_->version, "PRAGMA main.data_version",
@@ -897,7 +985,7 @@ void Coordinates::LeaveOutUnheld(NearHits& found) {
         connection_->Step(version.get(), where_, "reading") ? ColumnInt(version.get(), 0) : -1;
     if (room.unheldVersion != now) {
         NearHits all;
-        all.hits.reserve(found.hits.size());
+        all.hits.reserve(source_->Estimate());
         source_->InRange(std::numeric_limits<std::int64_t>::min(),
                          std::numeric_limits<std::int64_t>::max(), nullptr,
                          [&](std::string_view zip, GeoPoint point) { all.Add(0, point, zip); });
@@ -906,9 +994,19 @@ void Coordinates::LeaveOutUnheld(NearHits& found) {
         for (std::size_t i = 0; i < all.hits.size(); ++i)
             if (!room.held[i]) room.unheld.emplace(all.Zip(i));
         room.unheldVersion = now;
+        // The sort's room for every point is not kept for a question that needs none.
+        room.textKeys = {};
+        room.otherTextKeys = {};
+        room.held = {};
     }
-    if (!room.unheld.empty())
-        keep([&](std::size_t i) { return !room.unheld.contains(std::string(found.Zip(i))); });
+}
+
+void Coordinates::PrepareNear() {
+    if (!owned_ || !source_) return;
+    ReadScope read(*connection_);
+    source_->Forget();
+    if (!room_) room_ = std::make_unique<NearRoom>();
+    KnowUnheld();
 }
 
 ZipDistance Coordinates::Between(std::string_view from, std::string_view to) {

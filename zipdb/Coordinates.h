@@ -185,6 +185,43 @@ struct NearResult {
     std::vector<NearZip> zips;
 };
 
+// The zip codes within a distance of a centre, as a list that shows a few at a time takes
+// them: each one a distance, a point and a zip code in one text shared by all (no string of
+// its own until a row is asked for), in NearResult's order (the centre first, then nearest
+// first, equal distances in zip code order). The order is made only as far as rows are
+// asked for: the first screenful at once, the rest when a row past it is first asked for.
+class NearList {
+public:
+    struct Order;  // the order's room
+    // `order`: the room of an earlier list, or null.
+    NearList(std::unique_ptr<NearHits> found, std::unique_ptr<Order> order,
+             std::string_view centreZip);
+    ~NearList();
+    NearList(const NearList&) = delete;
+    NearList& operator=(const NearList&) = delete;
+
+    std::size_t Size() const;
+    // Row `row` of the order; throws std::out_of_range from Size() on.
+    NearZip Row(std::size_t row) const;
+    std::string_view ZipCode(std::size_t row) const;
+    double Km(std::size_t row) const;
+    // Puts every row in its place at once: for a caller that reads them all.
+    void OrderAll() const;
+
+private:
+    // The place in `found_` of row `row`, the order made that far.
+    std::uint32_t At(std::size_t row) const;
+    friend class Coordinates;  // takes the room back from a list it alone holds
+    std::unique_ptr<NearHits> found_;
+    std::unique_ptr<Order> order_;
+};
+
+struct NearListResult {
+    GeoStatus status = GeoStatus::UnknownZipCode;  // the centre's
+    ZipLocation centre;
+    std::shared_ptr<const NearList> list;  // Found: the centre and the zip codes within
+};
+
 struct ZipPlace {
     std::string area, city, state, county;
 };
@@ -219,6 +256,13 @@ public:
     // Locate of each zip code, in one read.
     std::vector<ZipLocation> LocateEach(const std::vector<std::string>& zipCodes);
     NearResult Near(std::string_view centre, double radius, DistanceUnit unit);
+    // Near's answer as a NearList: for the near list window, which shows a few rows of it.
+    NearListResult NearInList(std::string_view centre, double radius, DistanceUnit unit);
+    // Reads now what a long near search needs to know of the whole file (which points QRXInfo
+    // no longer holds) unless it is known for the file as it is: for a program about to ask
+    // for the centre and the distance, so that the answer comes without it. On a connection
+    // of its own only (another's data version would not tell when to read it again).
+    void PrepareNear();
     // Near with every point within the distance, also those of zip codes that QRXInfo no
     // longer holds: for a caller that reads each zip code's rows anyway (and so finds none
     // for those), without a look into QRXInfo for every point the search comes to.
@@ -231,7 +275,7 @@ public:
 private:
     ZipLocation LocateRead(std::string_view zipCode);
     // Near (`held`: only zip codes that QRXInfo holds) or NearPoints.
-    NearResult Search(std::string_view centre, double radius, DistanceUnit unit, bool held);
+    NearListResult Search(std::string_view centre, double radius, DistanceUnit unit, bool held);
     // The point of a zip code found in QRXInfo (location.zip.zipCode, as stored), NoCoordinates
     // when it has none: Found with the point when it has.
     void ReadPoint(ZipLocation& location);
@@ -239,6 +283,10 @@ private:
     void ReadPresence();
     // Leaves out of a long search's points those whose zip code QRXInfo does not hold.
     void LeaveOutUnheld(NearHits& found);
+    // Every row of `found` in order, its room kept for the next search.
+    NearResult AllRows(NearListResult found);
+    // Reads which points of the file QRXInfo does not hold, unless known for its data version.
+    void KnowUnheld();
 
     std::unique_ptr<Connection> owned_;  // the connection of its own, when it has one
     Connection* connection_;

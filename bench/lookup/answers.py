@@ -9,9 +9,11 @@ and system, /proc/PID/task/*/schedstat) meanwhile; medians of RUNS runs.
           the order alternating, with the sqlite3 shell (the text comparison loaded) running
           the search's own SELECT, exec to exit
 
-  bench/lookup/answers.py QRX EXTENSION DB_DIR near ZIP DISTANCE [RUNS]
+  bench/lookup/answers.py QRX EXTENSION DB_DIR near ZIP DISTANCE [RUNS] [first]
   bench/lookup/answers.py QRX EXTENSION DB_DIR search "CITY, STATE" [RUNS]
 
+With `first`, each run is the first question of a qrx started for it (nothing is left from an
+earlier question); else the later questions of one qrx.
 DB_DIR holds QRX.DBZ. The near list needs its coordinates: the database made from the shipped
 data (qrxprep, then qrxgen) or the 1,000,000-row one of the find benchmarks
 (find_bench_database SHIPPED_DIR OUT_DIR 1000000). EXTENSION is build/lib/libqrxtext.so.
@@ -30,10 +32,12 @@ what = sys.argv[4]
 if what == "near":
     answer = f"{sys.argv[5]}, {sys.argv[6]}"
     runs = int(sys.argv[7]) if len(sys.argv) > 7 else 21
+    first = len(sys.argv) > 8 and sys.argv[8] == "first"
     keys, prompt = b"\x1bsn", b"Zip Code, Distance"
 elif what == "search":
     answer = sys.argv[5]
     runs = int(sys.argv[6]) if len(sys.argv) > 6 else 21
+    first = False
     keys, prompt = b"\x13", b"City, State"
 else:
     raise SystemExit("near or search")
@@ -110,22 +114,30 @@ def shell():
     return wall * 1000, (usage.ru_utime + usage.ru_stime) * 1000
 
 
-program = Qrx()
-program.settle()
-program.answer()  # warm-up
 results = {"qrx": [], "shell": []}
-for i in range(runs):
-    sides = ("qrx", "shell") if i % 2 == 0 else ("shell", "qrx")
-    for side in sides if what == "search" else ("qrx",):
-        results[side].append(program.answer() if side == "qrx" else shell())
-program.close()
+if first:
+    for i in range(runs):
+        program = Qrx()
+        program.settle()
+        results["qrx"].append(program.answer())
+        program.close()
+else:
+    program = Qrx()
+    program.settle()
+    program.answer()  # warm-up
+    for i in range(runs):
+        sides = ("qrx", "shell") if i % 2 == 0 else ("shell", "qrx")
+        for side in sides if what == "search" else ("qrx",):
+            results[side].append(program.answer() if side == "qrx" else shell())
+    program.close()
 
 
 def median(side, k):
     return statistics.median(r[k] for r in results[side])
 
 
-print(f"{what} {answer!r}: {runs} runs, database {db_dir}")
+print(f"{what} {answer!r}: {runs} runs{' (first questions)' if first else ''}, "
+      f"database {db_dir}")
 if what == "near":
     print(f"Enter to the list window painted: wall {median('qrx', 0):.1f} ms, "
           f"CPU {median('qrx', 1):.1f} ms")

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -122,6 +123,28 @@ void BM_Near3000Miles(benchmark::State& state) {
     state.counters["zips"] = double(found);
 }
 
+// The list window's question: the answer and its first screenful of rows. `first`: the
+// first question on a connection opened for it (nothing known from an earlier question).
+void NearListWindow(benchmark::State& state, bool first) {
+    const fs::path file = Database(std::size_t(state.range(0)));
+    auto coordinates = std::make_unique<Coordinates>(file);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        if (first) {
+            state.PauseTiming();
+            coordinates = std::make_unique<Coordinates>(file);
+            state.ResumeTiming();
+        }
+        NearListResult near = coordinates->NearInList("49085", 3000, DistanceUnit::Miles);
+        found = near.list->Size();
+        for (std::size_t row = 0; row < std::min<std::size_t>(found, 25); ++row)
+            benchmark::DoNotOptimize(near.list->Row(row));
+    }
+    state.counters["zips"] = double(found);
+}
+void BM_NearList3000Miles(benchmark::State& state) { NearListWindow(state, false); }
+void BM_NearList3000MilesFirst(benchmark::State& state) { NearListWindow(state, true); }
+
 // Every zip code's distance from 49085, then the same filter and order.
 void BM_FullScan25Miles(benchmark::State& state) {
     const fs::path file = Database(std::size_t(state.range(0)));
@@ -157,6 +180,8 @@ void BM_FullScan25Miles(benchmark::State& state) {
 
 BENCHMARK(BM_Near25Miles)->Arg(kReal)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Near3000Miles)->Arg(kReal)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NearList3000Miles)->Arg(kReal)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NearList3000MilesFirst)->Arg(kReal)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullScan25Miles)->Arg(kReal)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -256,6 +256,29 @@ TEST(Near, ARadiusOfThousandsOfRowsOpensAndScrolls) {
     EXPECT_EQ(qrx.Boxes().zip, "10830");
 }
 
+// A zip code with coordinates but no row (deleted since the build) is neither listed nor
+// counted, over a short distance and over a long one (where the check is read for the whole
+// file before the prompt).
+TEST(Near, AZipCodeWithoutARowIsNeitherListedNorCounted) {
+    for (const char* answer : {"49085, 100", "49085, 3000"}) {
+        Program qrx;
+        MakeFixture(false);
+        zipdb::WriteCoordinates("QRX.DBZ", {{"49085", {42.064, -86.4783}, 4},
+                                            {"49022", {42.1105, -86.4296}, 4},
+                                            {"49023", {42.1, -86.45}, 4},  // no row
+                                            {"60601", {41.8858, -87.6181}, 4}});
+        qrx.Start();
+        OpenList(qrx, answer);
+        ASSERT_TRUE(qrx.P().frmNear.form.Visible()) << answer;
+        EXPECT_EQ(ListRows(qrx), (std::vector<std::string>{"49085|0.0|SAINT JOSEPH|MI|BERRIEN|6%",
+                                                           "49022|4.1|BENTON HARBOR|MI|BERRIEN|",
+                                                           "60601|59.8|CHICAGO|IL|COOK|"}))
+            << answer;
+        EXPECT_NE(qrx.P().frmNear.lblNearTitle.Caption().find(": 3 zip codes"), std::string::npos)
+            << answer;
+    }
+}
+
 TEST(Near, NearbyTablePrintsTheRowsOfTheList) {
     Program qrx;
     MakeFixture();

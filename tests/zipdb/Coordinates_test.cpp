@@ -9,9 +9,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -282,6 +284,107 @@ TEST_P(CoordinateLayouts, NearOverALongDistanceKeepsWhatQRXInfoHolds) {
     engine.Delete(1);
     std::erase_if(expected, [](const auto& e) { return e.first == "b9"; });
     EXPECT_EQ(sharedNear(), expected);
+}
+
+// The near list window's answer, ordered only as far as rows are asked for: whatever order
+// the rows are asked in (the first screenful, a jump to the end and back, a row past the
+// first screenful first), each is the row of a brute-force scan. 1,500 zip codes in groups of
+// three at one place (equal distances, in zip code order, written in the other order); the
+// centre shares its place with a zip code that sorts before it and still comes first.
+TEST_P(CoordinateLayouts, NearListRowsAreAScanInWhateverOrderTheyAreAsked) {
+    test::TempFolder folder;
+    std::vector<ZipPoint> points;
+    for (int i = 1499; i >= 0; --i) {
+        char zip[6];
+        std::snprintf(zip, sizeof zip, "%05d", 10000 + i);
+        points.push_back({zip, {40.0 + (i / 3) * 0.01, -90.0 + (i / 3 % 7) * 0.02}, 4});
+    }
+    const std::string centre = "10001";  // at the place of 10000 and 10002
+    {
+        Engine engine;
+        engine.OpenTable("QRX.DBZ", "QRXInfo", 1, QRXInfoLayout());
+        engine.BeginBulk(1);
+        for (const ZipPoint& p : points) test::Add(engine, {p.zipCode, "City", "MI"});
+        engine.CreateIndex(1, "ZIP", false, {"ZIPCODE"});
+    }
+    test::WriteCoordinatesIn(GetParam(), "QRX.DBZ", points);
+    const GeoPoint from = points[1499 - 1].point;
+    std::vector<std::pair<std::string, double>> expected;
+    for (const ZipPoint& p : points) expected.emplace_back(p.zipCode, GreatCircleKm(from, p.point));
+    std::sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+        if ((a.first == centre) != (b.first == centre)) return a.first == centre;
+        return a.second != b.second ? a.second < b.second : a.first < b.first;
+    });
+    ASSERT_EQ(expected[1].first, "10000");
+    ASSERT_EQ(expected[2].first, "10002");
+
+    const std::size_t n = expected.size();
+    std::vector<std::size_t> forward(n), backward(n), pastTheScreenful = {700, 0, 1, n - 1};
+    for (std::size_t i = 0; i < n; ++i) forward[i] = i, backward[i] = n - 1 - i;
+    std::vector<std::size_t> screenfulThenEndAndBack;
+    for (std::size_t i = 0; i < 30; ++i) screenfulThenEndAndBack.push_back(i);
+    for (std::size_t i = 0; i < n; ++i) screenfulThenEndAndBack.push_back(n - 1 - i);
+    const std::vector<std::pair<const char*, std::vector<std::size_t>>> orders = {
+        {"first to last", forward},
+        {"last to first", backward},
+        {"a screenful, then from the end back", screenfulThenEndAndBack},
+        {"a row past the first screenful first", pastTheScreenful},
+    };
+    Coordinates coordinates("QRX.DBZ");
+    for (const auto& [name, order] : orders) {
+        const NearListResult near = coordinates.NearInList(centre, 3000, DistanceUnit::Miles);
+        ASSERT_EQ(near.status, GeoStatus::Found) << name;
+        ASSERT_EQ(near.list->Size(), n) << name;
+        for (std::size_t row : order) {
+            const NearZip zip = near.list->Row(row);
+            ASSERT_EQ(std::make_pair(zip.zipCode, zip.km), expected[row])
+                << name << ", row " << row;
+            ASSERT_EQ(near.list->ZipCode(row), expected[row].first) << name;
+        }
+        EXPECT_THROW(near.list->Row(n), std::out_of_range) << name;
+    }
+    std::vector<std::pair<std::string, double>> rows;
+    for (const NearZip& z : coordinates.Near(centre, 3000, DistanceUnit::Miles).zips)
+        rows.emplace_back(z.zipCode, z.km);
+    EXPECT_EQ(rows, expected);
+}
+
+// What PrepareNear reads before a question is read again when another program deletes a
+// row meanwhile: the zip code is neither listed nor counted.
+TEST_P(CoordinateLayouts, PreparedNearSeesARowDeletedBeforeTheQuestion) {
+    test::TempFolder folder;
+    {
+        Engine engine;
+        engine.OpenTable("QRX.DBZ", "QRXInfo", 1, QRXInfoLayout());
+        engine.BeginBulk(1);
+        for (const char* zip : {"10", "20", "30"}) test::Add(engine, {zip, "City", "MI"});
+        engine.CreateIndex(1, "ZIP", false, {"ZIPCODE"});
+    }
+    test::WriteCoordinatesIn(GetParam(), "QRX.DBZ",
+                             {{"10", {42.0, -86.0}, 4},
+                              {"20", {42.1, -86.0}, 4},
+                              {"30", {42.2, -86.0}, 4},
+                              {"40", {42.3, -86.0}, 4}});  // no row
+    Coordinates coordinates("QRX.DBZ");
+    const auto listed = [&] {
+        const NearListResult near = coordinates.NearInList("10", 2000, DistanceUnit::Kilometres);
+        std::vector<std::string> zips;
+        for (std::size_t i = 0; i < near.list->Size(); ++i)
+            zips.emplace_back(near.list->ZipCode(i));
+        return zips;
+    };
+    coordinates.PrepareNear();
+    EXPECT_EQ(listed(), (std::vector<std::string>{"10", "20", "30"}));
+    coordinates.PrepareNear();
+    {
+        Engine other;
+        other.OpenTable("QRX.DBZ", "QRXInfo", 1, QRXInfoLayout());
+        other.SetIndex(1, "ZIP");
+        other.SeekEqual(1, {"20"});
+        ASSERT_FALSE(other.AtEnd(1));
+        other.Delete(1);
+    }
+    EXPECT_EQ(listed(), (std::vector<std::string>{"10", "30"}));
 }
 
 TEST_P(CoordinatesTest, LocateAndBetween) {
