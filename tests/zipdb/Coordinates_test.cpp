@@ -47,6 +47,18 @@ std::vector<Place> ShippedPlaces() {
     return places;
 }
 
+// QRX.DBZ in the current folder: a row in Michigan and its point for each of `points`.
+void WriteRowsAndPoints(CoordinateLayout layout, const std::vector<ZipPoint>& points) {
+    {
+        Engine engine;
+        engine.OpenTable("QRX.DBZ", "QRXInfo", 1, QRXInfoLayout());
+        engine.BeginBulk(1);
+        for (const ZipPoint& p : points) test::Add(engine, {p.zipCode, "City", "MI"});
+        engine.CreateIndex(1, "ZIP", false, {"ZIPCODE"});
+    }
+    test::WriteCoordinatesIn(layout, "QRX.DBZ", points);
+}
+
 // QRX.DBZ with a row for every place, and coordinates for all but 49022; 88888 has
 // coordinates but no row (deleted since the build). In either layout of the coordinates.
 class CoordinatesTest : public ::testing::TestWithParam<CoordinateLayout> {
@@ -180,14 +192,7 @@ TEST_P(CoordinateLayouts, NearMatchesAScanAtBandEdgesPolesAndTheMeridian) {
         {"00013", {51.5, 180.0}, 4},       {"00014", {51.5, -180.0}, 4},
         {"00015", {51.5, 179.9999}, 4},    {"00016", {51.5, -179.9999}, 4},
     };
-    {
-        Engine engine;
-        engine.OpenTable("QRX.DBZ", "QRXInfo", 1, QRXInfoLayout());
-        engine.BeginBulk(1);
-        for (const ZipPoint& p : points) test::Add(engine, {p.zipCode, "City", "MI"});
-        engine.CreateIndex(1, "ZIP", false, {"ZIPCODE"});
-    }
-    test::WriteCoordinatesIn(GetParam(), "QRX.DBZ", points);
+    WriteRowsAndPoints(GetParam(), points);
     Coordinates coordinates("QRX.DBZ");
     for (const ZipPoint& centre : points) {
         for (double km : {0.0, 1.0, 60.0, 600.0, 25000.0}) {
@@ -300,14 +305,7 @@ TEST_P(CoordinateLayouts, NearListRowsAreAScanInWhateverOrderTheyAreAsked) {
         points.push_back({zip, {40.0 + (i / 3) * 0.01, -90.0 + (i / 3 % 7) * 0.02}, 4});
     }
     const std::string centre = "10001";  // at the place of 10000 and 10002
-    {
-        Engine engine;
-        engine.OpenTable("QRX.DBZ", "QRXInfo", 1, QRXInfoLayout());
-        engine.BeginBulk(1);
-        for (const ZipPoint& p : points) test::Add(engine, {p.zipCode, "City", "MI"});
-        engine.CreateIndex(1, "ZIP", false, {"ZIPCODE"});
-    }
-    test::WriteCoordinatesIn(GetParam(), "QRX.DBZ", points);
+    WriteRowsAndPoints(GetParam(), points);
     const GeoPoint from = points[1499 - 1].point;
     std::vector<std::pair<std::string, double>> expected;
     for (const ZipPoint& p : points) expected.emplace_back(p.zipCode, GreatCircleKm(from, p.point));
