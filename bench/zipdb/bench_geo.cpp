@@ -18,10 +18,12 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zipdb/Coordinates.h"
 #include "zipdb/Engine.h"
+#include "zipdb/PointRun.h"
 
 namespace {
 
@@ -150,8 +152,9 @@ void BM_FullScan25Miles(benchmark::State& state) {
     const fs::path file = Database(std::size_t(state.range(0)));
     sqlite3* db = nullptr;
     sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    // Every point, as the file keeps them: packed in runs.
     sqlite3_stmt* scan = nullptr;
-    sqlite3_prepare_v2(db, "SELECT zip_code, latitude, longitude FROM qrx_geo", -1, &scan, nullptr);
+    sqlite3_prepare_v2(db, "SELECT points FROM qrx_geo_runs", -1, &scan, nullptr);
     Coordinates coordinates(file);
     const GeoPoint centre = coordinates.Locate("49085").zip.point;
     const double km = ToKm(25, DistanceUnit::Miles);
@@ -159,11 +162,12 @@ void BM_FullScan25Miles(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<NearZip> zips;
         while (sqlite3_step(scan) == SQLITE_ROW) {
-            const GeoPoint to{sqlite3_column_double(scan, 1), sqlite3_column_double(scan, 2)};
-            const double d = GreatCircleKm(centre, to);
-            if (d <= km)
-                zips.push_back(
-                    {reinterpret_cast<const char*>(sqlite3_column_text(scan, 0)), d, to});
+            const std::string_view run(static_cast<const char*>(sqlite3_column_blob(scan, 0)),
+                                       std::size_t(sqlite3_column_bytes(scan, 0)));
+            ForEachPoint(run, [&](const RunPoint& p) {
+                const double d = GreatCircleKm(centre, p.point);
+                if (d <= km) zips.push_back({std::string(p.zipCode), d, p.point});
+            });
         }
         sqlite3_reset(scan);
         std::sort(zips.begin(), zips.end(),
