@@ -1004,6 +1004,14 @@ void Coordinates::KnowUnheld() {
 void Coordinates::PrepareNear() {
     if (!owned_ || !source_) return;
     ReadScope read(*connection_);
+    // Reading every point takes some 10 ms for the 42,000 zip codes of the shipped data.
+    constexpr std::int64_t kPrepareUpToBytes = std::int64_t(48) << 20;
+    Statement size = connection_->Prepare(
+        "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size", where_,
+        "reading");
+    if (!connection_->Step(size.get(), where_, "reading") ||
+        ColumnInt(size.get(), 0) > kPrepareUpToBytes)
+        return;
     source_->Forget();
     if (!room_) room_ = std::make_unique<NearRoom>();
     KnowUnheld();

@@ -261,7 +261,9 @@ public:
     // Reads now what a long near search needs to know of the whole file (which points QRXInfo
     // no longer holds) unless it is known for the file as it is: for a program about to ask
     // for the centre and the distance, so that the answer comes without it. On a connection
-    // of its own only (another's data version would not tell when to read it again).
+    // of its own only (another's data version would not tell when to read it again), and only
+    // for a file of the size of the shipped data's few times over: in a larger one the reading
+    // would hold up the prompt, and is left to the long search that needs it.
     void PrepareNear();
     // Near with every point within the distance, also those of zip codes that QRXInfo no
     // longer holds: for a caller that reads each zip code's rows anyway (and so finds none
