@@ -24,7 +24,7 @@ import statistics
 import sys
 import time
 
-from ptyrun import cpu_ns, finish, sleeping, spawn
+from ptyrun import cpu_ns, finish, sleeping, spawn, time_shell
 
 qrx, extension = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 db_dir = os.path.abspath(sys.argv[3])
@@ -101,17 +101,7 @@ def shell_query():
 
 def shell():
     """(wall ms, CPU ms) of the shell's SELECT, exec to exit."""
-    sqlite = "/usr/bin/sqlite3"
-    with open(os.devnull, "w") as out:
-        start = time.perf_counter()
-        pid = os.posix_spawn(sqlite, [sqlite, "-readonly", "-cmd", ".load " + extension,
-                                      "QRX.DBZ", shell_query()], os.environ,
-                             file_actions=[(os.POSIX_SPAWN_DUP2, out.fileno(), 1)])
-        _, status, usage = os.wait4(pid, 0)
-        wall = time.perf_counter() - start
-    if status != 0:
-        raise SystemExit("the sqlite3 shell failed")
-    return wall * 1000, (usage.ru_utime + usage.ru_stime) * 1000
+    return time_shell(extension, shell_query())
 
 
 results = {"qrx": [], "shell": []}

@@ -28,7 +28,7 @@ import sys
 import tempfile
 import time
 
-from ptyrun import cpu_ns, finish, spawn
+from ptyrun import cpu_ns, finish, spawn, time_shell
 
 qrx, extension = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 db_dir = os.path.abspath(sys.argv[3])
@@ -39,7 +39,6 @@ os.chdir(db_dir)
 scratch = tempfile.mkdtemp(prefix="qrx-listing-")
 printer = os.path.join(scratch, "report.prn")
 floor_out = os.path.join(scratch, "shell.txt")
-sqlite = "/usr/bin/sqlite3"
 subject, _, of = (part.strip().upper() for part in state.partition(","))
 # The keys after Alt+R that choose the listing, a piece of its prompt, and the shell's query.
 keys, prompt, query = {
@@ -111,16 +110,7 @@ class Qrx:
 
 def shell():
     """(wall ms, CPU ms) of the shell writing the rows, exec to exit."""
-    with open(floor_out, "w") as out:
-        start = time.perf_counter()
-        pid = os.posix_spawn(sqlite, [sqlite, "-readonly", "-cmd", ".load " + extension,
-                                      "QRX.DBZ", query], os.environ,
-                             file_actions=[(os.POSIX_SPAWN_DUP2, out.fileno(), 1)])
-        _, status, usage = os.wait4(pid, 0)
-        wall = time.perf_counter() - start
-    if status != 0:
-        raise SystemExit("the sqlite3 shell failed")
-    return wall * 1000, (usage.ru_utime + usage.ru_stime) * 1000
+    return time_shell(extension, query, floor_out)
 
 
 program = Qrx()

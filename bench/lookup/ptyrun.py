@@ -62,3 +62,19 @@ def finish(pid, fd):
         pass
     os.waitpid(pid, 0)
     os.close(fd)
+
+
+def time_shell(extension, sql, out_path=os.devnull):
+    """(wall ms, CPU ms) of the sqlite3 shell (the text comparison loaded from EXTENSION)
+    running SQL on QRX.DBZ of the current folder, its output to OUT_PATH, exec to exit."""
+    sqlite = "/usr/bin/sqlite3"
+    with open(out_path, "w") as out:
+        start = time.perf_counter()
+        pid = os.posix_spawn(sqlite, [sqlite, "-readonly", "-cmd", ".load " + extension,
+                                      "QRX.DBZ", sql], os.environ,
+                             file_actions=[(os.POSIX_SPAWN_DUP2, out.fileno(), 1)])
+        _, status, usage = os.wait4(pid, 0)
+        wall = time.perf_counter() - start
+    if status != 0:
+        raise SystemExit("the sqlite3 shell failed")
+    return wall * 1000, (usage.ru_utime + usage.ru_stime) * 1000

@@ -102,28 +102,21 @@ fs::path Database(std::size_t count) {
     return made[count] = file;
 }
 
-void BM_Near25Miles(benchmark::State& state) {
+// Coordinates::Near around 49085 over `miles`.
+void NearMiles(benchmark::State& state, double miles) {
     Coordinates coordinates(Database(std::size_t(state.range(0))));
     std::size_t found = 0;
     for (auto _ : state) {
-        NearResult near = coordinates.Near("49085", 25, DistanceUnit::Miles);
+        NearResult near = coordinates.Near("49085", miles, DistanceUnit::Miles);
         found = near.zips.size();
         benchmark::DoNotOptimize(near);
     }
     state.counters["zips"] = double(found);
 }
 
+void BM_Near25Miles(benchmark::State& state) { NearMiles(state, 25); }
 // The list window's widest search: nearly every point.
-void BM_Near3000Miles(benchmark::State& state) {
-    Coordinates coordinates(Database(std::size_t(state.range(0))));
-    std::size_t found = 0;
-    for (auto _ : state) {
-        NearResult near = coordinates.Near("49085", 3000, DistanceUnit::Miles);
-        found = near.zips.size();
-        benchmark::DoNotOptimize(near);
-    }
-    state.counters["zips"] = double(found);
-}
+void BM_Near3000Miles(benchmark::State& state) { NearMiles(state, 3000); }
 
 // The list window's question: the answer and its first screenful of rows. `first`: the
 // first question on a connection opened for it (nothing known from an earlier question).

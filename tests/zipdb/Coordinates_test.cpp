@@ -47,6 +47,18 @@ std::vector<Place> ShippedPlaces() {
     return places;
 }
 
+// Another program (an engine of its own) deletes the first row of `zipCode` from QRX.DBZ in
+// the current folder, and adds a row of `added` when it is given.
+void DeleteRowElsewhere(const std::string& zipCode, const std::string& added = "") {
+    Engine other;
+    other.OpenTable("QRX.DBZ", "QRXInfo", 1, QRXInfoLayout());
+    other.SetIndex(1, "ZIP");
+    other.SeekEqual(1, {zipCode});
+    ASSERT_FALSE(other.AtEnd(1));
+    other.Delete(1);
+    if (!added.empty()) test::Add(other, {added, "City", "MI"});
+}
+
 // QRX.DBZ in the current folder: a row in Michigan and its point for each of `points`.
 void WriteRowsAndPoints(CoordinateLayout layout, const std::vector<ZipPoint>& points) {
     {
@@ -255,15 +267,7 @@ TEST_P(CoordinateLayouts, NearOverALongDistanceKeepsWhatQRXInfoHolds) {
     EXPECT_EQ(near(2000), expected);
 
     // Another program deletes a row and adds one between the questions of the same object.
-    {
-        Engine other;
-        other.OpenTable("QRX.DBZ", "QRXInfo", 1, QRXInfoLayout());
-        other.SetIndex(1, "ZIP");
-        other.SeekEqual(1, {"a2"});
-        ASSERT_FALSE(other.AtEnd(1));
-        other.Delete(1);
-        test::Add(other, {"B9", "City", "MI"});
-    }
+    ASSERT_NO_FATAL_FAILURE(DeleteRowElsewhere("a2", "B9"));
     std::erase_if(expected, [](const auto& e) { return e.first == "a2"; });
     expected.emplace_back("b9", GreatCircleKm(points[3].point, points[9].point));
     std::sort(expected.begin() + 1, expected.end(), [](const auto& a, const auto& b) {
@@ -374,14 +378,7 @@ TEST_P(CoordinateLayouts, PreparedNearSeesARowDeletedBeforeTheQuestion) {
     coordinates.PrepareNear();
     EXPECT_EQ(listed(), (std::vector<std::string>{"10", "20", "30"}));
     coordinates.PrepareNear();
-    {
-        Engine other;
-        other.OpenTable("QRX.DBZ", "QRXInfo", 1, QRXInfoLayout());
-        other.SetIndex(1, "ZIP");
-        other.SeekEqual(1, {"20"});
-        ASSERT_FALSE(other.AtEnd(1));
-        other.Delete(1);
-    }
+    ASSERT_NO_FATAL_FAILURE(DeleteRowElsewhere("20"));
     EXPECT_EQ(listed(), (std::vector<std::string>{"10", "30"}));
 }
 
