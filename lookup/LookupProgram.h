@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/FileIdentity.h"
 #include "base/ProgramFolder.h"
 #include "lookup/ShownRow.h"
 #include "lookup/forms/FrmMain.h"
@@ -61,7 +63,7 @@ struct LookupProgram {
     // The coordinates of zipDatabasePath, kept from one question to the next while the path
     // names the file they were opened on (lookup/Near.cpp); no lock is held between.
     std::shared_ptr<zipdb::Coordinates> coordinates;
-    std::uint64_t coordinatesDevice = 0, coordinatesInode = 0;
+    std::optional<base::FileIdentity> coordinatesFile;  // the file it was opened on
     // The data installed with the programs (base::InstalledDataFolder): the registration form
     // is printed from there when the current folder has none.
     std::filesystem::path installedData = base::InstalledDataFolder();

@@ -1,12 +1,12 @@
 #include "lookup/Near.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
+#include "base/FileIdentity.h"
 #include "base/Trim.h"
 #include "lookup/CurrentRecord.h"
 #include "lookup/SearchText.h"
@@ -75,17 +75,14 @@ std::string WhyNot(const zipdb::ZipLocation& location, std::string_view zipCode)
 // names its file (its pages then need not be read anew); a new database, a repair or a pack
 // puts another file there, which is opened afresh.
 std::shared_ptr<zipdb::Coordinates> OpenCoordinates(LookupProgram& p) {
-    struct stat st {};
-    const bool named = ::stat(p.zipDatabasePath.c_str(), &st) == 0;
+    const std::optional<base::FileIdentity> named = base::IdentityOf(p.zipDatabasePath);
     std::shared_ptr<zipdb::Coordinates> coordinates = p.coordinates;
-    if (!named || !coordinates || std::uint64_t(st.st_dev) != p.coordinatesDevice ||
-        std::uint64_t(st.st_ino) != p.coordinatesInode) {
+    if (!named || !coordinates || named != p.coordinatesFile) {
         p.coordinates.reset();
         coordinates = std::make_shared<zipdb::Coordinates>(p.zipDatabasePath);
         if (named) {
             p.coordinates = coordinates;
-            p.coordinatesDevice = std::uint64_t(st.st_dev);
-            p.coordinatesInode = std::uint64_t(st.st_ino);
+            p.coordinatesFile = named;
         }
     }
     if (coordinates->Present()) return coordinates;

@@ -195,19 +195,19 @@ void WriteCoordinates(const std::filesystem::path& file, const std::vector<ZipPo
 
 namespace {
 
-// Packs points, in the order given, into runs of at most `limit` bytes (and, with
-// `sameBand`, of one latitude band) and calls store(first, run) with each run's first place
-// in the order.
+// Packs points, in the order given, into runs of at most `limit` bytes (and, given their
+// `keys` in that order, of one latitude band) and calls store(first, run) with each run's
+// first place in the order.
 template <class Store>
 void PackRuns(const FirstPoints& points, const std::vector<std::size_t>& order, std::size_t limit,
-              const std::vector<std::int64_t>* bands, Store store) {
+              const std::vector<std::int64_t>* keys, Store store) {
+    const auto band = [&](std::size_t i) { return (*keys)[i] >> BandShift; };
     std::string run;
     std::size_t first = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
         const std::size_t p = order[i];
         const std::size_t bytes = PointRunBytes(points.ZipCode(p), points.Accuracy(p));
-        if (!run.empty() &&
-            (run.size() + bytes > limit || (bands && (*bands)[i] != (*bands)[first]))) {
+        if (!run.empty() && (run.size() + bytes > limit || (keys && band(i) != band(first)))) {
             store(first, run);
             run.clear();
         }
@@ -230,14 +230,13 @@ void WriteCoordinates(const std::filesystem::path& file, const FirstPoints& poin
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::ranges::stable_sort(
         order, [&](std::size_t a, std::size_t b) { return placeKeys[a] < placeKeys[b]; });
-    std::vector<std::int64_t> keys(order.size()), bands(order.size());
+    std::vector<std::int64_t> keys(order.size());
     std::int64_t number = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
         number = i > 0 && placeKeys[order[i]] == placeKeys[order[i - 1]] ? number + 1 : 0;
         if (number == PlaceNumbers)
             throw EngineError(where + ": too many zip codes at one place for the coordinates");
         keys[i] = placeKeys[order[i]] | number;
-        bands[i] = keys[i] >> BandShift;
     }
 
     Connection connection;
@@ -256,7 +255,7 @@ void WriteCoordinates(const std::filesystem::path& file, const FirstPoints& poin
     connection.Exec(ZipRunTableSql, where, doing);
     Statement insertRun =
         connection.Prepare("INSERT INTO main.qrx_geo_runs VALUES (?1, ?2)", where, doing);
-    PackRuns(points, order, tableCell - RowOverhead, &bands,
+    PackRuns(points, order, tableCell - RowOverhead, &keys,
              [&](std::size_t first, const std::string& run) {
                  sqlite3_bind_int64(insertRun.get(), 1, keys[first]);
                  sqlite3_bind_blob(insertRun.get(), 2, run.data(), int(run.size()), SQLITE_STATIC);
@@ -489,6 +488,12 @@ namespace {
 // The rows a list window shows at most: ordered first, with one pass over the points.
 constexpr std::size_t Screenful = 256;
 
+// The order of two points of one sort number: by their exact distances, then zip codes.
+bool TieBefore(const NearHits& found, std::uint32_t a, std::uint32_t b) {
+    if (found.hits[a].km != found.hits[b].km) return found.hits[a].km < found.hits[b].km;
+    return found.Zip(a) < found.Zip(b);
+}
+
 }  // namespace
 
 NearList::NearList(std::unique_ptr<NearHits> found, std::unique_ptr<Order> order,
@@ -510,11 +515,7 @@ std::size_t NearList::Size() const { return found_->hits.size(); }
 void NearList::OrderAll() const {
     Order& order = *order_;
     if (order.sorted == order.keys.size()) return;
-    const std::vector<NearHit>& hits = found_->hits;
-    const auto tie = [&](std::uint32_t a, std::uint32_t b) {
-        if (hits[a].km != hits[b].km) return hits[a].km < hits[b].km;
-        return found_->Zip(a) < found_->Zip(b);
-    };
+    const auto tie = [&](std::uint32_t a, std::uint32_t b) { return TieBefore(*found_, a, b); };
     if (order.sorted == 0) {
         RadixSort(order.keys, order.other);
     } else {
@@ -534,13 +535,10 @@ std::uint32_t NearList::At(std::size_t row) const {
     if (row < order.sorted) return order.keys[row].at;
     if (order.sorted == 0 && row < Screenful && order.keys.size() > 4 * Screenful) {
         // The first screenful alone: the least keys in order, the rest left as they fall.
-        const std::vector<NearHit>& hits = found_->hits;
         std::ranges::partial_sort(order.keys, order.keys.begin() + Screenful,
                                   [&](const SortKey& a, const SortKey& b) {
                                       if (a.key != b.key) return a.key < b.key;
-                                      if (hits[a.at].km != hits[b.at].km)
-                                          return hits[a.at].km < hits[b.at].km;
-                                      return found_->Zip(a.at) < found_->Zip(b.at);
+                                      return TieBefore(*found_, a.at, b.at);
                                   });
         order.sorted = Screenful;
     } else {

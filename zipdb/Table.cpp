@@ -2,7 +2,6 @@
 
 #include <sched.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -187,11 +186,7 @@ void Table::CheckNames(std::string_view tableName, const Layout& layout) {
 
 void Table::Open(std::string_view tableName, OpenMode mode, bool keepReading) {
     mode_ = mode;
-    struct stat st {};
-    if (::stat(file_.c_str(), &st) == 0) {
-        device_ = std::uint64_t(st.st_dev);
-        inode_ = std::uint64_t(st.st_ino);
-    }
+    identity_ = base::IdentityOf(file_);
     // The check and the reading of the indexes in one read transaction: each query on its
     // own would lock and unlock the file and look for a hot journal.
     connection_->BeginRead();
@@ -394,11 +389,7 @@ void Table::BeforeWrite() {
 }
 
 void Table::CheckIdentity() {
-    struct stat st {};
-    if (::stat(file_.c_str(), &st) == 0 && std::uint64_t(st.st_dev) == device_ &&
-        std::uint64_t(st.st_ino) == inode_) {
-        return;
-    }
+    if (const auto now = base::IdentityOf(file_); now && now == identity_) return;
     throw EngineError(where_ +
                           ": another program replaced or removed this file after it was opened "
                           "(a new database, a repair or a pack), so what is shown may be out of "

@@ -48,11 +48,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/FileIdentity.h"
 #include "zipdb/Connection.h"
 #include "zipdb/Engine.h"
 #include "zipdb/FileFormat.h"
@@ -249,7 +251,7 @@ private:
     // one), the mode it was opened with and its schema cookie as last checked. The serial
     // numbers are the connection transactions in which the file was last found unchanged.
     OpenMode mode_ = OpenMode::CreateIfMissing;
-    std::uint64_t device_ = 0, inode_ = 0;
+    std::optional<base::FileIdentity> identity_;
     std::int64_t schemaCookie_ = 0;
     std::uint64_t readCheckedSerial_ = 0, writeCheckedSerial_ = 0;
     // The connection transaction in which the table was last found empty or not (0: none
