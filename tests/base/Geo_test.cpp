@@ -130,6 +130,7 @@ TEST(KmBoundsOfTest, HoldEveryPointOfTheBox) {
         {{89.7, 10}, {88.0, 88.5, -10, 30}, false},  // centre near the pole
         {{80, 10}, {89.5, 90, -180, 180}, false},    // box at the pole
         {{0, 0}, {-0.5, 0, 89, 90}, true},
+        {{60, 0}, {-80, -50, 150, 160}, false},  // farthest within the latitudes, not at a corner
     };
     for (const Case& c : cases) {
         const base::KmBounds bounds = base::KmBoundsOf(c.centre, c.box);
