@@ -741,6 +741,21 @@ public:
         ResetOnExit reset(s.get());
         while (connection_.Step(s.get(), where_, "reading")) VisitRun(s.get(), visit);
     }
+    // Calls visit(run) for every run of the zip codes' table in their order until it returns
+    // false; a damaged run is not visited.
+    void EachZipRun(const std::function<bool(std::string_view)>& visit) {
+        Statement& s = connection_.PrepareOnce(
+            allZipRuns_, "SELECT first_zip, points FROM main.qrx_geo_zips ORDER BY first_zip",
+            where_, "reading");
+        ResetOnExit reset(s.get());
+        while (connection_.Step(s.get(), where_, "reading")) {
+            const auto* data = static_cast<const char*>(sqlite3_column_blob(s.get(), 1));
+            const std::string_view run(data ? data : "",
+                                       std::size_t(sqlite3_column_bytes(s.get(), 1)));
+            if (!PointRunSound(run)) Damaged("the zip codes' run of " + ColumnText(s.get(), 0));
+            if (!visit(run)) return;
+        }
+    }
     // visit(id, run) for the run `id` if there is one.
     void ReadRun(std::int64_t id, const RunVisit& visit) {
         Statement& s = connection_.PrepareOnce(
@@ -772,7 +787,7 @@ private:
 
     Connection& connection_;
     const std::string& where_;
-    Statement zipRun_, runs_, count_, allRuns_, oneRun_;
+    Statement zipRun_, runs_, count_, allRuns_, oneRun_, allZipRuns_;
     // The zip codes' run read last in this question, and its first and last zip codes.
     bool cached_ = false;
     std::string run_, firstZip_, lastZip_;
@@ -1142,16 +1157,20 @@ void Coordinates::KnowUnheld() {
     // comes to nearly all of them anyway), known again only once another program has written.
     const std::int64_t now = DataVersion();
     if (room.unheldVersion != now) {
-        NearHits all;
-        all.hits.reserve(source_->Estimate());
+        room.unheld.clear();
+        room.unheldPoints.clear();
         room.runs.clear();
+        const auto leaveOut = [&](std::string_view zip, GeoPoint point) {
+            room.unheld.emplace(zip);
+            room.unheldPoints.push_back(point);
+        };
+        bool known = false;
         if (packed_) {
-            // Each run's box and size as well, for a long search that need not read it.
+            // Each run's box and size, for a long search that need not read it.
             packed_->EachRun([&](std::int64_t id, std::string_view run) {
                 NearRoom::Run summary{id, 0, {90, -90, 180, -180}};
                 GeoBox& box = summary.box;
                 ForEachPoint(run, [&](const RunPoint& p) {
-                    all.Add(0, p.point, p.zipCode);
                     ++summary.points;
                     box.minLatitude = std::min(box.minLatitude, p.point.latitude);
                     box.maxLatitude = std::max(box.maxLatitude, p.point.latitude);
@@ -1160,19 +1179,41 @@ void Coordinates::KnowUnheld() {
                 });
                 room.runs.push_back(summary);
             });
-        } else {
+            // The points in the order of their zip codes, against one walk of the ZIP index:
+            // nothing to sort while their bytes sort as QRXInfo compares them, as digits do.
+            Walk walk(*connection_, rows.get(), where_);
+            std::string previous;
+            known = true;
+            packed_->EachZipRun([&](std::string_view run) {
+                ForEachPoint(run, [&](const RunPoint& p) {
+                    if (!known) return;
+                    if (CompareText(previous, p.zipCode) > 0) {
+                        known = false;
+                        return;
+                    }
+                    previous.assign(p.zipCode);
+                    if (!walk.To(p.zipCode, [](std::string_view a, std::string_view b) {
+                            return a == b ? 0 : CompareText(a, b);
+                        }))
+                        leaveOut(p.zipCode, p.point);
+                });
+                return known;
+            });
+            if (!known) {
+                room.unheld.clear();
+                room.unheldPoints.clear();
+            }
+        }
+        if (!known) {
+            NearHits all;
+            all.hits.reserve(source_->Estimate());
             source_->InRange(std::numeric_limits<std::int64_t>::min(),
                              std::numeric_limits<std::int64_t>::max(), nullptr,
                              [&](std::string_view zip, GeoPoint point) { all.Add(0, point, zip); });
+            MarkHeld(*connection_, rows.get(), where_, all, room);
+            for (std::size_t i = 0; i < all.hits.size(); ++i)
+                if (!room.held[i]) leaveOut(all.Zip(i), all.hits[i].point);
         }
-        MarkHeld(*connection_, rows.get(), where_, all, room);
-        room.unheld.clear();
-        room.unheldPoints.clear();
-        for (std::size_t i = 0; i < all.hits.size(); ++i)
-            if (!room.held[i]) {
-                room.unheld.emplace(all.Zip(i));
-                room.unheldPoints.push_back(all.hits[i].point);
-            }
         room.unheldVersion = now;
         // The sort's room for every point is not kept for a question that needs none.
         room.textKeys = {};
