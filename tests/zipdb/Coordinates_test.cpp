@@ -415,6 +415,31 @@ TEST_P(CoordinateLayouts, NearListOverLongDistancesIsAScanOfEveryZipCode) {
     }
 }
 
+// A long list read past its first screenful after another program deleted a row: the rest
+// is read from the file as it is then, so the list holds neither the row nor its count.
+TEST(Coordinates, NearListReadPastItsFirstScreenfulSeesARowDeletedMeanwhile) {
+    test::TempFolder folder;
+    std::vector<ZipPoint> points;
+    for (int i = 0; i < 2400; ++i)
+        points.push_back({std::to_string(10000 + i), {42 + i % 40 * 0.02, -86 + i / 40 * 0.02}, 4});
+    WriteRowsAndPoints(CoordinateLayout::Packed, points);
+    std::vector<std::pair<std::string, double>> expected = ScanNear(points, points[500], 3000);
+    Coordinates coordinates("QRX.DBZ");
+    const NearListResult near = coordinates.NearInList("10500", 3000, DistanceUnit::Kilometres);
+    ASSERT_EQ(near.list->Size(), expected.size());
+    ASSERT_EQ(near.list->ZipCode(0), "10500");
+    const std::string last = expected.back().first;
+    ASSERT_NO_FATAL_FAILURE(DeleteRowElsewhere(last));
+    expected.pop_back();
+    std::vector<std::pair<std::string, double>> rows;
+    for (std::size_t row = expected.size(); row-- > 0;) {
+        const NearZip zip = near.list->Row(row);
+        rows.insert(rows.begin(), {zip.zipCode, zip.km});
+    }
+    EXPECT_EQ(near.list->Size(), expected.size());
+    EXPECT_EQ(rows, expected);
+}
+
 // What PrepareNear reads before a question is read again when another program deletes a
 // row meanwhile: the zip code is neither listed nor counted.
 TEST_P(CoordinateLayouts, PreparedNearSeesARowDeletedBeforeTheQuestion) {
