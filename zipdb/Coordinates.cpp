@@ -440,6 +440,9 @@ struct NearRoom {
     std::optional<std::int64_t> unheldVersion;
     std::unordered_set<std::string> unheld;
     std::vector<GeoPoint> unheldPoints;  // their points, one for each point of the file
+    bool Unheld(std::string_view zip) const {
+        return !unheld.empty() && unheld.contains(std::string(zip));
+    }
     // Each run of the packed layout as of `unheldVersion`, in key order: its key, how many
     // points it holds and the box they lie in (what a long search needs of a run it need
     // not read).
@@ -756,14 +759,22 @@ public:
             if (!visit(run)) return;
         }
     }
-    // visit(id, run) for the run `id` if there is one.
-    void ReadRun(std::int64_t id, const RunVisit& visit) {
+    // Calls visit(point, distance) for each point of the run `id` (if there is one) within
+    // `km` of `from`.
+    void ReadWithin(std::int64_t id, GeoPoint from, double km,
+                    const std::function<void(const RunPoint&, double)>& visit) {
         Statement& s = connection_.PrepareOnce(
             oneRun_, "SELECT run_id, points FROM main.qrx_geo_runs WHERE run_id = ?1", where_,
             "reading");
         ResetOnExit reset(s.get());
         sqlite3_bind_int64(s.get(), 1, id);
-        if (connection_.Step(s.get(), where_, "reading")) VisitRun(s.get(), visit);
+        if (!connection_.Step(s.get(), where_, "reading")) return;
+        VisitRun(s.get(), [&](std::int64_t, std::string_view run) {
+            ForEachPoint(run, [&](const RunPoint& p) {
+                const double distance = GreatCircleKm(from, p.point);
+                if (distance <= km) visit(p, distance);
+            });
+        });
     }
 
 private:
@@ -1014,20 +1025,16 @@ NearListResult Coordinates::ListFar(NearListResult result, double km) {
     found.hits.clear();
     found.zipTexts.clear();
     const auto read = [&](std::size_t r, bool counting) {
-        packed_->ReadRun(room.runs[r].id, [&](std::int64_t, std::string_view run) {
-            ForEachPoint(run, [&](const RunPoint& p) {
-                const double distance = GreatCircleKm(from, p.point);
-                if (distance > km) return;
-                if (counting) ++count;
-                if (!room.unheld.empty() && room.unheld.contains(std::string(p.zipCode))) return;
-                found.Add(distance, p.point, p.zipCode);
-                nearest.push_back(distance);
-                std::ranges::push_heap(nearest);
-                if (nearest.size() > Screenful) {
-                    std::ranges::pop_heap(nearest);
-                    nearest.pop_back();
-                }
-            });
+        packed_->ReadWithin(room.runs[r].id, from, km, [&](const RunPoint& p, double distance) {
+            if (counting) ++count;
+            if (room.Unheld(p.zipCode)) return;
+            found.Add(distance, p.point, p.zipCode);
+            nearest.push_back(distance);
+            std::ranges::push_heap(nearest);
+            if (nearest.size() > Screenful) {
+                std::ranges::pop_heap(nearest);
+                nearest.pop_back();
+            }
         });
     };
     for (const std::size_t r : across) read(r, true);
@@ -1037,17 +1044,17 @@ NearListResult Coordinates::ListFar(NearListResult result, double km) {
         if (nearest.size() == Screenful && within[next].first > nearest.front()) break;
         read(within[next].second, false);
     }
-    result.list = std::make_shared<NearList>(std::make_unique<NearHits>(std::move(found)),
-                                             std::move(room_->order), result.centre.zip.zipCode);
-    NearList& list = const_cast<NearList&>(*result.list);
-    list.size_ = count;
+    auto list = std::make_shared<NearList>(std::make_unique<NearHits>(std::move(found)),
+                                           std::move(room_->order), result.centre.zip.zipCode);
+    result.list = list;
+    list->size_ = count;
     if (next == within.size()) return result;
     // The rest: read when the list is scrolled past its first screenful, from the same file.
     std::vector<std::int64_t> rest;
     for (; next < within.size(); ++next) rest.push_back(room.runs[within[next].second].id);
     std::ranges::sort(rest);
-    list.rest_ = [this, rest = std::move(rest), version = *room.unheldVersion, from, km,
-                  centre = result.centre.zip.zipCode](NearHits& more) {
+    list->rest_ = [this, rest = std::move(rest), version = *room.unheldVersion, from, km,
+                   centre = result.centre.zip.zipCode](NearHits& more) {
         ReadScope read(*connection_);
         source_->Forget();
         if (DataVersion() != version) {
@@ -1055,15 +1062,9 @@ NearListResult Coordinates::ListFar(NearListResult result, double km) {
             if (now.list) more = std::move(*now.list->found_);
             return false;
         }
-        const std::unordered_set<std::string>& unheld = room_->unheld;
         for (const std::int64_t id : rest)
-            packed_->ReadRun(id, [&](std::int64_t, std::string_view run) {
-                ForEachPoint(run, [&](const RunPoint& p) {
-                    const double distance = GreatCircleKm(from, p.point);
-                    if (distance > km) return;
-                    if (!unheld.empty() && unheld.contains(std::string(p.zipCode))) return;
-                    more.Add(distance, p.point, p.zipCode);
-                });
+            packed_->ReadWithin(id, from, km, [&](const RunPoint& p, double distance) {
+                if (!room_->Unheld(p.zipCode)) more.Add(distance, p.point, p.zipCode);
             });
         return true;
     };
@@ -1146,8 +1147,7 @@ void Coordinates::LeaveOutUnheld(NearHits& found) {
         return;
     }
     KnowUnheld();
-    if (!room.unheld.empty())
-        keep([&](std::size_t i) { return !room.unheld.contains(std::string(found.Zip(i))); });
+    if (!room.unheld.empty()) keep([&](std::size_t i) { return !room.Unheld(found.Zip(i)); });
 }
 
 void Coordinates::KnowUnheld() {
