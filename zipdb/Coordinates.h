@@ -270,6 +270,10 @@ public:
     std::vector<ZipLocation> LocateEach(const std::vector<std::string>& zipCodes);
     NearResult Near(std::string_view centre, double radius, DistanceUnit unit);
     // Near's answer as a NearList: for the near list window, which shows a few rows of it.
+    // Over a long distance in the packed layout, on a connection of its own, the runs wholly
+    // within the distance are counted without their distances, and the list holds at first
+    // only the points of the runs across its edge and of the nearest runs: enough for its
+    // size and first screenful (the rest is read when asked for).
     NearListResult NearInList(std::string_view centre, double radius, DistanceUnit unit);
     // Reads now what a long near search needs to know of the whole file (which points QRXInfo
     // no longer holds) unless it is known for the file as it is: for a program about to ask
@@ -300,7 +304,8 @@ private:
     void LeaveOutUnheld(NearHits& found);
     // Every row of `found` in order, its room kept for the next search.
     NearResult AllRows(NearListResult found);
-    // Reads which points of the file QRXInfo does not hold, unless known for its data version.
+    // Reads which points of the file QRXInfo does not hold, and in the packed layout each run's
+    // box and size, unless known for its data version.
     void KnowUnheld();
     std::int64_t DataVersion();
     // NearInList over a long distance in the packed layout: whole runs within the distance
