@@ -534,18 +534,21 @@ void NearList::KeysFrom(std::size_t first) const {
 
 void NearList::Complete() const {
     if (!rest_) return;
-    NearHits more;
-    if (rest_(more)) {
-        // Every point read is after the first screenful: appended, it is ordered with the rest.
-        const std::size_t first = found_->hits.size();
-        for (std::size_t i = 0; i < more.hits.size(); ++i)
-            found_->Add(more.hits[i].km, more.hits[i].point, more.Zip(i));
-        KeysFrom(first);
-    } else {
-        *found_ = std::move(more);
-        order_->sorted = 0;
-        KeysFrom(0);
+    NearHits& found = *found_;
+    const std::size_t first = found.hits.size(), textSize = found.zipTexts.size();
+    found.hits.reserve(size_);
+    found.zipTexts.reserve(textSize + (size_ - std::min(size_, first)) * 6);
+    bool appended = false;
+    try {
+        appended = rest_(found);
+    } catch (...) {
+        found.hits.resize(first);  // as it was, to be read again when next asked for
+        found.zipTexts.resize(textSize);
+        throw;
     }
+    // Every point appended is after the first screenful: it is ordered with the rest.
+    if (!appended) order_->sorted = 0;
+    KeysFrom(appended ? first : 0);
     rest_ = nullptr;
 }
 
@@ -1049,22 +1052,23 @@ NearListResult Coordinates::ListFar(NearListResult result, double km) {
     result.list = list;
     list->size_ = count;
     if (next == within.size()) return result;
-    // The rest: read when the list is scrolled past its first screenful, from the same file.
+    // The rest: read when the list is scrolled past its first screenful, from the same file
+    // (appended to the points found), or the whole answer anew if the file changed since.
     std::vector<std::int64_t> rest;
     for (; next < within.size(); ++next) rest.push_back(room.runs[within[next].second].id);
     std::ranges::sort(rest);
     list->rest_ = [this, rest = std::move(rest), version = *room.unheldVersion, from, km,
-                   centre = result.centre.zip.zipCode](NearHits& more) {
+                   centre = result.centre.zip.zipCode](NearHits& found) {
         ReadScope read(*connection_);
         source_->Forget();
         if (DataVersion() != version) {
             NearListResult now = Search(centre, km, DistanceUnit::Kilometres, true);
-            if (now.list) more = std::move(*now.list->found_);
+            found = now.list ? std::move(*now.list->found_) : NearHits();
             return false;
         }
         for (const std::int64_t id : rest)
             packed_->ReadWithin(id, from, km, [&](const RunPoint& p, double distance) {
-                if (!room_->Unheld(p.zipCode)) more.Add(distance, p.point, p.zipCode);
+                if (!room_->Unheld(p.zipCode)) found.Add(distance, p.point, p.zipCode);
             });
         return true;
     };

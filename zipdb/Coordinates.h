@@ -223,10 +223,11 @@ private:
     std::unique_ptr<NearHits> found_;
     std::unique_ptr<Order> order_;
     std::string centre_;
-    // The list's size, and what reads its other points: true with them in `more`, false with
-    // every point of the list as the file holds them now (the file changed since).
+    // The list's size, and what reads its other points: true when it appended them to the
+    // points found, false when it put there every point of the list as the file holds them
+    // now (the file changed since).
     mutable std::size_t size_ = 0;
-    mutable std::function<bool(NearHits& more)> rest_;
+    mutable std::function<bool(NearHits& found)> rest_;
 };
 
 struct NearListResult {
