@@ -1007,7 +1007,7 @@ NearListResult Coordinates::ListFar(NearListResult result, double km) {
     const GeoPoint from = result.centre.zip.point;
     // Runs wholly within the distance are counted; runs across its edge are read now, and the
     // others within it from the nearest on, until the first screenful is known.
-    std::size_t count = 0;
+    std::int64_t count = 0;
     std::vector<std::pair<double, std::size_t>> within;  // nearest a run can be, and the run
     std::vector<std::size_t> across;
     for (std::size_t r = 0; r < room.runs.size(); ++r) {
@@ -1050,8 +1050,10 @@ NearListResult Coordinates::ListFar(NearListResult result, double km) {
     auto list = std::make_shared<NearList>(std::make_unique<NearHits>(std::move(found)),
                                            std::move(room_->order), result.centre.zip.zipCode);
     result.list = list;
-    list->size_ = count;
-    if (next == within.size()) return result;
+    if (next == within.size()) return result;  // every point read: the list is whole
+    // Never fewer than found (were the file's two tables of points to disagree).
+    list->size_ =
+        std::max(std::size_t(std::max<std::int64_t>(count, 0)), list->found_->hits.size());
     // The rest: read when the list is scrolled past its first screenful, from the same file
     // (appended to the points found), or the whole answer anew if the file changed since.
     std::vector<std::int64_t> rest;
@@ -1161,6 +1163,7 @@ void Coordinates::KnowUnheld() {
     // comes to nearly all of them anyway), known again only once another program has written.
     const std::int64_t now = DataVersion();
     if (room.unheldVersion != now) {
+        room.unheldVersion.reset();  // until all is read
         room.unheld.clear();
         room.unheldPoints.clear();
         room.runs.clear();
