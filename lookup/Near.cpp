@@ -210,8 +210,14 @@ std::vector<std::string> NearRows::Cells(std::size_t row) const {
         // when it is next drawn. Damage goes on up, as everywhere.
         if (e.Kind() == zipdb::ErrorKind::Damaged) throw;
         const zipdb::NearList& list = *answer_.result.list;
-        return {zipdb::TenthsText(zipdb::FromKm(list.Km(row), answer_.question.unit)),
-                std::string(list.ZipCode(row))};
+        try {
+            return {zipdb::TenthsText(zipdb::FromKm(list.Km(row), answer_.question.unit)),
+                    std::string(list.ZipCode(row))};
+        } catch (const zipdb::EngineError& again) {
+            // A row past what the list has read needs the file itself: blank until then.
+            if (again.Kind() == zipdb::ErrorKind::Damaged) throw;
+            return {};
+        }
     }
     return read_[row] = {shown.distance, shown.zipCode, shown.city,
                          shown.state,    shown.county,  shown.user};
