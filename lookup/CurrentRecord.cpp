@@ -47,7 +47,7 @@ std::size_t ColumnOf(const zipdb::Record& record, const char* column) {
 }
 
 // Step 3 of LoadCompanions.
-void LoadMemo(LookupProgram& p) { LoadMemoRow(p, p.ZipRecord.ZipCode()); }
+void LoadMemo(LookupProgram& p) { MemoDue(p, p.ZipRecord.ZipCode()); }
 
 // The data boxes as the program has just filled them: what WindowEdited compares with.
 void BoxesFilled(LookupProgram& p) {
@@ -70,6 +70,7 @@ void LoadExtraRow(LookupProgram& p) {
 }
 
 void LoadMemoRow(LookupProgram& p, const std::string& zipCode) {
+    p.memoDue.reset();
     p.engine.SeekEqual(MEMO, {zipCode});
     if (!p.engine.AtEnd(MEMO)) {
         p.engine.Retrieve(MEMO, p.MemoRecord);
@@ -77,6 +78,13 @@ void LoadMemoRow(LookupProgram& p, const std::string& zipCode) {
         p.MemoRecord.SetMemoText("");
         p.MemoRecord.SetZipCode(zipCode);
     }
+}
+
+void MemoDue(LookupProgram& p, const std::string& zipCode) { p.memoDue = zipCode; }
+
+zipdb::MemoRecord& CurrentMemo(LookupProgram& p) {
+    if (p.memoDue) LoadMemoRow(p, std::string(*p.memoDue));
+    return p.MemoRecord;
 }
 
 void DeleteEveryRow(LookupProgram& p, int table, const std::string& zipCode) {

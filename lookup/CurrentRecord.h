@@ -10,15 +10,20 @@
 namespace lookup {
 
 // For the zip code in ZipRecord: reads its TAXinfo row into ExtraRecord, shows the record,
-// then reads its MEMO row into MemoRecord.
+// then makes its MEMO row the memo due (MemoDue).
 void LoadCompanions(LookupProgram& p);
 // LoadCompanions without showing: the TAXinfo row (or a blank user field and notes) and the
-// MEMO row (or an empty memo under ZipRecord's zip code).
+// MEMO row due (or an empty memo under ZipRecord's zip code).
 void LoadCompanionRows(LookupProgram& p);
 // The TAXinfo row of ZipRecord's zip code into ExtraRecord, or a blank user field and notes.
 void LoadExtraRow(LookupProgram& p);
 // The MEMO row of `zipCode` into MemoRecord, or an empty memo under that zip code.
 void LoadMemoRow(LookupProgram& p, const std::string& zipCode);
+// MemoRecord stands for the MEMO row of `zipCode` (as LoadMemoRow would read it), read when
+// CurrentMemo is asked for it.
+void MemoDue(LookupProgram& p, const std::string& zipCode);
+// MemoRecord, the memo due read first.
+zipdb::MemoRecord& CurrentMemo(LookupProgram& p);
 // Deletes every row of `zipCode` in TAXinfo or MEMO (`table`): older files may hold more
 // than one.
 void DeleteEveryRow(LookupProgram& p, int table, const std::string& zipCode);

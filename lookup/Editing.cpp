@@ -22,6 +22,7 @@ struct Before {
         : zip(p.ZipRecord),
           extra(p.ExtraRecord),
           memo(p.MemoRecord),
+          memoDue(p.memoDue),
           shown(p.shownRow),
           status(p.frmMain.txtStatus.Text()) {}
 
@@ -29,6 +30,7 @@ struct Before {
         p.ZipRecord = zip;
         p.ExtraRecord = extra;
         p.MemoRecord = memo;
+        p.memoDue = memoDue;
         p.shownRow = shown;
         p.frmMain.txtStatus.SetText(status);
     }
@@ -36,6 +38,7 @@ struct Before {
     zipdb::ZipRecord zip;
     zipdb::ExtraRecord extra;
     zipdb::MemoRecord memo;
+    std::optional<std::string> memoDue;
     ShownRow shown;
     std::string status;
 };
@@ -392,6 +395,7 @@ void DeleteRecord(LookupProgram& p) {
                 p.ZipRecord = {};
                 p.ExtraRecord = {};
                 p.MemoRecord = {};
+                p.memoDue.reset();
             }
         });
         ClearForm(p);

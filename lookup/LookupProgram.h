@@ -71,7 +71,12 @@ struct LookupProgram {
     // The current record: the QRXInfo row last read and its zip code's companion rows.
     zipdb::ZipRecord ZipRecord;
     zipdb::ExtraRecord ExtraRecord;
+    // MemoRecord as last read or set; while memoDue names a zip code, the buffer stands for
+    // that zip code's MEMO row, not read yet (CurrentMemo reads it). Showing a record makes
+    // its memo due instead of reading it: the memo window and the listings read the memo
+    // they show again, so a read at every record shown would only lock MEMO.DBZ once more.
     zipdb::MemoRecord MemoRecord;
+    std::optional<std::string> memoDue;
     // The stored row the window shows (see ShownRow.h); ZipRecord may hold other data.
     ShownRow shownRow;
     // The eight data boxes as ShowRecord or ClearForm last filled them (WindowEdited).

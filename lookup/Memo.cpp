@@ -58,6 +58,7 @@ void OpenMemoWindow(LookupProgram& p) {
 }
 
 void CloseMemoWindow(LookupProgram& p) {
+    p.memoDue.reset();  // both fields are set here
     p.MemoRecord.SetMemoText(TrimBlanks(p.frmMemo.txtMemo.Text()));
     p.MemoRecord.SetZipCode(p.memoZipCode);
     // A memo that is what it was when opened is not written back.

@@ -44,8 +44,8 @@ private:
 // other programs can write them meanwhile; the next record read takes them again.
 //
 // The window follows the listing: each record the listing reaches (Reached) is the one the
-// window shows. Showing a record costs more than printing it (its memo is read, the boxes
-// are filled, the row shown is remembered), so a record is shown only when a paint is due,
+// window shows. Showing a record costs more than printing it (its additional data is read, the
+// boxes are filled, the row shown is remembered), so a record is shown only when a paint is due,
 // and the paint follows; the user may stop the listing there. Otherwise the record is only
 // noted, and the last one noted is shown when the listing ends, however it ends, and before
 // every wait for the printer.
@@ -92,7 +92,7 @@ public:
         pending_.reset();
         if (!row.extraRead) LoadExtraRow(p_);
         ShowRecord(p_);
-        LoadMemoRow(p_, p_.ZipRecord.ZipCode());
+        MemoDue(p_, p_.ZipRecord.ZipCode());
         p_.shownRow.Show({row.bookmark, p_.ZipRecord.ZipCode(), p_.ZipRecord});
         painted_ = false;  // a record was shown, perhaps without a paint
     }

@@ -415,6 +415,7 @@ void Renderer::Render(const Application& app) {
     }
     if (whole) {
         RenderScreen(app, grid_);
+        drawn_ = Grid::AllRows;
         return;
     }
     // (A box that shows the cursor is drawn even on no open row: where the cursor stands.)
@@ -423,6 +424,7 @@ void Renderer::Render(const Application& app) {
     grid_.OpenRows(rows);
     DrawScreen(app, grid_, true);
     grid_.OpenRows(Grid::AllRows);
+    drawn_ |= rows;
 }
 
 }  // namespace screen

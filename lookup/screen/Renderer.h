@@ -3,6 +3,7 @@
 // with their controls, the open menu and the open dialogs. Both views render with it.
 
 #include <memory>
+#include <utility>
 
 #include "lookup/screen/Application.h"
 #include "lookup/screen/Grid.h"
@@ -24,10 +25,14 @@ public:
 
     void Render(const Application& app);
     const Grid& Screen() const { return grid_; }
+    // The rows drawn since the last call (every row the pictures changed is among them);
+    // the next call starts from none.
+    Grid::RowSet TakeDrawnRows() { return std::exchange(drawn_, 0); }
 
 private:
     struct Looks;
     Grid grid_;
+    Grid::RowSet drawn_ = 0;
     std::unique_ptr<Looks> looks_;
 };
 

@@ -278,8 +278,12 @@ struct TerminalView::Impl {
         const Grid& grid = renderer.Screen();
         top = (LINES - Grid::Rows) / 2;
         left = (COLS - Grid::Columns) / 2;
+        // Only the rows the renderer drew can differ from the picture painted: the others
+        // are not even compared (both grids whole would go through the cache every key).
+        const Grid::RowSet drawn = renderer.TakeDrawnRows();
         for (int r = 0; r < Grid::Rows; ++r) {
-            // Most rows of a key's picture are as before: a row compares as bytes first.
+            if (paintedValid && (drawn & (Grid::RowSet{1} << r)) == 0) continue;
+            // Most rows drawn for a key are as before: a row compares as bytes first.
             if (paintedValid &&
                 std::memcmp(&grid.At(r, 0), &painted.At(r, 0), sizeof(Cell) * Grid::Columns) == 0)
                 continue;

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "tests/lookup/Scenario.h"
+#include "tests/zipdb/KillVfs.h"
 #include "zipdb/tables.h"
 
 namespace lookuptest {
@@ -61,12 +62,31 @@ TEST(LoadCompanions, RowsWithOneZipCodeShareItsDataAndAMissingOneIsBlank) {
     EXPECT_EQ(qrx.Boxes().city, "ANDERSON");
     EXPECT_EQ(qrx.Boxes().tax, "");
     EXPECT_EQ(qrx.Boxes().notes, "");
-    EXPECT_EQ(qrx.P().MemoRecord.ZipCode(), "29621     ");
-    EXPECT_EQ(TrimRight(qrx.P().MemoRecord.MemoText()), "");
+    EXPECT_EQ(lookup::CurrentMemo(qrx.P()).ZipCode(), "29621     ");
+    EXPECT_EQ(TrimRight(lookup::CurrentMemo(qrx.P()).MemoText()), "");
     qrx.Key(screen::key::PageDown);  // LOWNDESVILLE 29620
     EXPECT_EQ(qrx.Boxes().tax, "7%");
     EXPECT_EQ(qrx.Boxes().notes, "shared");
-    EXPECT_EQ(TrimRight(qrx.P().MemoRecord.MemoText()), "shared memo");
+    EXPECT_EQ(TrimRight(lookup::CurrentMemo(qrx.P()).MemoText()), "shared memo");
+}
+
+// Showing a record leaves its memo due: the moves go on while MEMO.DBZ cannot be locked,
+// and the memo read afterwards is that of the record shown, as another program left it.
+TEST(LoadCompanions, TheMemoIsReadWhenAskedForNotAtEveryRecordShown) {
+    zipdb::test::KillVfs vfs;  // under the files qrx opens
+    Program qrx;
+    MakeZipDatabase("QRX.DBZ", FivePlaces());
+    AddMemo("MEMO.DBZ", "36310", "of 36310");  // a table with rows is asked
+    qrx.Start();
+    zipdb::test::KillVfs::FailLocksOf("MEMO.DBZ");
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Messages(Answering(qrx, {}, [&] { qrx.Key(screen::key::PageDown); })),
+                  std::vector<std::string>{});
+    zipdb::test::KillVfs::FailLocksOf("");
+    EXPECT_EQ(qrx.Boxes().city, "BOSTON");
+    AddMemo("MEMO.DBZ", "02127", "stored since");  // by another program
+    EXPECT_EQ(TrimRight(lookup::CurrentMemo(qrx.P()).MemoText()), "stored since");
+    EXPECT_EQ(TrimRight(lookup::CurrentMemo(qrx.P()).ZipCode()), "02127");
 }
 
 // The row the window shows, along the paths that read, show and hide rows.

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "base/DosName.h"
+#include "lookup/CurrentRecord.h"
 #include "tests/lookup/Scenario.h"
 #include "tests/zipdb/KillVfs.h"
 #include "zipdb/tables.h"
@@ -112,8 +113,8 @@ TEST(AddRecord, ANewZipCodeGetsItsOwnAdditionalDataWithBlankSpareFields) {
                                     With(kExtras, "49085|6%|on the lake||"), kMemos}));
     EXPECT_EQ(qrx.Boxes(), (Shown{"49085", "SAINT JOSEPH", "MI", "BERRIEN", "Saint Joseph", "269",
                                   "6%", "on the lake", "", "City", "User:"}));
-    EXPECT_EQ(TrimRight(qrx.P().MemoRecord.ZipCode()), "49085");
-    EXPECT_EQ(TrimRight(qrx.P().MemoRecord.MemoText()), "");
+    EXPECT_EQ(TrimRight(lookup::CurrentMemo(qrx.P()).ZipCode()), "49085");
+    EXPECT_EQ(TrimRight(lookup::CurrentMemo(qrx.P()).MemoText()), "");
     // The table stands on the new row: MIAMI, SAINT JOSEPH, ZANESVILLE in City order.
     qrx.Key(key::PageDown);
     EXPECT_EQ(qrx.Boxes().zip, "43701");
@@ -147,7 +148,7 @@ TEST_P(AddSecondPlace, KeepsTheZipCodesOneRowAndNoBlankBoxErasesIt) {
     const Shown shown = qrx.Boxes();
     EXPECT_EQ(shown.place, "Headland");
     EXPECT_EQ("36310|" + shown.tax + "|" + shown.notes + "|H1|H2", c.stored);
-    EXPECT_EQ(TrimRight(qrx.P().MemoRecord.MemoText()), "Henry memo");
+    EXPECT_EQ(TrimRight(lookup::CurrentMemo(qrx.P()).MemoText()), "Henry memo");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -234,8 +235,8 @@ TEST_P(UpdateZipCode, TakesNobodysDataAndMovesNoMemo) {
                       c.extras, kMemos}));
     EXPECT_EQ(qrx.Boxes().zip, c.zip);
     EXPECT_EQ(qrx.Boxes().tax, c.tax);
-    EXPECT_EQ(TrimRight(qrx.P().MemoRecord.ZipCode()), c.zip);
-    EXPECT_EQ(TrimRight(qrx.P().MemoRecord.MemoText()), c.memo);
+    EXPECT_EQ(TrimRight(lookup::CurrentMemo(qrx.P()).ZipCode()), c.zip);
+    EXPECT_EQ(TrimRight(lookup::CurrentMemo(qrx.P()).MemoText()), c.memo);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -328,7 +329,7 @@ TEST(DeleteRecord, TheLastRemainingRecordLeavesAnEmptyWindowShowingEof) {
     Answering(qrx, {}, qrx.F().mnuConfirmDelete.Click);
     EXPECT_EQ(StoredRows(), Stored{});
     EXPECT_EQ(qrx.Boxes(), (Shown{"", "", "", "", "", "", "", "", "EOF", "City", "User:"}));
-    EXPECT_EQ(TrimRight(qrx.P().MemoRecord.MemoText()), "");
+    EXPECT_EQ(TrimRight(lookup::CurrentMemo(qrx.P()).MemoText()), "");
     // Nothing is shown now, so there is nothing to update or delete; Add starts again.
     EXPECT_EQ(Messages(Answering(qrx, {}, qrx.F().mnuEdit.Click)),
               std::vector<std::string>{"No record is shown, so there is nothing to update."});
@@ -707,7 +708,7 @@ TEST_P(FailedEdit, LeavesFilesWindowAndBuffersAsTheyWereAndTheProgramGoesOn) {
     qrx.F().txtStatus.SetText("EOF");  // kept from an earlier move, say
     const Shown before = qrx.Boxes();
     const auto zip = Fields(qrx.P().ZipRecord), extra = Fields(qrx.P().ExtraRecord),
-               memo = Fields(qrx.P().MemoRecord);
+               memo = Fields(lookup::CurrentMemo(qrx.P()));
     screen::MenuItem& item = *qrx.F().form.FindMenuItem(c.item);
     // While the message waits, no transaction is open and no file is held.
     bool inTransaction = true, qrxWritable = false;
@@ -727,7 +728,7 @@ TEST_P(FailedEdit, LeavesFilesWindowAndBuffersAsTheyWereAndTheProgramGoesOn) {
     EXPECT_EQ(qrx.Boxes(), before);
     EXPECT_EQ(Fields(qrx.P().ZipRecord), zip);
     EXPECT_EQ(Fields(qrx.P().ExtraRecord), extra);
-    EXPECT_EQ(Fields(qrx.P().MemoRecord), memo);
+    EXPECT_EQ(Fields(lookup::CurrentMemo(qrx.P())), memo);
     // Once the file takes writes again, the same edit goes through on the same row (a file
     // opened read-only stays so until qrx starts again).
     if (c.fromStart) return;

@@ -11,6 +11,7 @@
 #include "base/CellWidth.h"
 #include "base/DosName.h"
 #include "base/Utf8.h"
+#include "lookup/CurrentRecord.h"
 #include "tests/lookup/Fixture.h"
 #include "zipdb/tables.h"
 
@@ -197,8 +198,8 @@ TEST(MemoWindow, BuffersHoldingAnotherRecordDoNotChangeWhoseMemoItIs) {
     qrx.Key(key::PageDown);  // 36310
     auto& p = qrx.P();
     p.ZipRecord.SetZipCode("02127");
-    p.MemoRecord.SetZipCode("02127");
-    p.MemoRecord.SetMemoText("of 02127");
+    lookup::CurrentMemo(p).SetZipCode("02127");
+    lookup::CurrentMemo(p).SetMemoText("of 02127");
     OpenMemo(qrx);
     EXPECT_EQ(p.frmMemo.txtMemo.Text(), "of 36310");
     RemoveAll(qrx);

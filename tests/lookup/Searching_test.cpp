@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lookup/CurrentRecord.h"
 #include "tests/lookup/Scenario.h"
 
 namespace lookuptest {
@@ -166,7 +167,7 @@ TEST(Search, ShowsTheRecordWithItsAdditionalDataAndMemo) {
     Answering(qrx, {"saint joseph, mi"}, qrx.F().mnuSearchQuick.Click);
     EXPECT_EQ(qrx.Boxes(), (Shown{"49085", "SAINT JOSEPH", "MI", "BERRIEN", "Saint Joseph", "269",
                                   "6%", "on the lake", "", "STATE", "User:"}));
-    EXPECT_EQ(TrimRight(qrx.P().MemoRecord.MemoText()), "lake memo");
+    EXPECT_EQ(TrimRight(lookup::CurrentMemo(qrx.P()).MemoText()), "lake memo");
 }
 
 struct FollowCase {

@@ -9,6 +9,7 @@
 
 #include "base/CellWidth.h"
 #include "base/Utf8.h"
+#include "lookup/CurrentRecord.h"
 #include "tests/lookup/Fixture.h"
 #include "zipdb/tables.h"
 
@@ -239,7 +240,7 @@ TEST(StartUp, FindsExistingFilesIgnoringCase) {
     EXPECT_EQ(s.userLabel, "Tax Rate");
     EXPECT_EQ(s.tax, "7%");
     EXPECT_EQ(s.notes, "county seat");
-    EXPECT_EQ(TrimRight(qrx.P().MemoRecord.MemoText()), "a memo");
+    EXPECT_EQ(TrimRight(lookup::CurrentMemo(qrx.P()).MemoText()), "a memo");
 }
 
 struct CaptionCase {

@@ -17,7 +17,7 @@ namespace {
 std::int64_t steps = 0;
 std::int64_t killAtStep = 0;
 bool failLocks = false;
-std::string refused;
+std::string refused, lockRefused;
 sqlite3_vfs* real = nullptr;
 sqlite3_vfs shim;
 
@@ -44,13 +44,15 @@ int Close(sqlite3_file* f) {
 int Read(sqlite3_file* f, void* out, int n, sqlite3_int64 at) {
     return Real(f)->pMethods->xRead(Real(f), out, n, at);
 }
-bool Refused(sqlite3_file* f) {
+// Whether `f` is the file named `fileName` (no folder; "" names none).
+bool Named(sqlite3_file* f, const std::string& fileName) {
     const char* name = reinterpret_cast<ShimFile*>(f)->name;
-    if (refused.empty() || name == nullptr) return false;
+    if (fileName.empty() || name == nullptr) return false;
     const std::string_view path(name);
-    return path.size() > refused.size() && path.ends_with(refused) &&
-           path[path.size() - refused.size() - 1] == '/';
+    return path.size() > fileName.size() && path.ends_with(fileName) &&
+           path[path.size() - fileName.size() - 1] == '/';
 }
+bool Refused(sqlite3_file* f) { return Named(f, refused); }
 int Write(sqlite3_file* f, const void* data, int n, sqlite3_int64 at) {
     if (Refused(f)) {
         errno = EPERM;
@@ -66,7 +68,7 @@ int FileSize(sqlite3_file* f, sqlite3_int64* size) {
     return Real(f)->pMethods->xFileSize(Real(f), size);
 }
 int Lock(sqlite3_file* f, int level) {
-    if (failLocks) return SQLITE_IOERR_LOCK;
+    if (failLocks || Named(f, lockRefused)) return SQLITE_IOERR_LOCK;
     return Real(f)->pMethods->xLock(Real(f), level);
 }
 int Unlock(sqlite3_file* f, int level) { return Real(f)->pMethods->xUnlock(Real(f), level); }
@@ -176,6 +178,7 @@ std::int64_t KillVfs::Steps() { return steps; }
 
 void KillVfs::FailLocks(bool on) { failLocks = on; }
 void KillVfs::RefuseWrites(std::string fileName) { refused = std::move(fileName); }
+void KillVfs::FailLocksOf(std::string fileName) { lockRefused = std::move(fileName); }
 
 std::int64_t RunKilledAt(std::int64_t killAt, const std::function<void()>& work) {
     int pipeFds[2];

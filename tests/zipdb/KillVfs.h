@@ -26,6 +26,8 @@ public:
     // While on, every lock SQLite asks for fails with an I/O error, as when the file's
     // locks go away under the program: how a test makes reading fail after a rollback.
     static void FailLocks(bool on);
+    // FailLocks for the file named `fileName` (no folder) alone; "" for none.
+    static void FailLocksOf(std::string fileName);
     // Every write to the file named `fileName` (no folder) fails from now on as the system
     // fails a write it does not permit (EPERM); "" lets every file take writes again.
     static void RefuseWrites(std::string fileName);

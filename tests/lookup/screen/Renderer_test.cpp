@@ -57,7 +57,8 @@ struct RendererTest : ::testing::Test {
 };
 
 // After each change, the renderer that drew every picture before shows the cells and the
-// cursor that a drawing of the whole screen shows.
+// cursor that a drawing of the whole screen shows, and every row that differs from the
+// picture before is among the rows it says it drew.
 TEST_F(RendererTest, RedrawingTheChangedRowsGivesTheWholePicture) {
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
         {"nothing", [] {}},
@@ -98,12 +99,22 @@ TEST_F(RendererTest, RedrawingTheChangedRowsGivesTheWholePicture) {
         {"a box on it", [&] { txtZip.SetText("60601"); }},
     };
     Renderer renderer;
+    Grid before;
     for (const auto& [name, change] : changes) {
         change();
         renderer.Render(app);
         Grid whole;
         RenderScreen(app, whole);
         const Grid& shown = renderer.Screen();
+        const Grid::RowSet drawn = renderer.TakeDrawnRows();
+        for (int row = 0; row < Grid::Rows; ++row) {
+            const bool changed =
+                std::memcmp(&shown.At(row, 0), &before.At(row, 0), sizeof(Cell) * Grid::Columns);
+            if (changed) {
+                EXPECT_NE(drawn & (Grid::RowSet{1} << row), 0u) << name << ", row " << row;
+            }
+        }
+        before = shown;
         for (int row = 0; row < Grid::Rows; ++row)
             EXPECT_EQ(
                 std::memcmp(&shown.At(row, 0), &whole.At(row, 0), sizeof(Cell) * Grid::Columns), 0)
