@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -114,6 +115,9 @@ std::optional<double> ParseDegrees(std::string_view text, double limit) {
 // in one walk of the ZIP index: over such a distance nearly every point of the boxes is within
 // it, and a walk costs less than a seek for each.
 constexpr double kWalkHeldFromKm = 500;
+
+// The most zip codes short searches keep what they found of (some 64 bytes each).
+constexpr std::size_t kKnownAtMost = 100000;
 
 }  // namespace
 
@@ -435,6 +439,11 @@ struct NearRoom {
     // object's own: they stay so until another connection writes, since this one never does.
     std::optional<std::int64_t> unheldVersion;
     std::unordered_set<std::string> unheld;
+    // What short searches on a connection of the object's own found of zip codes, held or
+    // not, as of the data version `knownVersion`: a later one near by looks up only those it
+    // has not met (at most kKnownAtMost are kept).
+    std::optional<std::int64_t> knownVersion;
+    std::unordered_map<std::string, bool> known;
 };
 
 namespace {
@@ -773,6 +782,9 @@ Coordinates::Coordinates(const std::filesystem::path& file, Access access)
       statements_(std::make_unique<Statements>()),
       where_(file.string()) {
     connection_->Open(file, where_);
+    // The questions only read (the coordinates are written through a connection of the
+    // writer's own).
+    connection_->SkipCellChecks(where_);
     ReadPresence();
 }
 
@@ -908,9 +920,8 @@ NearListResult Coordinates::Search(std::string_view centre, double radius, Dista
     const GeoPoint from = result.centre.zip.point;
     // The points of each box are one range of keys in each latitude band; the exact
     // distance then decides. With `held`, zip codes that QRXInfo no longer holds are left
-    // out: that look-up costs most. Within a short distance it is made only for the points
-    // within the distance (the corners of the boxes hold many that are not); over a long one
-    // nearly every point is, and one walk of the ZIP index checks them all at once (KeepHeld).
+    // out: that look-up costs most, and is made once the points within the distance are
+    // known (the corners of the boxes hold many that are not).
     const bool far = km > kWalkHeldFromKm;
     // Nearly every point is found: room for them all, so they are not moved as they come.
     if (!room_) room_ = std::make_unique<NearRoom>();
@@ -922,20 +933,9 @@ NearListResult Coordinates::Search(std::string_view centre, double radius, Dista
         found.hits.reserve(estimate);
         found.zipTexts.reserve(estimate * 6);
     }
-    const bool each = held && !far;
-    Statement& holds = statements_->held;
-    if (each && !holds)
-        holds = connection_->Prepare(
-            "SELECT 1 FROM main.\"QRXInfo\" WHERE \"ZipCode\" = ?1 LIMIT 1", where_, "reading");
     const PointSource::Visit visit = [&](std::string_view zip, GeoPoint to) {
         const double distance = GreatCircleKm(from, to);
-        if (distance > km) return;
-        if (each) {
-            ResetOnExit resetHolds(holds.get());
-            sqlite3_bind_text(holds.get(), 1, zip.data(), int(zip.size()), SQLITE_STATIC);
-            if (!connection_->Step(holds.get(), where_, "reading")) return;
-        }
-        found.Add(distance, to, zip);
+        if (distance <= km) found.Add(distance, to, zip);
     };
     for (const GeoBox& box : BoxesAround(from, km)) {
         // Over a long distance the bands are read whole: only the edge bands hold points
@@ -945,7 +945,10 @@ NearListResult Coordinates::Search(std::string_view centre, double radius, Dista
                              PlaceKey(band, box.maxLongitude) | (PlaceNumbers - 1),
                              far ? nullptr : &box, visit);
     }
-    if (held && far) LeaveOutUnheld(found);
+    if (held && far)
+        LeaveOutUnheld(found);
+    else if (held)
+        LeaveOutUnheldNear(found);
     result.list = std::make_shared<NearList>(std::make_unique<NearHits>(std::move(found)),
                                              std::move(room_->order), result.centre.zip.zipCode);
     return result;
@@ -971,16 +974,59 @@ void Coordinates::LeaveOutUnheld(NearHits& found) {
         keep([&](std::size_t i) { return !room.unheld.contains(std::string(found.Zip(i))); });
 }
 
+void Coordinates::LeaveOutUnheldNear(NearHits& found) {
+    if (found.hits.empty()) return;
+    NearRoom& room = *room_;
+    const auto keep = [&](auto held) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < found.hits.size(); ++i)
+            if (held(i)) found.hits[kept++] = found.hits[i];
+        found.hits.resize(kept);
+    };
+    // What a long search (or PrepareNear) read of the whole file, while the file is as it was.
+    const std::optional<std::int64_t> now =
+        owned_ ? std::optional<std::int64_t>(DataVersion()) : std::nullopt;
+    if (now && room.unheldVersion == now) {
+        if (!room.unheld.empty())
+            keep([&](std::size_t i) { return !room.unheld.contains(std::string(found.Zip(i))); });
+        return;
+    }
+    // Else one seek of the ZIP index for each zip code not met since the file last changed.
+    // (The seeks cost the same in the index's order, and a walk of it steps over few entries
+    // between the zip codes found in a circle unless they are numbered in their order.)
+    if (room.knownVersion != now || room.known.size() > kKnownAtMost) {
+        room.known.clear();
+        room.knownVersion = now;
+    }
+    Statement& holds = connection_->PrepareOnce(
+        statements_->held, "SELECT 1 FROM main.\"QRXInfo\" WHERE \"ZipCode\" = ?1 LIMIT 1", where_,
+        "reading");
+    keep([&](std::size_t i) {
+        const std::string_view zip = found.Zip(i);
+        if (now)
+            if (const auto at = room.known.find(std::string(zip)); at != room.known.end())
+                return at->second;
+        ResetOnExit resetHolds(holds.get());
+        sqlite3_bind_text(holds.get(), 1, zip.data(), int(zip.size()), SQLITE_STATIC);
+        const bool held = connection_->Step(holds.get(), where_, "reading");
+        if (now) room.known.emplace(zip, held);
+        return held;
+    });
+}
+
+std::int64_t Coordinates::DataVersion() {
+    Statement& version = connection_->PrepareOnce(statements_->version, "PRAGMA main.data_version",
+                                                  where_, "reading");
+    ResetOnExit resetVersion(version.get());
+    return connection_->Step(version.get(), where_, "reading") ? ColumnInt(version.get(), 0) : -1;
+}
+
 void Coordinates::KnowUnheld() {
     NearRoom& room = *room_;
     Statement& rows = ZipRows(*connection_, statements_->rows, where_);
     // Which points QRXInfo does not hold, for every point of the file at once (a long search
     // comes to nearly all of them anyway), known again only once another program has written.
-    Statement& version = connection_->PrepareOnce(statements_->version, "PRAGMA main.data_version",
-                                                  where_, "reading");
-    ResetOnExit resetVersion(version.get());
-    const std::int64_t now =
-        connection_->Step(version.get(), where_, "reading") ? ColumnInt(version.get(), 0) : -1;
+    const std::int64_t now = DataVersion();
     if (room.unheldVersion != now) {
         NearHits all;
         all.hits.reserve(source_->Estimate());
@@ -1028,6 +1074,23 @@ ZipDistance Coordinates::Between(std::string_view from, std::string_view to) {
 
 std::optional<ZipPlace> Coordinates::Place(std::string_view zipCode) {
     ReadScope read(*connection_);
+    return PlaceRead(zipCode);
+}
+
+std::vector<std::optional<ZipPlace>> Coordinates::PlaceEach(
+    const std::vector<std::string>& zipCodes) {
+    ReadScope read(*connection_);
+    std::vector<std::size_t> order(zipCodes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
+        return CompareText(zipCodes[a], zipCodes[b]) < 0;
+    });
+    std::vector<std::optional<ZipPlace>> places(zipCodes.size());
+    for (const std::size_t i : order) places[i] = PlaceRead(zipCodes[i]);
+    return places;
+}
+
+std::optional<ZipPlace> Coordinates::PlaceRead(std::string_view zipCode) {
     Statement& row = connection_->PrepareOnce(
         statements_->place,
         "SELECT \"Area\", \"City\", \"State\", \"County\" FROM main.\"QRXInfo\" "
