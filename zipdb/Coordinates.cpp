@@ -117,7 +117,7 @@ std::optional<double> ParseDegrees(std::string_view text, double limit) {
 constexpr double kWalkHeldFromKm = 500;
 
 // The most zip codes short searches keep what they found of (some 64 bytes each).
-constexpr std::size_t kKnownAtMost = 100000;
+constexpr std::size_t kKnownAtMost = 32768;
 
 }  // namespace
 
