@@ -116,6 +116,9 @@ std::optional<double> ParseDegrees(std::string_view text, double limit) {
 // it, and a walk costs less than a seek for each.
 constexpr double kWalkHeldFromKm = 500;
 
+// The pages of the file that the questions on a connection of their own keep in memory.
+constexpr int kQuestionCachePages = 128;
+
 // The most zip codes short searches keep what they found of (some 64 bytes each).
 constexpr std::size_t kKnownAtMost = 32768;
 
@@ -785,6 +788,11 @@ Coordinates::Coordinates(const std::filesystem::path& file, Access access)
     // The questions only read (the coordinates are written through a connection of the
     // writer's own).
     connection_->SkipCellChecks(where_);
+    // A question reads most pages once: a small page cache, whose pages are used again once
+    // it is full, keeps the b-trees' upper pages and what the rows a list shows read again,
+    // and touches that many pages of new memory instead of one for each page read (a new
+    // page of memory costs more than the read).
+    connection_->Exec("PRAGMA main.cache_size=" + std::to_string(kQuestionCachePages), where_, "");
     ReadPresence();
 }
 

@@ -190,6 +190,7 @@ NearRows ZipFiles::Near(std::string_view centre, double radius, DistanceUnit uni
         BindText(s, 1, list);
         ResetOnExit reset(s);
         std::vector<FoundRow> rows;
+        rows.reserve(zips.size());  // a row for each zip code, mostly
         std::vector<std::pair<std::size_t, std::size_t>> ranges(zips.size());  // of `rows`
         std::size_t last = order.size();  // the list entry of the row before
         while (db.Step(s, zipWhere_, "reading")) {
