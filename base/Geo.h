@@ -40,4 +40,13 @@ struct GeoBox {
 // every point within `km` of `centre`; they may hold more, never less.
 std::vector<GeoBox> BoxesAround(GeoPoint centre, double km);
 
+// How near and how far from `centre` the points of `box` can be, in km, sound against the
+// rounding of GreatCircleKm: no point of the box is nearer than `least` nor farther than
+// `most`. `most` is infinite where the farthest point is not known to be a corner: a box
+// reaching more than 90 degrees of longitude from the centre, or a box or centre near a pole.
+struct KmBounds {
+    double least, most;
+};
+KmBounds KmBoundsOf(GeoPoint centre, const GeoBox& box);
+
 }  // namespace base

@@ -215,15 +215,21 @@ std::vector<std::string> NearRows::Cells(std::size_t row) const {
     if (auto at = read_.find(row); at != read_.end()) return at->second;
     try {
         ReadFrom(row);
+        if (auto at = read_.find(row); at != read_.end()) return at->second;
     } catch (const zipdb::EngineError& e) {
         // Drawing cannot stop for a busy file: the row shows what it has and is read again
         // when it is next drawn. Damage goes on up, as everywhere.
         if (e.Kind() == zipdb::ErrorKind::Damaged) throw;
     }
-    if (auto at = read_.find(row); at != read_.end()) return at->second;
     const zipdb::NearList& list = *answer_.result.list;
-    return {zipdb::TenthsText(zipdb::FromKm(list.Km(row), answer_.question.unit)),
-            std::string(list.ZipCode(row))};
+    try {
+        return {zipdb::TenthsText(zipdb::FromKm(list.Km(row), answer_.question.unit)),
+                std::string(list.ZipCode(row))};
+    } catch (const zipdb::EngineError& again) {
+        // A row past what the list has read needs the file itself: blank until then.
+        if (again.Kind() == zipdb::ErrorKind::Damaged) throw;
+        return {};
+    }
 }
 
 void NearRows::ReadFrom(std::size_t row) const {

@@ -116,6 +116,10 @@ std::optional<double> ParseDegrees(std::string_view text, double limit) {
 // it, and a walk costs less than a seek for each.
 constexpr double kWalkHeldFromKm = 500;
 
+double RadiusKm(double radius, DistanceUnit unit) {
+    return radius >= 0 ? ToKm(radius, unit) : 0;  // NaN counts as 0 as well
+}
+
 // The pages of the file that the questions on a connection of their own keep in memory.
 constexpr int kQuestionCachePages = 128;
 
@@ -447,6 +451,19 @@ struct NearRoom {
     // has not met (at most kKnownAtMost are kept).
     std::optional<std::int64_t> knownVersion;
     std::unordered_map<std::string, bool> known;
+    std::vector<GeoPoint> unheldPoints;  // their points, one for each point of the file
+    bool Unheld(std::string_view zip) const {
+        return !unheld.empty() && unheld.contains(std::string(zip));
+    }
+    // Each run of the packed layout as of `unheldVersion`, in key order: its key, how many
+    // points it holds and the box they lie in (what a long search needs of a run it need
+    // not read).
+    struct Run {
+        std::int64_t id;
+        std::uint32_t points;
+        GeoBox box;
+    };
+    std::vector<Run> runs;
 };
 
 namespace {
@@ -510,21 +527,49 @@ bool TieBefore(const NearHits& found, std::uint32_t a, std::uint32_t b) {
 
 NearList::NearList(std::unique_ptr<NearHits> found, std::unique_ptr<Order> order,
                    std::string_view centreZip)
-    : found_(std::move(found)), order_(order ? std::move(order) : std::make_unique<Order>()) {
+    : found_(std::move(found)),
+      order_(order ? std::move(order) : std::make_unique<Order>()),
+      centre_(centreZip) {
     order_->sorted = 0;
+    KeysFrom(0);
+}
+
+void NearList::KeysFrom(std::size_t first) const {
     const std::vector<NearHit>& hits = found_->hits;
     std::vector<SortKey>& keys = order_->keys;
     keys.resize(hits.size());
-    for (std::size_t i = 0; i < hits.size(); ++i)
-        keys[i] = {found_->Zip(i) == centreZip ? 0 : std::uint64_t(hits[i].km * 1000) + 1,
+    for (std::size_t i = first; i < hits.size(); ++i)
+        keys[i] = {found_->Zip(i) == centre_ ? 0 : std::uint64_t(hits[i].km * 1000) + 1,
                    std::uint32_t(i)};
+    size_ = hits.size();
+}
+
+void NearList::Complete() const {
+    if (!rest_) return;
+    NearHits& found = *found_;
+    const std::size_t first = found.hits.size(), textSize = found.zipTexts.size();
+    found.hits.reserve(size_);
+    found.zipTexts.reserve(textSize + (size_ - std::min(size_, first)) * 6);
+    bool appended = false;
+    try {
+        appended = rest_(found);
+    } catch (...) {
+        found.hits.resize(first);  // as it was, to be read again when next asked for
+        found.zipTexts.resize(textSize);
+        throw;
+    }
+    // Every point appended is after the first screenful: it is ordered with the rest.
+    if (!appended) order_->sorted = 0;
+    KeysFrom(appended ? first : 0);
+    rest_ = nullptr;
 }
 
 NearList::~NearList() = default;
 
-std::size_t NearList::Size() const { return found_->hits.size(); }
+std::size_t NearList::Size() const { return size_; }
 
 void NearList::OrderAll() const {
+    Complete();
     Order& order = *order_;
     if (order.sorted == order.keys.size()) return;
     const auto tie = [&](std::uint32_t a, std::uint32_t b) { return TieBefore(*found_, a, b); };
@@ -543,9 +588,11 @@ void NearList::OrderAll() const {
 
 std::uint32_t NearList::At(std::size_t row) const {
     Order& order = *order_;
-    if (row >= order.keys.size()) throw std::out_of_range("no such row of the near list");
+    if (row >= size_) throw std::out_of_range("no such row of the near list");
     if (row < order.sorted) return order.keys[row].at;
-    if (order.sorted == 0 && row < Screenful && order.keys.size() > 4 * Screenful) {
+    // A list still to be read holds its first screenful's points and more.
+    if (order.sorted == 0 && row < Screenful &&
+        order.keys.size() > (rest_ ? Screenful - 1 : 4 * Screenful)) {
         // The first screenful alone: the least keys in order, the rest left as they fall.
         std::ranges::partial_sort(order.keys, order.keys.begin() + Screenful,
                                   [&](const SortKey& a, const SortKey& b) {
@@ -555,6 +602,7 @@ std::uint32_t NearList::At(std::size_t row) const {
         order.sorted = Screenful;
     } else {
         OrderAll();
+        if (row >= size_) throw std::out_of_range("no such row of the near list");
     }
     return order.keys[row].at;
 }
@@ -702,7 +750,57 @@ public:
 
     void Forget() override { cached_ = false; }
 
+    // Calls visit(run id, run) for every run in key order; a damaged run is not visited.
+    using RunVisit = std::function<void(std::int64_t, std::string_view)>;
+    void EachRun(const RunVisit& visit) {
+        Statement& s = connection_.PrepareOnce(
+            allRuns_, "SELECT run_id, points FROM main.qrx_geo_runs ORDER BY run_id", where_,
+            "reading");
+        ResetOnExit reset(s.get());
+        while (connection_.Step(s.get(), where_, "reading")) VisitRun(s.get(), visit);
+    }
+    // Calls visit(run) for every run of the zip codes' table in their order until it returns
+    // false; a damaged run is not visited.
+    void EachZipRun(const std::function<bool(std::string_view)>& visit) {
+        Statement& s = connection_.PrepareOnce(
+            allZipRuns_, "SELECT first_zip, points FROM main.qrx_geo_zips ORDER BY first_zip",
+            where_, "reading");
+        ResetOnExit reset(s.get());
+        while (connection_.Step(s.get(), where_, "reading")) {
+            const auto* data = static_cast<const char*>(sqlite3_column_blob(s.get(), 1));
+            const std::string_view run(data ? data : "",
+                                       std::size_t(sqlite3_column_bytes(s.get(), 1)));
+            if (!PointRunSound(run)) Damaged("the zip codes' run of " + ColumnText(s.get(), 0));
+            if (!visit(run)) return;
+        }
+    }
+    // Calls visit(point, distance) for each point of the run `id` (if there is one) within
+    // `km` of `from`.
+    void ReadWithin(std::int64_t id, GeoPoint from, double km,
+                    const std::function<void(const RunPoint&, double)>& visit) {
+        Statement& s = connection_.PrepareOnce(
+            oneRun_, "SELECT run_id, points FROM main.qrx_geo_runs WHERE run_id = ?1", where_,
+            "reading");
+        ResetOnExit reset(s.get());
+        sqlite3_bind_int64(s.get(), 1, id);
+        if (!connection_.Step(s.get(), where_, "reading")) return;
+        VisitRun(s.get(), [&](std::int64_t, std::string_view run) {
+            ForEachPoint(run, [&](const RunPoint& p) {
+                const double distance = GreatCircleKm(from, p.point);
+                if (distance <= km) visit(p, distance);
+            });
+        });
+    }
+
 private:
+    void VisitRun(sqlite3_stmt* s, const RunVisit& visit) {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(s, 1));
+        const std::string_view run(data ? data : "", std::size_t(sqlite3_column_bytes(s, 1)));
+        const std::int64_t id = sqlite3_column_int64(s, 0);
+        if (!PointRunSound(run)) Damaged("the points' run " + std::to_string(id));
+        visit(id, run);
+    }
+
     static std::string BlobOf(sqlite3_stmt* s, int column) {
         const auto* data = static_cast<const char*>(sqlite3_column_blob(s, column));
         return data ? std::string(data, std::size_t(sqlite3_column_bytes(s, column)))
@@ -715,7 +813,7 @@ private:
 
     Connection& connection_;
     const std::string& where_;
-    Statement zipRun_, runs_, count_;
+    Statement zipRun_, runs_, count_, allRuns_, oneRun_, allZipRuns_;
     // The zip codes' run read last in this question, and its first and last zip codes.
     bool cached_ = false;
     std::string run_, firstZip_, lastZip_;
@@ -821,9 +919,11 @@ void Coordinates::ReadPresence() {
                 if (e.type == type && e.name == name)
                     ++(layout == CoordinateLayout::Packed ? packed : rows);
     }
-    if (packed == CoordinateSchema(CoordinateLayout::Packed).size())
-        source_ = std::make_unique<PackedPoints>(*connection_, where_);
-    else if (rows == CoordinateSchema(CoordinateLayout::Rows).size())
+    if (packed == CoordinateSchema(CoordinateLayout::Packed).size()) {
+        auto points = std::make_unique<PackedPoints>(*connection_, where_);
+        packed_ = points.get();
+        source_ = std::move(points);
+    } else if (rows == CoordinateSchema(CoordinateLayout::Rows).size())
         source_ = std::make_unique<PointRows>(*connection_, where_);
     present_ = source_ != nullptr;
 }
@@ -908,7 +1008,93 @@ NearResult Coordinates::Near(std::string_view centre, double radius, DistanceUni
 }
 
 NearListResult Coordinates::NearInList(std::string_view centre, double radius, DistanceUnit unit) {
-    return Search(centre, radius, unit, true);
+    const double km = RadiusKm(radius, unit);
+    // The runs' boxes are known only on a connection of the object's own (KnowUnheld).
+    if (!packed_ || !owned_ || !(km > kWalkHeldFromKm)) return Search(centre, radius, unit, true);
+    ReadScope read(*connection_);
+    source_->Forget();
+    NearListResult result;
+    result.centre = LocateRead(centre);
+    result.status = result.centre.status;
+    if (result.status != GeoStatus::Found) return result;
+    return ListFar(std::move(result), km);
+}
+
+NearListResult Coordinates::ListFar(NearListResult result, double km) {
+    if (!room_) room_ = std::make_unique<NearRoom>();
+    KnowUnheld();
+    const NearRoom& room = *room_;
+    const GeoPoint from = result.centre.zip.point;
+    // Runs wholly within the distance are counted; runs across its edge are read now, and the
+    // others within it from the nearest on, until the first screenful is known.
+    std::int64_t count = 0;
+    std::vector<std::pair<double, std::size_t>> within;  // nearest a run can be, and the run
+    std::vector<std::size_t> across;
+    for (std::size_t r = 0; r < room.runs.size(); ++r) {
+        const base::KmBounds bounds = base::KmBoundsOf(from, room.runs[r].box);
+        if (bounds.least > km) continue;
+        if (bounds.most <= km) {
+            count += room.runs[r].points;
+            within.emplace_back(bounds.least, r);
+        } else {
+            across.push_back(r);
+        }
+    }
+    for (const GeoPoint& point : room.unheldPoints)
+        if (GreatCircleKm(from, point) <= km) --count;
+    // The distances of the Screenful nearest points found so far (a heap, the farthest on top).
+    std::vector<double> nearest;
+    NearHits& found = room_->found;
+    found.hits.clear();
+    found.zipTexts.clear();
+    const auto read = [&](std::size_t r, bool counting) {
+        packed_->ReadWithin(room.runs[r].id, from, km, [&](const RunPoint& p, double distance) {
+            if (counting) ++count;
+            if (room.Unheld(p.zipCode)) return;
+            found.Add(distance, p.point, p.zipCode);
+            nearest.push_back(distance);
+            std::ranges::push_heap(nearest);
+            if (nearest.size() > Screenful) {
+                std::ranges::pop_heap(nearest);
+                nearest.pop_back();
+            }
+        });
+    };
+    for (const std::size_t r : across) read(r, true);
+    std::ranges::sort(within);
+    std::size_t next = 0;
+    for (; next < within.size(); ++next) {
+        if (nearest.size() == Screenful && within[next].first > nearest.front()) break;
+        read(within[next].second, false);
+    }
+    auto list = std::make_shared<NearList>(std::make_unique<NearHits>(std::move(found)),
+                                           std::move(room_->order), result.centre.zip.zipCode);
+    result.list = list;
+    if (next == within.size()) return result;  // every point read: the list is whole
+    // Never fewer than found (were the file's two tables of points to disagree).
+    list->size_ =
+        std::max(std::size_t(std::max<std::int64_t>(count, 0)), list->found_->hits.size());
+    // The rest: read when the list is scrolled past its first screenful, from the same file
+    // (appended to the points found), or the whole answer anew if the file changed since.
+    std::vector<std::int64_t> rest;
+    for (; next < within.size(); ++next) rest.push_back(room.runs[within[next].second].id);
+    std::ranges::sort(rest);
+    list->rest_ = [this, rest = std::move(rest), version = *room.unheldVersion, from, km,
+                   centre = result.centre.zip.zipCode](NearHits& found) {
+        ReadScope read(*connection_);
+        source_->Forget();
+        if (DataVersion() != version) {
+            NearListResult now = Search(centre, km, DistanceUnit::Kilometres, true);
+            found = now.list ? std::move(*now.list->found_) : NearHits();
+            return false;
+        }
+        for (const std::int64_t id : rest)
+            packed_->ReadWithin(id, from, km, [&](const RunPoint& p, double distance) {
+                if (!room_->Unheld(p.zipCode)) found.Add(distance, p.point, p.zipCode);
+            });
+        return true;
+    };
+    return result;
 }
 
 NearResult Coordinates::NearPoints(std::string_view centre, double radius, DistanceUnit unit) {
@@ -924,7 +1110,7 @@ NearListResult Coordinates::Search(std::string_view centre, double radius, Dista
     result.status = result.centre.status;
     if (result.status != GeoStatus::Found) return result;
 
-    const double km = radius >= 0 ? ToKm(radius, unit) : 0;  // NaN counts as 0 as well
+    const double km = RadiusKm(radius, unit);
     const GeoPoint from = result.centre.zip.point;
     // The points of each box are one range of keys in each latitude band; the exact
     // distance then decides. With `held`, zip codes that QRXInfo no longer holds are left
@@ -978,8 +1164,7 @@ void Coordinates::LeaveOutUnheld(NearHits& found) {
         return;
     }
     KnowUnheld();
-    if (!room.unheld.empty())
-        keep([&](std::size_t i) { return !room.unheld.contains(std::string(found.Zip(i))); });
+    if (!room.unheld.empty()) keep([&](std::size_t i) { return !room.Unheld(found.Zip(i)); });
 }
 
 void Coordinates::LeaveOutUnheldNear(NearHits& found) {
@@ -1022,13 +1207,6 @@ void Coordinates::LeaveOutUnheldNear(NearHits& found) {
     });
 }
 
-std::int64_t Coordinates::DataVersion() {
-    Statement& version = connection_->PrepareOnce(statements_->version, "PRAGMA main.data_version",
-                                                  where_, "reading");
-    ResetOnExit resetVersion(version.get());
-    return connection_->Step(version.get(), where_, "reading") ? ColumnInt(version.get(), 0) : -1;
-}
-
 void Coordinates::KnowUnheld() {
     NearRoom& room = *room_;
     Statement& rows = ZipRows(*connection_, statements_->rows, where_);
@@ -1036,21 +1214,77 @@ void Coordinates::KnowUnheld() {
     // comes to nearly all of them anyway), known again only once another program has written.
     const std::int64_t now = DataVersion();
     if (room.unheldVersion != now) {
-        NearHits all;
-        all.hits.reserve(source_->Estimate());
-        source_->InRange(std::numeric_limits<std::int64_t>::min(),
-                         std::numeric_limits<std::int64_t>::max(), nullptr,
-                         [&](std::string_view zip, GeoPoint point) { all.Add(0, point, zip); });
-        MarkHeld(*connection_, rows.get(), where_, all, room);
+        room.unheldVersion.reset();  // until all is read
         room.unheld.clear();
-        for (std::size_t i = 0; i < all.hits.size(); ++i)
-            if (!room.held[i]) room.unheld.emplace(all.Zip(i));
+        room.unheldPoints.clear();
+        room.runs.clear();
+        const auto leaveOut = [&](std::string_view zip, GeoPoint point) {
+            room.unheld.emplace(zip);
+            room.unheldPoints.push_back(point);
+        };
+        bool known = false;
+        if (packed_) {
+            // Each run's box and size, for a long search that need not read it.
+            packed_->EachRun([&](std::int64_t id, std::string_view run) {
+                NearRoom::Run summary{id, 0, {90, -90, 180, -180}};
+                GeoBox& box = summary.box;
+                ForEachPoint(run, [&](const RunPoint& p) {
+                    ++summary.points;
+                    box.minLatitude = std::min(box.minLatitude, p.point.latitude);
+                    box.maxLatitude = std::max(box.maxLatitude, p.point.latitude);
+                    box.minLongitude = std::min(box.minLongitude, p.point.longitude);
+                    box.maxLongitude = std::max(box.maxLongitude, p.point.longitude);
+                });
+                room.runs.push_back(summary);
+            });
+            // The points in the order of their zip codes, against one walk of the ZIP index:
+            // nothing to sort while their bytes sort as QRXInfo compares them, as digits do.
+            Walk walk(*connection_, rows.get(), where_);
+            std::string previous;
+            known = true;
+            packed_->EachZipRun([&](std::string_view run) {
+                ForEachPoint(run, [&](const RunPoint& p) {
+                    if (!known) return;
+                    if (CompareText(previous, p.zipCode) > 0) {
+                        known = false;
+                        return;
+                    }
+                    previous.assign(p.zipCode);
+                    if (!walk.To(p.zipCode, [](std::string_view a, std::string_view b) {
+                            return a == b ? 0 : CompareText(a, b);
+                        }))
+                        leaveOut(p.zipCode, p.point);
+                });
+                return known;
+            });
+            if (!known) {
+                room.unheld.clear();
+                room.unheldPoints.clear();
+            }
+        }
+        if (!known) {
+            NearHits all;
+            all.hits.reserve(source_->Estimate());
+            source_->InRange(std::numeric_limits<std::int64_t>::min(),
+                             std::numeric_limits<std::int64_t>::max(), nullptr,
+                             [&](std::string_view zip, GeoPoint point) { all.Add(0, point, zip); });
+            MarkHeld(*connection_, rows.get(), where_, all, room);
+            for (std::size_t i = 0; i < all.hits.size(); ++i)
+                if (!room.held[i]) leaveOut(all.Zip(i), all.hits[i].point);
+        }
         room.unheldVersion = now;
         // The sort's room for every point is not kept for a question that needs none.
         room.textKeys = {};
         room.otherTextKeys = {};
         room.held = {};
     }
+}
+
+std::int64_t Coordinates::DataVersion() {
+    Statement& version = connection_->PrepareOnce(statements_->version, "PRAGMA main.data_version",
+                                                  where_, "reading");
+    ResetOnExit resetVersion(version.get());
+    return connection_->Step(version.get(), where_, "reading") ? ColumnInt(version.get(), 0) : -1;
 }
 
 void Coordinates::PrepareNear() {

@@ -44,6 +44,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -190,6 +191,9 @@ struct NearResult {
 // its own until a row is asked for), in NearResult's order (the centre first, then nearest
 // first, equal distances in zip code order). The order is made only as far as rows are
 // asked for: the first screenful at once, the rest when a row past it is first asked for.
+// A list over a long distance may hold at first only its size and the points of its first
+// screenful: the rest is read, through the Coordinates that made it (which must outlive it),
+// when a row past that is first asked for (an EngineError then when the file cannot be read).
 class NearList {
 public:
     struct Order;  // the order's room
@@ -211,9 +215,19 @@ public:
 private:
     // The place in `found_` of row `row`, the order made that far.
     std::uint32_t At(std::size_t row) const;
+    // Sort keys for the points of `found_` from `first` on.
+    void KeysFrom(std::size_t first) const;
+    // Reads the points not read yet, if any.
+    void Complete() const;
     friend class Coordinates;  // takes the room back from a list it alone holds
     std::unique_ptr<NearHits> found_;
     std::unique_ptr<Order> order_;
+    std::string centre_;
+    // The list's size, and what reads its other points: true when it appended them to the
+    // points found, false when it put there every point of the list as the file holds them
+    // now (the file changed since).
+    mutable std::size_t size_ = 0;
+    mutable std::function<bool(NearHits& found)> rest_;
 };
 
 struct NearListResult {
@@ -257,6 +271,10 @@ public:
     std::vector<ZipLocation> LocateEach(const std::vector<std::string>& zipCodes);
     NearResult Near(std::string_view centre, double radius, DistanceUnit unit);
     // Near's answer as a NearList: for the near list window, which shows a few rows of it.
+    // Over a long distance in the packed layout, on a connection of its own, the runs wholly
+    // within the distance are counted without their distances, and the list holds at first
+    // only the points of the runs across its edge and of the nearest runs: enough for its
+    // size and first screenful (the rest is read when asked for).
     NearListResult NearInList(std::string_view centre, double radius, DistanceUnit unit);
     // Reads now what a long near search needs to know of the whole file (which points QRXInfo
     // no longer holds) unless it is known for the file as it is: for a program about to ask
@@ -290,12 +308,15 @@ private:
     void LeaveOutUnheld(NearHits& found);
     // The same for a short search's, which come to few of the file's points.
     void LeaveOutUnheldNear(NearHits& found);
-    // The main database's data version: it changes when another connection writes.
-    std::int64_t DataVersion();
     // Every row of `found` in order, its room kept for the next search.
     NearResult AllRows(NearListResult found);
-    // Reads which points of the file QRXInfo does not hold, unless known for its data version.
+    // Reads which points of the file QRXInfo does not hold, and in the packed layout each run's
+    // box and size, unless known for its data version.
     void KnowUnheld();
+    std::int64_t DataVersion();
+    // NearInList over a long distance in the packed layout: whole runs within the distance
+    // counted, and read only as far as the first screenful needs.
+    NearListResult ListFar(NearListResult result, double km);
 
     std::unique_ptr<Connection> owned_;  // the connection of its own, when it has one
     Connection* connection_;
@@ -305,6 +326,7 @@ private:
     class PackedPoints;
     class PointRows;
     std::unique_ptr<PointSource> source_;
+    PackedPoints* packed_ = nullptr;  // source_ in the packed layout
     std::unique_ptr<NearRoom> room_;  // the near search's memory, kept for the next
     std::string where_;               // the file, for messages
     bool present_ = false;

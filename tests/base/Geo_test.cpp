@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace {
@@ -104,6 +107,53 @@ TEST(BoxesAroundTest, EveryPointOfTheCircleIsInABox) {
                     << c.centre.latitude << "," << c.centre.longitude << " " << c.km
                     << " km, bearing " << bearing << ": " << p.latitude << "," << p.longitude;
             }
+        }
+    }
+}
+
+// Every point of a box lies within the bounds, which are near the distances found; the farthest
+// is not bounded where it need not be at a corner.
+TEST(KmBoundsOfTest, HoldEveryPointOfTheBox) {
+    struct Case {
+        GeoPoint centre;
+        base::GeoBox box;
+        bool bounded;  // whether `most` is finite
+    };
+    const std::vector<Case> cases = {
+        {{42.1097, -86.4804}, {42.0, 42.5, -86.6, -86.3}, true},  // holds the centre
+        {{42.1097, -86.4804}, {30.0, 30.5, -120, -70}, true},     // south, wide
+        {{42.1097, -86.4804}, {60.0, 60.5, -150, -140}, true},    // north-west
+        {{10, 179.9}, {9.5, 10.0, -179.99, -179.5}, true},        // across the 180th meridian
+        {{-30, -179.8}, {-31, -30.5, 170, 179.9}, true},
+        {{42.1097, -86.4804}, {40.0, 40.5, 20, 30}, false},  // over 90 degrees away
+        {{42.1097, -86.4804}, {40.0, 40.5, -179, 179}, false},
+        {{89.7, 10}, {88.0, 88.5, -10, 30}, false},  // centre near the pole
+        {{80, 10}, {89.5, 90, -180, 180}, false},    // box at the pole
+        {{0, 0}, {-0.5, 0, 89, 90}, true},
+        {{60, 0}, {-80, -50, 150, 160}, false},  // farthest within the latitudes, not at a corner
+    };
+    for (const Case& c : cases) {
+        const base::KmBounds bounds = base::KmBoundsOf(c.centre, c.box);
+        double nearest = std::numeric_limits<double>::infinity(), farthest = 0;
+        constexpr int Steps = 60;
+        for (int i = 0; i <= Steps; ++i)
+            for (int j = 0; j <= Steps; ++j) {
+                const GeoPoint p{
+                    c.box.minLatitude + (c.box.maxLatitude - c.box.minLatitude) * i / Steps,
+                    c.box.minLongitude + (c.box.maxLongitude - c.box.minLongitude) * j / Steps};
+                const double km = base::GreatCircleKm(c.centre, p);
+                nearest = std::min(nearest, km);
+                farthest = std::max(farthest, km);
+            }
+        const std::string name =
+            std::to_string(c.centre.latitude) + "," + std::to_string(c.centre.longitude) + " to " +
+            std::to_string(c.box.minLatitude) + "," + std::to_string(c.box.minLongitude);
+        EXPECT_LE(bounds.least, nearest) << name;
+        EXPECT_GT(bounds.least, nearest - 0.02 * farthest - 1) << name;
+        EXPECT_GE(bounds.most, farthest) << name;
+        EXPECT_EQ(std::isfinite(bounds.most), c.bounded) << name;
+        if (c.bounded) {
+            EXPECT_LT(bounds.most, farthest + 1) << name;
         }
     }
 }

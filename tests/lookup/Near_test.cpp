@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "lookup/Reports.h"
 #include "tests/lookup/Scenario.h"
@@ -223,7 +227,8 @@ TEST(Near, KilometresAndARadiusOfZero) {
 }
 
 // 2,400 zip codes on a grid around the centre: the list opens with its rows read only as
-// they are shown, and scrolls to both ends.
+// they are shown, and scrolls to both ends; its rows are then those of a look at every zip
+// code, in the order of their distances (equal distances in zip code order).
 TEST(Near, ARadiusOfThousandsOfRowsOpensAndScrolls) {
     Program qrx;
     std::vector<ZipRow> rows;
@@ -252,6 +257,16 @@ TEST(Near, ARadiusOfThousandsOfRowsOpensAndScrolls) {
     EXPECT_EQ(list.CurrentRow(), 2399u);
     EXPECT_EQ(list.TopRow(), 2400u - list.ShownRows() - 3);
     qrx.Key(key::Home);
+    std::vector<std::pair<double, std::string>> scan;
+    for (const zipdb::ZipPoint& p : points)
+        if (p.zipCode != "10830")
+            scan.emplace_back(zipdb::GreatCircleKm(points[830].point, p.point), p.zipCode);
+    std::sort(scan.begin(), scan.end());
+    std::vector<std::string> expected = {"10830"}, listed;
+    for (const auto& [km, zip] : scan) expected.push_back(zip);
+    const auto& near = dynamic_cast<const lookup::NearRows&>(*list.Rows());
+    for (std::size_t row = 0; row < near.Count(); ++row) listed.push_back(near.ZipCode(row));
+    EXPECT_EQ(listed, expected);
     // Every row with its own zip code's place, those read with the screenfuls shown so far
     // and the rest, from the last back to the first.
     const screen::ListRows& source = *list.Rows();

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -62,16 +63,37 @@ void DeleteRowElsewhere(const std::string& zipCode, const std::string& added = "
     if (!added.empty()) test::Add(other, {added, "City", "MI"});
 }
 
-// QRX.DBZ in the current folder: a row in Michigan and its point for each of `points`.
-void WriteRowsAndPoints(CoordinateLayout layout, const std::vector<ZipPoint>& points) {
+// QRX.DBZ in the current folder: a row in Michigan and its point for each of `points`, but
+// no row for the zip codes `withoutRows`.
+void WriteRowsAndPoints(CoordinateLayout layout, const std::vector<ZipPoint>& points,
+                        const std::set<std::string>& withoutRows = {}) {
     {
         Engine engine;
         engine.OpenTable("QRX.DBZ", "QRXInfo", 1, QRXInfoLayout());
         engine.BeginBulk(1);
-        for (const ZipPoint& p : points) test::Add(engine, {p.zipCode, "City", "MI"});
+        for (const ZipPoint& p : points)
+            if (!withoutRows.contains(p.zipCode)) test::Add(engine, {p.zipCode, "City", "MI"});
         engine.CreateIndex(1, "ZIP", false, {"ZIPCODE"});
     }
     test::WriteCoordinatesIn(layout, "QRX.DBZ", points);
+}
+
+// The zip codes of `points` within `km` of `centre` but those of `left`, by a look at each:
+// in the order of a near answer (the centre first, then by distance and zip code).
+std::vector<std::pair<std::string, double>> ScanNear(const std::vector<ZipPoint>& points,
+                                                     const ZipPoint& centre, double km,
+                                                     const std::set<std::string>& left = {}) {
+    std::vector<std::pair<std::string, double>> found;
+    for (const ZipPoint& p : points) {
+        const double d = GreatCircleKm(centre.point, p.point);
+        if (d <= km && !left.contains(p.zipCode)) found.emplace_back(p.zipCode, d);
+    }
+    std::sort(found.begin(), found.end(), [&](const auto& a, const auto& b) {
+        if ((a.first == centre.zipCode) != (b.first == centre.zipCode))
+            return a.first == centre.zipCode;
+        return a.second != b.second ? a.second < b.second : a.first < b.first;
+    });
+    return found;
 }
 
 // QRX.DBZ with a row for every place, and coordinates for all but 49022; 88888 has
@@ -211,16 +233,9 @@ TEST_P(CoordinateLayouts, NearMatchesAScanAtBandEdgesPolesAndTheMeridian) {
     Coordinates coordinates("QRX.DBZ");
     for (const ZipPoint& centre : points) {
         for (double km : {0.0, 1.0, 60.0, 600.0, 25000.0}) {
-            std::vector<std::pair<std::string, double>> expected, got;
-            for (const ZipPoint& p : points) {
-                const double d = GreatCircleKm(centre.point, p.point);
-                if (d <= km) expected.emplace_back(p.zipCode, d);
-            }
-            std::sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
-                if ((a.first == centre.zipCode) != (b.first == centre.zipCode))
-                    return a.first == centre.zipCode;
-                return a.second != b.second ? a.second < b.second : a.first < b.first;
-            });
+            const std::vector<std::pair<std::string, double>> expected =
+                ScanNear(points, centre, km);
+            std::vector<std::pair<std::string, double>> got;
             for (const NearZip& z :
                  coordinates.Near(centre.zipCode, km, DistanceUnit::Kilometres).zips)
                 got.emplace_back(z.zipCode, z.km);
@@ -421,6 +436,80 @@ TEST_P(CoordinateLayouts, NearListRowsAreAScanInWhateverOrderTheyAreAsked) {
     std::vector<std::pair<std::string, double>> rows;
     for (const NearZip& z : coordinates.Near(centre, 3000, DistanceUnit::Miles).zips)
         rows.emplace_back(z.zipCode, z.km);
+    EXPECT_EQ(rows, expected);
+}
+
+// The near list over long distances, on zip codes in a dense patch (whole runs within the
+// distance), along a line across the distance's edge, over the 180th meridian, around the
+// north pole and in the south, some of them without a QRXInfo row (in the patch, on the
+// line, at the meridian, at the pole): its size and each row, the first rows and then from
+// the last back to the first, are those of a look at every zip code.
+TEST_P(CoordinateLayouts, NearListOverLongDistancesIsAScanOfEveryZipCode) {
+    test::TempFolder folder;
+    std::vector<ZipPoint> points;
+    const auto add = [&](int zip, double latitude, double longitude) {
+        points.push_back({std::to_string(zip), {latitude, longitude}, 4});
+    };
+    for (int i = 0; i < 2400; ++i) add(10000 + i, 42 + i % 40 * 0.02, -86 + i / 40 * 0.02);
+    for (int i = 0; i < 300; ++i) add(20000 + i, 40.3, -86 + i * 0.22);
+    for (int i = 0; i < 400; ++i) {
+        const double longitude = 178.5 + i / 20 * 0.1;
+        add(30000 + i, 51.5 + i % 20 * 0.05, longitude > 180 ? longitude - 360 : longitude);
+    }
+    for (int i = 0; i < 200; ++i) add(40000 + i, 89 + i % 10 * 0.1, -180 + i / 10 * 18);
+    add(40200, 90, 0);
+    for (int i = 0; i < 100; ++i) add(50000 + i, -33 - i * 0.01, 151 + i * 0.01);
+    const std::set<std::string> unheld = {"10123", "10777", "20150", "30055", "40005"};
+    WriteRowsAndPoints(GetParam(), points, unheld);
+    const auto at = [&](const std::string& zip) {
+        return *std::find_if(points.begin(), points.end(),
+                             [&](const ZipPoint& p) { return p.zipCode == zip; });
+    };
+    const std::vector<std::pair<std::string, double>> questions = {
+        {"10500", 4828}, {"10500", 600}, {"12399", 3000}, {"30210", 1000},
+        {"30399", 900},  {"40100", 700}, {"40200", 2500}, {"50050", 20000},
+    };
+    Coordinates coordinates("QRX.DBZ");
+    for (const auto& [centre, km] : questions) {
+        const std::vector<std::pair<std::string, double>> expected =
+            ScanNear(points, at(centre), km, unheld);
+        const NearListResult near = coordinates.NearInList(centre, km, DistanceUnit::Kilometres);
+        const std::string name = centre + " within " + std::to_string(km) + " km";
+        ASSERT_EQ(near.status, GeoStatus::Found) << name;
+        ASSERT_EQ(near.list->Size(), expected.size()) << name;
+        std::vector<std::size_t> order;
+        for (std::size_t row = 0; row < 30 && row < expected.size(); ++row) order.push_back(row);
+        for (std::size_t row = expected.size(); row-- > 0;) order.push_back(row);
+        for (const std::size_t row : order) {
+            const NearZip zip = near.list->Row(row);
+            ASSERT_EQ(std::make_pair(zip.zipCode, zip.km), expected[row])
+                << name << ", row " << row;
+        }
+    }
+}
+
+// A long list read past its first screenful after another program deleted a row: the rest
+// is read from the file as it is then, so the list holds neither the row nor its count.
+TEST(Coordinates, NearListReadPastItsFirstScreenfulSeesARowDeletedMeanwhile) {
+    test::TempFolder folder;
+    std::vector<ZipPoint> points;
+    for (int i = 0; i < 2400; ++i)
+        points.push_back({std::to_string(10000 + i), {42 + i % 40 * 0.02, -86 + i / 40 * 0.02}, 4});
+    WriteRowsAndPoints(CoordinateLayout::Packed, points);
+    std::vector<std::pair<std::string, double>> expected = ScanNear(points, points[500], 3000);
+    Coordinates coordinates("QRX.DBZ");
+    const NearListResult near = coordinates.NearInList("10500", 3000, DistanceUnit::Kilometres);
+    ASSERT_EQ(near.list->Size(), expected.size());
+    ASSERT_EQ(near.list->ZipCode(0), "10500");
+    const std::string last = expected.back().first;
+    ASSERT_NO_FATAL_FAILURE(DeleteRowElsewhere(last));
+    expected.pop_back();
+    std::vector<std::pair<std::string, double>> rows;
+    for (std::size_t row = expected.size(); row-- > 0;) {
+        const NearZip zip = near.list->Row(row);
+        rows.insert(rows.begin(), {zip.zipCode, zip.km});
+    }
+    EXPECT_EQ(near.list->Size(), expected.size());
     EXPECT_EQ(rows, expected);
 }
 
