@@ -1,5 +1,6 @@
 #include "lookup/Near.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -178,18 +179,28 @@ std::string NearSubject(const NearAnswer& answer) {
            (count == 1 ? " zip code" : " zip codes");
 }
 
-print::NearbyRow NearRowOf(LookupProgram& p, const NearAnswer& answer, std::size_t row) {
-    const zipdb::NearZip zip = answer.result.list->Row(row);
+namespace {
+
+// Row `row` of the answer with the place read of its zip code.
+print::NearbyRow NearRowAt(LookupProgram& p, const NearAnswer& answer, std::size_t row,
+                           const std::optional<zipdb::ZipPlace>& place) {
+    const zipdb::NearList& list = *answer.result.list;
     print::NearbyRow shown;
-    shown.distance = zipdb::TenthsText(zipdb::FromKm(zip.km, answer.question.unit));
-    shown.zipCode = zip.zipCode;
-    if (const std::optional<zipdb::ZipPlace> place = answer.coordinates->Place(zip.zipCode)) {
+    shown.distance = zipdb::TenthsText(zipdb::FromKm(list.Km(row), answer.question.unit));
+    shown.zipCode = std::string(list.ZipCode(row));
+    if (place) {
         shown.city = place->city;
         shown.state = place->state;
         shown.county = place->county;
     }
-    shown.user = UserField(p, zip.zipCode);
+    shown.user = UserField(p, shown.zipCode);
     return shown;
+}
+
+}  // namespace
+
+print::NearbyRow NearRowOf(LookupProgram& p, const NearAnswer& answer, std::size_t row) {
+    return NearRowAt(p, answer, row, answer.coordinates->Place(answer.result.list->ZipCode(row)));
 }
 
 NearRows::NearRows(LookupProgram& p, NearAnswer answer) : p_(p), answer_(std::move(answer)) {}
@@ -202,25 +213,40 @@ std::string NearRows::ZipCode(std::size_t row) const {
 
 std::vector<std::string> NearRows::Cells(std::size_t row) const {
     if (auto at = read_.find(row); at != read_.end()) return at->second;
-    print::NearbyRow shown;
     try {
-        shown = NearRowOf(p_, answer_, row);
+        ReadFrom(row);
+        if (auto at = read_.find(row); at != read_.end()) return at->second;
     } catch (const zipdb::EngineError& e) {
         // Drawing cannot stop for a busy file: the row shows what it has and is read again
         // when it is next drawn. Damage goes on up, as everywhere.
         if (e.Kind() == zipdb::ErrorKind::Damaged) throw;
-        const zipdb::NearList& list = *answer_.result.list;
-        try {
-            return {zipdb::TenthsText(zipdb::FromKm(list.Km(row), answer_.question.unit)),
-                    std::string(list.ZipCode(row))};
-        } catch (const zipdb::EngineError& again) {
-            // A row past what the list has read needs the file itself: blank until then.
-            if (again.Kind() == zipdb::ErrorKind::Damaged) throw;
-            return {};
-        }
     }
-    return read_[row] = {shown.distance, shown.zipCode, shown.city,
-                         shown.state,    shown.county,  shown.user};
+    const zipdb::NearList& list = *answer_.result.list;
+    try {
+        return {zipdb::TenthsText(zipdb::FromKm(list.Km(row), answer_.question.unit)),
+                std::string(list.ZipCode(row))};
+    } catch (const zipdb::EngineError& again) {
+        // A row past what the list has read needs the file itself: blank until then.
+        if (again.Kind() == zipdb::ErrorKind::Damaged) throw;
+        return {};
+    }
+}
+
+void NearRows::ReadFrom(std::size_t row) const {
+    // The rows the list shows from `row` on (it asks for them one after another), each
+    // zip code's place in one read of the file.
+    const std::size_t shown = std::size_t(std::max(1, p_.frmNear.lstNear.ShownRows()));
+    std::vector<std::size_t> rows;
+    std::vector<std::string> zips;
+    for (std::size_t r = row; r < Count() && rows.size() < shown && !read_.contains(r); ++r) {
+        rows.push_back(r);
+        zips.emplace_back(answer_.result.list->ZipCode(r));
+    }
+    const std::vector<std::optional<zipdb::ZipPlace>> places = answer_.coordinates->PlaceEach(zips);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const print::NearbyRow r = NearRowAt(p_, answer_, rows[i], places[i]);
+        read_[rows[i]] = {r.distance, r.zipCode, r.city, r.state, r.county, r.user};
+    }
 }
 
 void NearZipCode(LookupProgram& p) {

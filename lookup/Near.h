@@ -64,6 +64,9 @@ public:
     std::string ZipCode(std::size_t row) const;
 
 private:
+    // Reads the rows from `row` on that are not read yet, as many as the list shows.
+    void ReadFrom(std::size_t row) const;
+
     LookupProgram& p_;
     NearAnswer answer_;
     mutable std::unordered_map<std::size_t, std::vector<std::string>> read_;

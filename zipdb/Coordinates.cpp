@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -118,6 +119,12 @@ constexpr double kWalkHeldFromKm = 500;
 double RadiusKm(double radius, DistanceUnit unit) {
     return radius >= 0 ? ToKm(radius, unit) : 0;  // NaN counts as 0 as well
 }
+
+// The pages of the file that the questions on a connection of their own keep in memory.
+constexpr int kQuestionCachePages = 128;
+
+// The most zip codes short searches keep what they found of (some 64 bytes each).
+constexpr std::size_t kKnownAtMost = 32768;
 
 }  // namespace
 
@@ -439,6 +446,11 @@ struct NearRoom {
     // object's own: they stay so until another connection writes, since this one never does.
     std::optional<std::int64_t> unheldVersion;
     std::unordered_set<std::string> unheld;
+    // What short searches on a connection of the object's own found of zip codes, held or
+    // not, as of the data version `knownVersion`: a later one near by looks up only those it
+    // has not met (at most kKnownAtMost are kept).
+    std::optional<std::int64_t> knownVersion;
+    std::unordered_map<std::string, bool> known;
     std::vector<GeoPoint> unheldPoints;  // their points, one for each point of the file
     bool Unheld(std::string_view zip) const {
         return !unheld.empty() && unheld.contains(std::string(zip));
@@ -871,6 +883,14 @@ Coordinates::Coordinates(const std::filesystem::path& file, Access access)
       statements_(std::make_unique<Statements>()),
       where_(file.string()) {
     connection_->Open(file, where_);
+    // The questions only read (the coordinates are written through a connection of the
+    // writer's own).
+    connection_->SkipCellChecks(where_);
+    // A question reads most pages once: a small page cache, whose pages are used again once
+    // it is full, keeps the b-trees' upper pages and what the rows a list shows read again,
+    // and touches that many pages of new memory instead of one for each page read (a new
+    // page of memory costs more than the read).
+    connection_->Exec("PRAGMA main.cache_size=" + std::to_string(kQuestionCachePages), where_, "");
     ReadPresence();
 }
 
@@ -1094,9 +1114,8 @@ NearListResult Coordinates::Search(std::string_view centre, double radius, Dista
     const GeoPoint from = result.centre.zip.point;
     // The points of each box are one range of keys in each latitude band; the exact
     // distance then decides. With `held`, zip codes that QRXInfo no longer holds are left
-    // out: that look-up costs most. Within a short distance it is made only for the points
-    // within the distance (the corners of the boxes hold many that are not); over a long one
-    // nearly every point is, and one walk of the ZIP index checks them all at once (KeepHeld).
+    // out: that look-up costs most, and is made once the points within the distance are
+    // known (the corners of the boxes hold many that are not).
     const bool far = km > kWalkHeldFromKm;
     // Nearly every point is found: room for them all, so they are not moved as they come.
     if (!room_) room_ = std::make_unique<NearRoom>();
@@ -1108,20 +1127,9 @@ NearListResult Coordinates::Search(std::string_view centre, double radius, Dista
         found.hits.reserve(estimate);
         found.zipTexts.reserve(estimate * 6);
     }
-    const bool each = held && !far;
-    Statement& holds = statements_->held;
-    if (each && !holds)
-        holds = connection_->Prepare(
-            "SELECT 1 FROM main.\"QRXInfo\" WHERE \"ZipCode\" = ?1 LIMIT 1", where_, "reading");
     const PointSource::Visit visit = [&](std::string_view zip, GeoPoint to) {
         const double distance = GreatCircleKm(from, to);
-        if (distance > km) return;
-        if (each) {
-            ResetOnExit resetHolds(holds.get());
-            sqlite3_bind_text(holds.get(), 1, zip.data(), int(zip.size()), SQLITE_STATIC);
-            if (!connection_->Step(holds.get(), where_, "reading")) return;
-        }
-        found.Add(distance, to, zip);
+        if (distance <= km) found.Add(distance, to, zip);
     };
     for (const GeoBox& box : BoxesAround(from, km)) {
         // Over a long distance the bands are read whole: only the edge bands hold points
@@ -1131,7 +1139,10 @@ NearListResult Coordinates::Search(std::string_view centre, double radius, Dista
                              PlaceKey(band, box.maxLongitude) | (PlaceNumbers - 1),
                              far ? nullptr : &box, visit);
     }
-    if (held && far) LeaveOutUnheld(found);
+    if (held && far)
+        LeaveOutUnheld(found);
+    else if (held)
+        LeaveOutUnheldNear(found);
     result.list = std::make_shared<NearList>(std::make_unique<NearHits>(std::move(found)),
                                              std::move(room_->order), result.centre.zip.zipCode);
     return result;
@@ -1154,6 +1165,46 @@ void Coordinates::LeaveOutUnheld(NearHits& found) {
     }
     KnowUnheld();
     if (!room.unheld.empty()) keep([&](std::size_t i) { return !room.Unheld(found.Zip(i)); });
+}
+
+void Coordinates::LeaveOutUnheldNear(NearHits& found) {
+    if (found.hits.empty()) return;
+    NearRoom& room = *room_;
+    const auto keep = [&](auto held) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < found.hits.size(); ++i)
+            if (held(i)) found.hits[kept++] = found.hits[i];
+        found.hits.resize(kept);
+    };
+    // What a long search (or PrepareNear) read of the whole file, while the file is as it was.
+    const std::optional<std::int64_t> now =
+        owned_ ? std::optional<std::int64_t>(DataVersion()) : std::nullopt;
+    if (now && room.unheldVersion == now) {
+        if (!room.unheld.empty())
+            keep([&](std::size_t i) { return !room.unheld.contains(std::string(found.Zip(i))); });
+        return;
+    }
+    // Else one seek of the ZIP index for each zip code not met since the file last changed.
+    // (The seeks cost the same in the index's order, and a walk of it steps over few entries
+    // between the zip codes found in a circle unless they are numbered in their order.)
+    if (room.knownVersion != now || room.known.size() > kKnownAtMost) {
+        room.known.clear();
+        room.knownVersion = now;
+    }
+    Statement& holds = connection_->PrepareOnce(
+        statements_->held, "SELECT 1 FROM main.\"QRXInfo\" WHERE \"ZipCode\" = ?1 LIMIT 1", where_,
+        "reading");
+    keep([&](std::size_t i) {
+        const std::string_view zip = found.Zip(i);
+        if (now)
+            if (const auto at = room.known.find(std::string(zip)); at != room.known.end())
+                return at->second;
+        ResetOnExit resetHolds(holds.get());
+        sqlite3_bind_text(holds.get(), 1, zip.data(), int(zip.size()), SQLITE_STATIC);
+        const bool held = connection_->Step(holds.get(), where_, "reading");
+        if (now) room.known.emplace(zip, held);
+        return held;
+    });
 }
 
 void Coordinates::KnowUnheld() {
@@ -1265,6 +1316,23 @@ ZipDistance Coordinates::Between(std::string_view from, std::string_view to) {
 
 std::optional<ZipPlace> Coordinates::Place(std::string_view zipCode) {
     ReadScope read(*connection_);
+    return PlaceRead(zipCode);
+}
+
+std::vector<std::optional<ZipPlace>> Coordinates::PlaceEach(
+    const std::vector<std::string>& zipCodes) {
+    ReadScope read(*connection_);
+    std::vector<std::size_t> order(zipCodes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
+        return CompareText(zipCodes[a], zipCodes[b]) < 0;
+    });
+    std::vector<std::optional<ZipPlace>> places(zipCodes.size());
+    for (const std::size_t i : order) places[i] = PlaceRead(zipCodes[i]);
+    return places;
+}
+
+std::optional<ZipPlace> Coordinates::PlaceRead(std::string_view zipCode) {
     Statement& row = connection_->PrepareOnce(
         statements_->place,
         "SELECT \"Area\", \"City\", \"State\", \"County\" FROM main.\"QRXInfo\" "

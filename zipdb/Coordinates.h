@@ -291,9 +291,12 @@ public:
     // The place fields of the zip code's first QRXInfo row (the row its coordinates belong
     // to), without trailing spaces; none when QRXInfo has no row of it.
     std::optional<ZipPlace> Place(std::string_view zipCode);
+    // Place of each zip code, in one read (each sought in the zip codes' order).
+    std::vector<std::optional<ZipPlace>> PlaceEach(const std::vector<std::string>& zipCodes);
 
 private:
     ZipLocation LocateRead(std::string_view zipCode);
+    std::optional<ZipPlace> PlaceRead(std::string_view zipCode);
     // Near (`held`: only zip codes that QRXInfo holds) or NearPoints.
     NearListResult Search(std::string_view centre, double radius, DistanceUnit unit, bool held);
     // The point of a zip code found in QRXInfo (location.zip.zipCode, as stored), NoCoordinates
@@ -303,6 +306,8 @@ private:
     void ReadPresence();
     // Leaves out of a long search's points those whose zip code QRXInfo does not hold.
     void LeaveOutUnheld(NearHits& found);
+    // The same for a short search's, which come to few of the file's points.
+    void LeaveOutUnheldNear(NearHits& found);
     // Every row of `found` in order, its room kept for the next search.
     NearResult AllRows(NearListResult found);
     // Reads which points of the file QRXInfo does not hold, and in the packed layout each run's

@@ -20,7 +20,7 @@ namespace {
 constexpr int kZip = 1, kExtra = 2, kMemo = 4;
 
 // The pages of QRX.DBZ that a lookup keeps in memory.
-constexpr int kCachePages = 200;
+constexpr int kCachePages = 64;
 
 // QRXInfo's columns.
 constexpr std::size_t kZipCode = 0, kState = 1, kArea = 2, kCity = 3, kCounty = 4, kAreaCode = 5;
@@ -117,10 +117,12 @@ ZipFiles::ZipFiles(const std::filesystem::path& folder) : folder_(folder) {
     extraFile_ = base::FindInFolder(folder, "TAX.DBZ");
     memoFile_ = base::FindInFolder(folder, "MEMO.DBZ");
     // A lookup reads most pages once: a small page cache, whose pages are used again once
-    // it is full, keeps the b-trees' upper pages (read at every seek) and touches a few
-    // hundred pages of memory instead of a new one for each page read (a large --near spent
-    // a quarter of its time on the first touch of that memory).
+    // it is full, keeps the b-trees' upper pages (read at every seek; the seeks of a lookup
+    // come in key order, so those it moves among stay) and touches a few dozen pages of
+    // memory instead of a new one for each page read (a large --near spent a quarter of its
+    // time on the first touch of that memory).
     engine_.Shared().Exec("PRAGMA main.cache_size=" + std::to_string(kCachePages), zipWhere_, "");
+    engine_.Shared().SkipCellChecks(zipWhere_);
     coordinates_ = std::make_unique<Coordinates>(engine_.Shared(), zipWhere_);
     engine_.Idle();
 }
@@ -188,6 +190,7 @@ NearRows ZipFiles::Near(std::string_view centre, double radius, DistanceUnit uni
         BindText(s, 1, list);
         ResetOnExit reset(s);
         std::vector<FoundRow> rows;
+        rows.reserve(zips.size());  // a row for each zip code, mostly
         std::vector<std::pair<std::size_t, std::size_t>> ranges(zips.size());  // of `rows`
         std::size_t last = order.size();  // the list entry of the row before
         while (db.Step(s, zipWhere_, "reading")) {

@@ -236,7 +236,7 @@ TEST(Near, ARadiusOfThousandsOfRowsOpensAndScrolls) {
     for (int i = 0; i < 2400; ++i) {
         char zip[6];
         std::snprintf(zip, sizeof zip, "%05d", 10000 + i);
-        rows.push_back({zip, "MI", "Grid", "GRID", "KENT", "616"});
+        rows.push_back({zip, "MI", "Grid", std::string("GRID ") + zip, "KENT", "616"});
         points.push_back({zip, {30.0 + (i / 60) * 0.4, -110.0 + (i % 60) * 0.8}, 4});
     }
     MakeZipDatabase("QRX.DBZ", rows);
@@ -267,6 +267,13 @@ TEST(Near, ARadiusOfThousandsOfRowsOpensAndScrolls) {
     const auto& near = dynamic_cast<const lookup::NearRows&>(*list.Rows());
     for (std::size_t row = 0; row < near.Count(); ++row) listed.push_back(near.ZipCode(row));
     EXPECT_EQ(listed, expected);
+    // Every row with its own zip code's place, those read with the screenfuls shown so far
+    // and the rest, from the last back to the first.
+    const screen::ListRows& source = *list.Rows();
+    for (std::size_t i = source.Count(); i-- > 0;) {
+        const std::vector<std::string> c = source.Cells(i);
+        ASSERT_EQ(c[2], "GRID " + c[1]) << "row " << i;
+    }
     qrx.Key(key::Enter);
     EXPECT_EQ(qrx.Boxes().zip, "10830");
 }

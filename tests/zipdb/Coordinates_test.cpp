@@ -11,11 +11,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -310,6 +313,76 @@ TEST_P(CoordinateLayouts, NearOverALongDistanceKeepsWhatQRXInfoHolds) {
     EXPECT_EQ(sharedNear(), expected);
 }
 
+// A short search leaves out the zip codes QRXInfo does not hold as the file is at each
+// question, whatever an earlier question found of them, on a connection of its own or an
+// engine's: a zip code of several rows is listed once, one whose rows another program deleted
+// since the last question is not, nor one none ever had; one that gets a row is.
+TEST_P(CoordinateLayouts, NearOverAShortDistanceKeepsWhatQRXInfoHoldsNow) {
+    test::TempFolder folder;
+    {
+        Engine engine;
+        engine.OpenTable("QRX.DBZ", "QRXInfo", 1, QRXInfoLayout());
+        engine.BeginBulk(1);
+        for (const char* zip : {"10", "10", "10", "20", "C5 ", "50", "60"})
+            test::Add(engine, {zip, "City", "MI"});
+        engine.CreateIndex(1, "ZIP", false, {"ZIPCODE"});
+    }
+    std::vector<ZipPoint> points;
+    for (const char* zip : {"10", "20", "30", "c5", "50", "60", "70"})
+        points.push_back({zip, {42.0 + 0.01 * double(points.size()), -86.0}, 4});
+    test::WriteCoordinatesIn(GetParam(), "QRX.DBZ", points);
+
+    Coordinates coordinates("QRX.DBZ");
+    Engine engine;
+    engine.OpenTable("QRX.DBZ", "QRXInfo", 1, QRXInfoLayout());
+    Coordinates shared(engine.Shared(), "QRX.DBZ");
+    const auto listed = [](Coordinates& c, double km) {
+        std::vector<std::string> zips;
+        for (const NearZip& z : c.Near("10", km, DistanceUnit::Kilometres).zips)
+            zips.push_back(z.zipCode);
+        return zips;
+    };
+    using Zips = std::vector<std::string>;
+    struct Step {
+        const char* name;
+        std::function<void()> before;  // what another program does first
+        Zips expected;                 // within 100 km (of every point)
+    };
+    const auto deleted = [](const char* zip, const char* added = "") {
+        return [=] { ASSERT_NO_FATAL_FAILURE(DeleteRowElsewhere(zip, added)); };
+    };
+    const std::vector<Step> steps = {
+        {"as built", [] {}, {"10", "20", "c5", "50", "60"}},
+        {"20 deleted, 30 added", deleted("20", "30"), {"10", "30", "c5", "50", "60"}},
+        {"one of the rows of 10 deleted", deleted("10"), {"10", "30", "c5", "50", "60"}},
+        {"after a long search, 50 deleted",
+         [&] {
+             coordinates.Near("10", 2000, DistanceUnit::Kilometres);
+             deleted("50")();
+         },
+         {"10", "30", "c5", "60"}},
+        {"after a long search, 70 added and 60 deleted",
+         [&] {
+             deleted("60", "70")();
+             coordinates.Near("10", 2000, DistanceUnit::Kilometres);
+         },
+         {"10", "30", "c5", "70"}},
+    };
+    for (const Step& step : steps) {
+        ASSERT_NO_FATAL_FAILURE(step.before());
+        EXPECT_EQ(listed(coordinates, 100), step.expected) << step.name;
+        EXPECT_EQ(listed(coordinates, 100), step.expected) << step.name << ", asked again";
+        EXPECT_EQ(listed(shared, 100), step.expected) << step.name << ", on the engine's";
+    }
+    // Through the engine that the shared connection belongs to.
+    engine.SetIndex(1, "ZIP");
+    engine.SeekEqual(1, {"c5"});
+    ASSERT_FALSE(engine.AtEnd(1));
+    engine.Delete(1);
+    EXPECT_EQ(listed(shared, 100), (Zips{"10", "30", "70"}));
+    EXPECT_EQ(listed(coordinates, 100), (Zips{"10", "30", "70"}));
+}
+
 // The near list window's answer, ordered only as far as rows are asked for: whatever order
 // the rows are asked in (the first screenful, a jump to the end and back, a row past the
 // first screenful first), each is the row of a brute-force scan. 1,500 zip codes in groups of
@@ -492,20 +565,31 @@ TEST_P(CoordinatesTest, LocateAndBetween) {
 
 // LocateEach walks the index for many zip codes at once: it answers as Locate does for
 // each, whatever the gaps between them, the unknown ones and the ones without a point.
-TEST_P(CoordinatesTest, LocateEachAnswersAsLocate) {
+TEST_P(CoordinatesTest, LocateEachAndPlaceEachAnswerAsLocateAndPlace) {
     Build(true);
     Coordinates coordinates("QRX.DBZ");
     std::vector<std::string> zips = {"99999", "49085  ", "00000", "49022", "88888", "49085"};
     for (std::size_t i = 0; i < places_->size(); i += i < 400 ? 3 : 997)
         zips.push_back((*places_)[i].zip.zipCode);
+    std::reverse(zips.begin() + 6, zips.end());
     const std::vector<ZipLocation> each = coordinates.LocateEach(zips);
+    const std::vector<std::optional<ZipPlace>> places = coordinates.PlaceEach(zips);
     ASSERT_EQ(each.size(), zips.size());
+    ASSERT_EQ(places.size(), zips.size());
     for (std::size_t i = 0; i < zips.size(); ++i) {
         const ZipLocation one = coordinates.Locate(zips[i]);
         EXPECT_EQ(each[i].status, one.status) << zips[i];
         EXPECT_EQ(each[i].zip.zipCode, one.zip.zipCode) << zips[i];
         EXPECT_EQ(each[i].zip.point.latitude, one.zip.point.latitude) << zips[i];
         EXPECT_EQ(each[i].zip.accuracy, one.zip.accuracy) << zips[i];
+        const std::optional<ZipPlace> place = coordinates.Place(zips[i]);
+        ASSERT_EQ(places[i].has_value(), place.has_value()) << zips[i];
+        if (place) {
+            EXPECT_EQ(
+                std::tie(places[i]->area, places[i]->city, places[i]->state, places[i]->county),
+                std::tie(place->area, place->city, place->state, place->county))
+                << zips[i];
+        }
     }
 }
 
