@@ -208,10 +208,6 @@ void Connection::Configure(const std::string& schema, std::string_view where) {
     Exec("PRAGMA " + q + "cache_size=-4096", where, "");
 }
 
-void Connection::SkipCellChecks(std::string_view where) {
-    Exec("PRAGMA cell_size_check=OFF", where, "");
-}
-
 void Connection::Close() noexcept {
     DropStepping();
     if (!db_) return;

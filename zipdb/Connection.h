@@ -125,11 +125,6 @@ public:
     void Configure(const std::string& schema, std::string_view where);
     // Every statement must be finalized first.
     void Close() noexcept;
-    // Turns off the engine settings' check of every cell of each page as SQLite first reads
-    // it, for a connection that only ever reads: SQLite reads a damaged page safely without
-    // it (its default), and the check, which finds some damage sooner so that a write does
-    // not spread it, costs more than the reading of a page itself.
-    void SkipCellChecks(std::string_view where);
 
     Mode GetMode() const { return mode_; }
     // Whether SQLite holds a transaction open (it may end one on its own after a failure).

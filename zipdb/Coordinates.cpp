@@ -883,9 +883,6 @@ Coordinates::Coordinates(const std::filesystem::path& file, Access access)
       statements_(std::make_unique<Statements>()),
       where_(file.string()) {
     connection_->Open(file, where_);
-    // The questions only read (the coordinates are written through a connection of the
-    // writer's own).
-    connection_->SkipCellChecks(where_);
     // A question reads most pages once: a small page cache, whose pages are used again once
     // it is full, keeps the b-trees' upper pages and what the rows a list shows read again,
     // and touches that many pages of new memory instead of one for each page read (a new

@@ -122,7 +122,6 @@ ZipFiles::ZipFiles(const std::filesystem::path& folder) : folder_(folder) {
     // memory instead of a new one for each page read (a large --near spent a quarter of its
     // time on the first touch of that memory).
     engine_.Shared().Exec("PRAGMA main.cache_size=" + std::to_string(kCachePages), zipWhere_, "");
-    engine_.Shared().SkipCellChecks(zipWhere_);
     coordinates_ = std::make_unique<Coordinates>(engine_.Shared(), zipWhere_);
     engine_.Idle();
 }
