@@ -471,9 +471,14 @@ void Table::CreateIndex(std::string_view indexName, const std::vector<std::strin
     }
     connection_->EndRead();
     BeforeWrite();
-    const std::string sql = ff::IndexSql(name, name_, keyNames, schema_);
     const int rc = [&] {
         IndexSorter sorter(connection_->Handle(), KeyBytes(*index));
+        // Inside a transaction the index is built sorted by its keys alone, then given its
+        // text, which commit together; on its own each write would commit apart.
+        if (connection_->GetMode() != Connection::Mode::Idle)
+            return ff::CreateIndexSortedByKeys(connection_->Handle(), name, name_, keyNames,
+                                               schema_);
+        const std::string sql = ff::IndexSql(name, name_, keyNames, schema_);
         return sqlite3_exec(connection_->Handle(), sql.c_str(), nullptr, nullptr, nullptr);
     }();
     if (rc == SQLITE_ERROR) {  // the name is taken by the table or a foreign index
