@@ -617,8 +617,14 @@ sqlite3_stmt* Table::WriteStatement(Statement& slot, WriteKind kind) {
     const std::size_t n = layout_.ColumnCount();
     std::string sql;
     if (kind == kInsert || kind == kInsertGroup) {
-        // The row number is the last parameter of a row: see NextRowNumber.
-        sql = "INSERT INTO " + qualified_ + "(";
+        // The row number is the last parameter of a row: see NextRowNumber. No row of a
+        // group can break a constraint (its texts are never NULL, its numbers are new), so
+        // the group needs no way to undo its first rows when a later one would: OR FAIL
+        // spares SQLite the copy of every page the statement changes into a statement
+        // journal. An error of the file or of memory still undoes the whole statement, as
+        // SQLite then rolls the transaction back.
+        sql = std::string(kind == kInsertGroup ? "INSERT OR FAIL INTO " : "INSERT INTO ") +
+              qualified_ + "(";
         for (const Column& c : layout_.Columns()) sql += Quote(c.name) + ", ";
         sql += std::string(ff::kRowColumn) + ") VALUES(" + Parameters(n + 1) + ")";
         if (kind == kInsertGroup) {
