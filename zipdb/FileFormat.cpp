@@ -87,7 +87,12 @@ int CreateIndexSortedByKeys(sqlite3* db, std::string_view indexName, std::string
     }
     const int reset = sqlite3_exec(db, "PRAGMA writable_schema=RESET", nullptr, nullptr, nullptr);
     if (defensive) sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    return rc != SQLITE_OK ? rc : reset;
+    if (rc == SQLITE_OK) rc = reset;
+    // An index without its text would look like damage once committed.
+    if (rc != SQLITE_OK)
+        sqlite3_exec(db, ("DROP INDEX " + Qualifier(schema) + Quote(indexName)).c_str(), nullptr,
+                     nullptr, nullptr);
+    return rc;
 }
 
 std::string HeaderSql(std::string_view schema) {
