@@ -31,6 +31,14 @@ bool IsControl(char c) { return static_cast<unsigned char>(c) < 32 && c != '\t';
 // A 64-bit word with each of its eight bytes 1: times a byte value, that value in each.
 constexpr std::uint64_t EachByte = 0x0101010101010101;
 
+// The seven low bits of every byte of a 64-bit word.
+constexpr std::uint64_t LowSevenBits = EachByte * 0x7F;
+
+// The high bit of each byte of `word` that is 0, and no other bit.
+constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
+    return ~(((word & LowSevenBits) + LowSevenBits) | word) & EachByte * 0x80;
+}
+
 // Whether every byte is below 0x80, eight at a time.
 bool IsAscii(std::string_view text) {
     std::uint64_t high = 0;
@@ -47,16 +55,35 @@ bool IsAscii(std::string_view text) {
 }  // namespace
 
 void DecodeLine(std::string_view stored, std::string& decoded) {
-    // A table and no branch: a line costs a few cycles.
     decoded.resize(stored.size());
-    char* const out = decoded.data();
-    unsigned beyond = 0;
-    for (std::size_t i = 0; i < stored.size(); ++i) {
-        const unsigned code = DecodedCodes[static_cast<unsigned char>(stored[i])];
-        beyond |= code;
-        out[i] = static_cast<char>(code);
+    const auto* const in = reinterpret_cast<const unsigned char*>(stored.data());
+    auto* const out = reinterpret_cast<unsigned char*>(decoded.data());
+    const std::size_t n = stored.size();
+    std::uint64_t beyond = 0;  // the high bit of each byte that cannot be decoded
+    std::size_t i = 0;
+    // Eight bytes at a time, without a branch: each byte but the kept ones is raised by
+    // ShiftAmount. A byte raised past 255 carries into the next one, but then the line is
+    // refused anyway.
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        const std::uint64_t kept =
+            ZeroBytes(word ^ (EachByte * 13)) | ZeroBytes(word ^ (EachByte * 10)) |
+            ZeroBytes(word ^ (EachByte * 32)) | ZeroBytes(word ^ (EachByte * 124));
+        // A byte of 256 - ShiftAmount or more: its high bit and that of its low seven bits
+        // raised by ShiftAmount.
+        beyond |= word & ((word & LowSevenBits) + EachByte * ShiftAmount);
+        word += (EachByte & ~(kept >> 7)) * ShiftAmount;
+        std::memcpy(out + i, &word, 8);
     }
-    if (beyond > 255) throw GenerationError("Illegal function call");
+    unsigned highest = 0;  // the rest by the table: a code above 255 cannot be decoded
+    for (; i < n; ++i) {
+        const unsigned code = DecodedCodes[in[i]];
+        highest |= code;
+        out[i] = static_cast<unsigned char>(code);
+    }
+    if ((beyond & EachByte * 0x80) != 0 || highest > 255)
+        throw GenerationError("Illegal function call");
 }
 
 std::size_t FindControlCharacter(std::string_view decoded) {
@@ -99,13 +126,25 @@ std::string_view NextField(int& position, std::string_view text) {
 }
 
 void LineFields::Split(std::string_view decoded) {
-    int position = 1;
+    // NextField's rule in one pass over the line: a field runs from where the last one
+    // ended up to the next "|"; blanks, tabs and NULs up to the end make an empty field.
+    const char* const p = decoded.data();
+    const std::size_t size = decoded.size();
+    std::size_t start = 0;
     filled_ = 0;
     while (filled_ < Capacity) {
-        std::string& entry = entries_[static_cast<std::size_t>(filled_)];
-        entry.assign(NextField(position, decoded));  // the entry's storage is reused
-        ++filled_;
+        std::string& entry = entries_[static_cast<std::size_t>(filled_++)];
+        std::size_t at = start;
+        while (at < size && IsPadding(p[at])) ++at;
+        if (at >= size) {
+            entry.clear();
+            break;
+        }
+        const void* bar = std::memchr(p + at, '|', size - at);
+        at = bar ? static_cast<std::size_t>(static_cast<const char*>(bar) - p) : size;
+        entry.assign(p + start, at - start);  // the entry's storage is reused
         if (entry.empty()) break;
+        start = at + 1;
     }
 }
 

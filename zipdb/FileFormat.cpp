@@ -54,6 +54,47 @@ std::string IndexSql(std::string_view indexName, std::string_view tableName,
     return sql + kRowColumn + ")";
 }
 
+int CreateIndexSortedByKeys(sqlite3* db, std::string_view indexName, std::string_view tableName,
+                            const std::vector<std::string>& keyColumns, std::string_view schema) {
+    // Without the row column the statement makes the same entries: SQLite appends the
+    // table's primary key to every entry of an index that does not name it.
+    std::string sql =
+        "CREATE INDEX " + Qualifier(schema) + Quote(indexName) + " ON " + Quote(tableName) + "(";
+    for (std::size_t i = 0; i < keyColumns.size(); ++i)
+        sql += (i ? ", " : "") + Quote(keyColumns[i]) + " COLLATE " + kCollation;
+    if (const int rc = sqlite3_exec(db, (sql + ")").c_str(), nullptr, nullptr, nullptr)) return rc;
+    // The entry in the schema gets the text of IndexSql, which describes the same entries in
+    // the same order. The schema cookie stays as the CREATE INDEX left it, and the schema is
+    // read again so that this connection sees the index as every other one will. A
+    // defensive connection writes its schema only while defensive mode is off.
+    int defensive = 0;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+    if (defensive) sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+    int rc = sqlite3_exec(db, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        const std::string update = "UPDATE " + Qualifier(schema) +
+                                   "sqlite_master SET sql = ?1 WHERE type = 'index' AND name = ?2";
+        const std::string text = IndexSql(indexName, tableName, keyColumns);
+        sqlite3_stmt* s = nullptr;
+        rc = sqlite3_prepare_v2(db, update.c_str(), -1, &s, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_text(s, 1, text.data(), int(text.size()), SQLITE_STATIC);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_text(s, 2, indexName.data(), int(indexName.size()), SQLITE_STATIC);
+        if (rc == SQLITE_OK) rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE) rc = sqlite3_changes(db) == 1 ? SQLITE_OK : SQLITE_CORRUPT;
+        sqlite3_finalize(s);
+    }
+    const int reset = sqlite3_exec(db, "PRAGMA writable_schema=RESET", nullptr, nullptr, nullptr);
+    if (defensive) sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    if (rc == SQLITE_OK) rc = reset;
+    // An index without its text would look like damage once committed.
+    if (rc != SQLITE_OK)
+        sqlite3_exec(db, ("DROP INDEX " + Qualifier(schema) + Quote(indexName)).c_str(), nullptr,
+                     nullptr, nullptr);
+    return rc;
+}
+
 std::string HeaderSql(std::string_view schema) {
     const std::string q = Qualifier(schema);
     return "PRAGMA " + q + "application_id=" + std::to_string(kApplicationId) + "; PRAGMA " + q +

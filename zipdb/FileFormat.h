@@ -113,6 +113,15 @@ std::string TableSql(std::string_view tableName, const Layout& layout,
                      std::string_view schema = {});
 std::string IndexSql(std::string_view indexName, std::string_view tableName,
                      const std::vector<std::string>& keyColumns, std::string_view schema = {});
+// Creates the index of IndexSql inside the caller's transaction, with the same entries and
+// the same text in the schema, but sorted while it is built by the key columns alone:
+// SQLite's sorter then reads and compares one field less of every entry (the row number),
+// and as it keeps entries of equal keys in the order of the table, that is row number
+// order. Returns the SQLite result code of the first failure, or SQLITE_OK; the caller
+// rolls its transaction back on a failure.
+int CreateIndexSortedByKeys(sqlite3* db, std::string_view indexName, std::string_view tableName,
+                            const std::vector<std::string>& keyColumns,
+                            std::string_view schema = {});
 // The two header fields of a new file, as one statement list.
 std::string HeaderSql(std::string_view schema);
 

@@ -471,9 +471,14 @@ void Table::CreateIndex(std::string_view indexName, const std::vector<std::strin
     }
     connection_->EndRead();
     BeforeWrite();
-    const std::string sql = ff::IndexSql(name, name_, keyNames, schema_);
     const int rc = [&] {
         IndexSorter sorter(connection_->Handle(), KeyBytes(*index));
+        // Inside a transaction the index is built sorted by its keys alone, then given its
+        // text, which commit together; on its own each write would commit apart.
+        if (connection_->GetMode() != Connection::Mode::Idle)
+            return ff::CreateIndexSortedByKeys(connection_->Handle(), name, name_, keyNames,
+                                               schema_);
+        const std::string sql = ff::IndexSql(name, name_, keyNames, schema_);
         return sqlite3_exec(connection_->Handle(), sql.c_str(), nullptr, nullptr, nullptr);
     }();
     if (rc == SQLITE_ERROR) {  // the name is taken by the table or a foreign index
@@ -612,8 +617,14 @@ sqlite3_stmt* Table::WriteStatement(Statement& slot, WriteKind kind) {
     const std::size_t n = layout_.ColumnCount();
     std::string sql;
     if (kind == kInsert || kind == kInsertGroup) {
-        // The row number is the last parameter of a row: see NextRowNumber.
-        sql = "INSERT INTO " + qualified_ + "(";
+        // The row number is the last parameter of a row: see NextRowNumber. No row of a
+        // group can break a constraint (its texts are never NULL, its numbers are new), so
+        // the group needs no way to undo its first rows when a later one would: OR FAIL
+        // spares SQLite the copy of every page the statement changes into a statement
+        // journal. An error of the file or of memory still undoes the whole statement, as
+        // SQLite then rolls the transaction back.
+        sql = std::string(kind == kInsertGroup ? "INSERT OR FAIL INTO " : "INSERT INTO ") +
+              qualified_ + "(";
         for (const Column& c : layout_.Columns()) sql += Quote(c.name) + ", ";
         sql += std::string(ff::kRowColumn) + ") VALUES(" + Parameters(n + 1) + ")";
         if (kind == kInsertGroup) {

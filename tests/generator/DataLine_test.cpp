@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,30 @@ TEST(DecodeLineTest, CodeAbove255IsIllegalFunctionCall) {
             ADD_FAILURE() << "no error for " << stored;
         } catch (const generator::GenerationError& error) {
             EXPECT_STREQ(error.what(), "Illegal function call");
+        }
+    }
+}
+
+// Every stored byte at every place of a line long enough to be decoded eight bytes at a
+// time, against the rule byte by byte: kept bytes stay, the others rise by the shift, and a
+// byte that would rise past 255 makes the line illegal.
+TEST(DecodeLineTest, EveryByteAtEveryPlaceOfALongLine) {
+    auto decoded = [](unsigned code) {
+        const bool kept = code == 13 || code == 10 || code == 32 || code == 124;
+        return kept ? code : code + generator::ShiftAmount;
+    };
+    const std::string around = ",---0|.-+A B\r\n|,---0|\xea";  // 22 bytes
+    for (unsigned code = 0; code < 256; ++code) {
+        for (std::size_t at = 0; at <= around.size(); ++at) {
+            std::string stored = around;
+            stored.insert(at, 1, static_cast<char>(code));
+            std::string expected;
+            for (const char c : stored) expected += static_cast<char>(decoded(std::uint8_t(c)));
+            if (decoded(code) > 255) {
+                EXPECT_THROW(DecodeLine(stored), generator::GenerationError) << code << " " << at;
+            } else {
+                EXPECT_EQ(DecodeLine(stored), expected) << code << " at " << at;
+            }
         }
     }
 }

@@ -72,6 +72,36 @@ TEST_F(EngineTest, StoredFormat) {
         std::to_string(QRXInfoLayout().Serialize().size()));
 }
 
+// An index made in a bulk load is sorted by its keys alone while it is built: its entries
+// are still in key and then row order, and the schema holds the same text as any other.
+TEST_F(EngineTest, AnIndexOfABulkLoadHoldsEqualKeysInRowOrder) {
+    engine_->OpenTable("QRX.DBZ", "QRXInfo", kZip, QRXInfoLayout());
+    engine_->BeginBulk(kZip);
+    const char* const cities[] = {"OAK", "ash", "ELM", "Ash"};  // "ash" equals "Ash"
+    std::string ash, elm, oak;  // the rows of each city, in row order
+    for (int row = 1; row <= 3000; ++row) {
+        const char* city = cities[row % 4];
+        test::Add(*engine_, {"10001", city, "NY"});
+        std::string& rows = city[0] == 'O' ? oak : city[0] == 'E' ? elm : ash;
+        rows += (rows.empty() ? "" : "|") + std::to_string(row);
+    }
+    for (const IndexDef& index : QRXInfoIndexes())
+        engine_->CreateIndex(kZip, index.name, false, index.columns);
+    engine_->CloseAll();
+    EXPECT_EQ(Query("QRX.DBZ", "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(Query("QRX.DBZ", "SELECT sql FROM sqlite_schema WHERE name = 'City'"),
+              "CREATE INDEX \"City\" ON \"QRXInfo\"(\"City\" COLLATE QRXTEXT, \"ZipCode\" "
+              "COLLATE QRXTEXT, qrx_row)");
+    EXPECT_EQ(Query("QRX.DBZ", "SELECT name FROM pragma_index_xinfo('City') WHERE key"),
+              "City|ZipCode|qrx_row");
+    // Read in the order the index keeps its entries.
+    EXPECT_EQ(Query("QRX.DBZ",
+                    "SELECT qrx_row FROM QRXInfo INDEXED BY \"City\" "
+                    "ORDER BY City, ZipCode, qrx_row"),
+              ash + "|" + elm + "|" + oak);
+    EXPECT_EQ(OpenError("QRX.DBZ"), "");  // the engine's own check finds its usual file
+}
+
 TEST_F(EngineTest, RefusesFilesItCannotUse) {
     std::ofstream("TEXT.DBZ") << "This is a text file, not a database.\n" << std::string(2000, 'x');
     test::Execute("OTHER.DBZ", "CREATE TABLE customers(name TEXT)");
