@@ -123,6 +123,9 @@ void BM_Near3000Miles(benchmark::State& state) { NearMiles(state, 3000); }
 void NearListWindow(benchmark::State& state, bool first) {
     const fs::path file = Database(std::size_t(state.range(0)));
     auto coordinates = std::make_unique<Coordinates>(file);
+    // A later question comes after one that learnt what the whole file needs: asked here, so
+    // that a size timed in one iteration does not time the first question instead.
+    if (!first) coordinates->NearInList("49085", 3000, DistanceUnit::Miles);
     std::size_t found = 0;
     for (auto _ : state) {
         if (first) {
