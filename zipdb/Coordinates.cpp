@@ -981,13 +981,13 @@ bool Coordinates::WaitForPreparedNear() {
 }
 
 Coordinates::Coordinates(const std::filesystem::path& file, Access access,
-                         std::int64_t prepareAloneFrom)
+                         std::int64_t prepareAtOnceUpTo)
     : owned_(std::make_unique<Connection>(access == Access::ReadOnly)),
       connection_(owned_.get()),
       statements_(std::make_unique<Statements>()),
       where_(file.string()),
       file_(file),
-      prepareAloneFrom_(prepareAloneFrom) {
+      prepareAtOnceUpTo_(prepareAtOnceUpTo) {
     connection_->Open(file, where_);
     // A question reads most pages once: a small page cache, whose pages are used again once
     // it is full, keeps the b-trees' upper pages and what the rows a list shows read again,
@@ -1406,7 +1406,7 @@ void Coordinates::PrepareNear() {
         "reading");
     if (!connection_->Step(size.get(), where_, "reading")) return;
     if (!room_) room_ = std::make_unique<NearRoom>();
-    if (ColumnInt(size.get(), 0) < prepareAloneFrom_) {
+    if (ColumnInt(size.get(), 0) <= prepareAtOnceUpTo_) {
         source_->Forget();
         KnowUnheld();
         return;

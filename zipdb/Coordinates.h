@@ -252,13 +252,13 @@ struct ZipDistance {
 // checked) through the engine. Each question is one short read; no lock is held between.
 class Coordinates {
 public:
-    // The size of file from which PrepareNear reads in the background.
-    static constexpr std::int64_t PrepareAloneFromBytes = std::int64_t(48) << 20;
+    // The largest file PrepareNear reads at once, not on a thread of its own.
+    static constexpr std::int64_t PrepareAtOnceUpToBytes = std::int64_t(48) << 20;
     // Throws EngineError when the file cannot be opened. Access::ReadOnly opens it
-    // read-only (for a program that never writes). PrepareNear reads a file of
-    // `prepareAloneFrom` bytes or more on a thread of its own.
+    // read-only (for a program that never writes). PrepareNear reads a file of more than
+    // `prepareAtOnceUpTo` bytes on a thread of its own.
     explicit Coordinates(const std::filesystem::path& file, Access access = Access::ReadWrite,
-                         std::int64_t prepareAloneFrom = PrepareAloneFromBytes);
+                         std::int64_t prepareAtOnceUpTo = PrepareAtOnceUpToBytes);
     // On a connection whose main database is the QRX.DBZ (an engine's, Engine::Shared):
     // no second connection, and the file's schema is not read again. The connection must
     // outlive the object; `where` names the file in messages.
@@ -351,7 +351,7 @@ private:
     std::string where_;               // the file, for messages
     bool present_ = false;
     std::filesystem::path file_;  // the file, when the connection is the object's own
-    std::int64_t prepareAloneFrom_ = PrepareAloneFromBytes;
+    std::int64_t prepareAtOnceUpTo_ = PrepareAtOnceUpToBytes;
     struct Prepared;  // PrepareNear's reading on a thread: ended before the object is gone
     std::unique_ptr<Prepared> prepared_;
 };
