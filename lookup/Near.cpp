@@ -146,9 +146,10 @@ std::optional<NearQuestion> ParseNearAnswer(std::string_view answer) {
 std::optional<NearAnswer> AskNear(LookupProgram& p, std::string_view title) {
     std::shared_ptr<zipdb::Coordinates> coordinates = OpenCoordinates(p);
     if (!coordinates) return std::nullopt;
-    // What a long search needs to know of the whole file is read before the prompt, so that
-    // the answer after Enter comes without it (the search reads it again if the file changed
-    // meanwhile, or if the file is busy now).
+    // What a long search needs to know of the whole file is read before the prompt (in a large
+    // file on a thread of its own, while the user types), so that the answer after Enter comes
+    // without it (the search reads it again if the file changed meanwhile, or if the file is
+    // busy now).
     try {
         coordinates->PrepareNear();
     } catch (const zipdb::EngineError& e) {

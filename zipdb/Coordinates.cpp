@@ -3,11 +3,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -877,11 +880,114 @@ private:
     Statement point_, inBand_, inBandWhole_, count_;
 };
 
-Coordinates::Coordinates(const std::filesystem::path& file, Access access)
+namespace {
+
+// The file's change counter (bytes 24..27 of its header, which every commit in a rollback
+// journal's mode changes), read through the connection's own file handle, so inside its read
+// transaction it is as of what that transaction reads: unlike the data versions of two
+// connections, the counters two connections read can be compared. None when it cannot be
+// read, or in WAL mode (where a commit need not change it).
+std::optional<std::uint32_t> ChangeCounter(Connection& connection) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(connection.Handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) !=
+            SQLITE_OK ||
+        !file || !file->pMethods)
+        return std::nullopt;
+    unsigned char header[10];  // bytes 18..27: the format's versions, ..., the counter
+    if (file->pMethods->xRead(file, header, sizeof header, 18) != SQLITE_OK || header[0] != 1 ||
+        header[1] != 1)
+        return std::nullopt;
+    return std::uint32_t(header[6]) << 24 | std::uint32_t(header[7]) << 16 |
+           std::uint32_t(header[8]) << 8 | std::uint32_t(header[9]);
+}
+
+}  // namespace
+
+// PrepareNear's reading of the whole file (ReadUnheld), on a thread and a read-only
+// connection of their own, with the change counter read in the same read transaction. The
+// read lock is held only while it reads. The object's thread touches `room` and `counter`
+// only once `done` is ready, and the rest not at all but to stop the reading.
+struct Coordinates::Prepared {
+    Prepared(const std::filesystem::path& file, const std::string& fileName, bool packedLayout)
+        : where(fileName) {
+        connection.Open(file, where);
+        connection.Exec("PRAGMA main.cache_size=" + std::to_string(kQuestionCachePages), where, "");
+        if (packedLayout) {
+            auto points = std::make_unique<PackedPoints>(connection, where);
+            packed = points.get();
+            source = std::move(points);
+        } else {
+            source = std::make_unique<PointRows>(connection, where);
+        }
+        // sqlite3_interrupt stops the statement running; this one also those not begun yet.
+        sqlite3_progress_handler(
+            connection.Handle(), 1000,
+            [](void* stopping) {
+                return static_cast<std::atomic<bool>*>(stopping)->load() ? 1 : 0;
+            },
+            &stop);
+        done = std::async(std::launch::async, [this] { return Read(); });
+    }
+    ~Prepared() {
+        stop = true;
+        sqlite3_interrupt(connection.Handle());
+        if (done.valid()) done.wait();
+    }
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+
+    // Whether it read all: a failure (the file busy past the wait, damaged, interrupted) is
+    // left to the question, which reads again and reports it.
+    bool Read() noexcept {
+        try {
+            ReadScope read(connection);
+            ReadUnheld(connection, *source, packed, ZipRows(connection, rows, where).get(), where,
+                       room);
+            counter = ChangeCounter(connection);
+            return counter.has_value();
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    Connection connection{true};
+    std::string where;
+    Statement rows;
+    std::unique_ptr<PointSource> source;
+    PackedPoints* packed = nullptr;
+    NearRoom room;
+    std::optional<std::uint32_t> counter;
+    std::atomic<bool> stop{false};
+    std::future<bool> done;
+};
+
+bool Coordinates::TakePrepared(bool wait) {
+    if (!prepared_ ||
+        (!wait && prepared_->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready))
+        return false;
+    const std::unique_ptr<Prepared> prepared = std::move(prepared_);
+    if (!prepared->done.get()) return false;  // the thread has ended
+    const std::optional<std::uint32_t> now = ChangeCounter(*connection_);
+    if (!now || *now != *prepared->counter) return false;  // the file changed since
+    NearRoom& room = *room_;
+    room.unheld.swap(prepared->room.unheld);
+    room.unheldPoints.swap(prepared->room.unheldPoints);
+    room.runs.swap(prepared->room.runs);
+    return true;
+}
+
+bool Coordinates::WaitForPreparedNear() {
+    return prepared_ && (prepared_->done.wait(), prepared_->counter.has_value());
+}
+
+Coordinates::Coordinates(const std::filesystem::path& file, Access access,
+                         std::int64_t prepareAtOnceUpTo)
     : owned_(std::make_unique<Connection>(access == Access::ReadOnly)),
       connection_(owned_.get()),
       statements_(std::make_unique<Statements>()),
-      where_(file.string()) {
+      where_(file.string()),
+      file_(file),
+      prepareAtOnceUpTo_(prepareAtOnceUpTo) {
     connection_->Open(file, where_);
     // A question reads most pages once: a small page cache, whose pages are used again once
     // it is full, keeps the b-trees' upper pages and what the rows a list shows read again,
@@ -1176,6 +1282,8 @@ void Coordinates::LeaveOutUnheldNear(NearHits& found) {
     // What a long search (or PrepareNear) read of the whole file, while the file is as it was.
     const std::optional<std::int64_t> now =
         owned_ ? std::optional<std::int64_t>(DataVersion()) : std::nullopt;
+    // What PrepareNear's thread read, when it is done (this search costs less than the wait).
+    if (now && room.unheldVersion != now && TakePrepared(false)) room.unheldVersion = now;
     if (now && room.unheldVersion == now) {
         if (!room.unheld.empty())
             keep([&](std::size_t i) { return !room.unheld.contains(std::string(found.Zip(i))); });
@@ -1204,77 +1312,82 @@ void Coordinates::LeaveOutUnheldNear(NearHits& found) {
     });
 }
 
-void Coordinates::KnowUnheld() {
+void Coordinates::KnowUnheld(bool wait) {
     NearRoom& room = *room_;
-    Statement& rows = ZipRows(*connection_, statements_->rows, where_);
     // Which points QRXInfo does not hold, for every point of the file at once (a long search
     // comes to nearly all of them anyway), known again only once another program has written.
     const std::int64_t now = DataVersion();
-    if (room.unheldVersion != now) {
-        room.unheldVersion.reset();  // until all is read
-        room.unheld.clear();
-        room.unheldPoints.clear();
-        room.runs.clear();
-        const auto leaveOut = [&](std::string_view zip, GeoPoint point) {
-            room.unheld.emplace(zip);
-            room.unheldPoints.push_back(point);
-        };
-        bool known = false;
-        if (packed_) {
-            // Each run's box and size, for a long search that need not read it.
-            packed_->EachRun([&](std::int64_t id, std::string_view run) {
-                NearRoom::Run summary{id, 0, {90, -90, 180, -180}};
-                GeoBox& box = summary.box;
-                ForEachPoint(run, [&](const RunPoint& p) {
-                    ++summary.points;
-                    box.minLatitude = std::min(box.minLatitude, p.point.latitude);
-                    box.maxLatitude = std::max(box.maxLatitude, p.point.latitude);
-                    box.minLongitude = std::min(box.minLongitude, p.point.longitude);
-                    box.maxLongitude = std::max(box.maxLongitude, p.point.longitude);
-                });
-                room.runs.push_back(summary);
+    if (room.unheldVersion == now) return;
+    room.unheldVersion.reset();  // until all is read
+    if (!TakePrepared(wait))
+        ReadUnheld(*connection_, *source_, packed_,
+                   ZipRows(*connection_, statements_->rows, where_).get(), where_, room);
+    room.unheldVersion = now;
+}
+
+void Coordinates::ReadUnheld(Connection& connection, PointSource& source, PackedPoints* packed,
+                             sqlite3_stmt* rows, const std::string& where, NearRoom& room) {
+    room.unheld.clear();
+    room.unheldPoints.clear();
+    room.runs.clear();
+    const auto leaveOut = [&](std::string_view zip, GeoPoint point) {
+        room.unheld.emplace(zip);
+        room.unheldPoints.push_back(point);
+    };
+    bool known = false;
+    if (packed) {
+        // Each run's box and size, for a long search that need not read it.
+        packed->EachRun([&](std::int64_t id, std::string_view run) {
+            NearRoom::Run summary{id, 0, {90, -90, 180, -180}};
+            GeoBox& box = summary.box;
+            ForEachPoint(run, [&](const RunPoint& p) {
+                ++summary.points;
+                box.minLatitude = std::min(box.minLatitude, p.point.latitude);
+                box.maxLatitude = std::max(box.maxLatitude, p.point.latitude);
+                box.minLongitude = std::min(box.minLongitude, p.point.longitude);
+                box.maxLongitude = std::max(box.maxLongitude, p.point.longitude);
             });
-            // The points in the order of their zip codes, against one walk of the ZIP index:
-            // nothing to sort while their bytes sort as QRXInfo compares them, as digits do.
-            Walk walk(*connection_, rows.get(), where_);
-            std::string previous;
-            known = true;
-            packed_->EachZipRun([&](std::string_view run) {
-                ForEachPoint(run, [&](const RunPoint& p) {
-                    if (!known) return;
-                    if (CompareText(previous, p.zipCode) > 0) {
-                        known = false;
-                        return;
-                    }
-                    previous.assign(p.zipCode);
-                    if (!walk.To(p.zipCode, [](std::string_view a, std::string_view b) {
-                            return a == b ? 0 : CompareText(a, b);
-                        }))
-                        leaveOut(p.zipCode, p.point);
-                });
-                return known;
+            room.runs.push_back(summary);
+        });
+        // The points in the order of their zip codes, against one walk of the ZIP index:
+        // nothing to sort while their bytes sort as QRXInfo compares them, as digits do.
+        Walk walk(connection, rows, where);
+        std::string previous;
+        known = true;
+        packed->EachZipRun([&](std::string_view run) {
+            ForEachPoint(run, [&](const RunPoint& p) {
+                if (!known) return;
+                if (CompareText(previous, p.zipCode) > 0) {
+                    known = false;
+                    return;
+                }
+                previous.assign(p.zipCode);
+                if (!walk.To(p.zipCode, [](std::string_view a, std::string_view b) {
+                        return a == b ? 0 : CompareText(a, b);
+                    }))
+                    leaveOut(p.zipCode, p.point);
             });
-            if (!known) {
-                room.unheld.clear();
-                room.unheldPoints.clear();
-            }
-        }
+            return known;
+        });
         if (!known) {
-            NearHits all;
-            all.hits.reserve(source_->Estimate());
-            source_->InRange(std::numeric_limits<std::int64_t>::min(),
-                             std::numeric_limits<std::int64_t>::max(), nullptr,
-                             [&](std::string_view zip, GeoPoint point) { all.Add(0, point, zip); });
-            MarkHeld(*connection_, rows.get(), where_, all, room);
-            for (std::size_t i = 0; i < all.hits.size(); ++i)
-                if (!room.held[i]) leaveOut(all.Zip(i), all.hits[i].point);
+            room.unheld.clear();
+            room.unheldPoints.clear();
         }
-        room.unheldVersion = now;
-        // The sort's room for every point is not kept for a question that needs none.
-        room.textKeys = {};
-        room.otherTextKeys = {};
-        room.held = {};
     }
+    if (!known) {
+        NearHits all;
+        all.hits.reserve(source.Estimate());
+        source.InRange(std::numeric_limits<std::int64_t>::min(),
+                       std::numeric_limits<std::int64_t>::max(), nullptr,
+                       [&](std::string_view zip, GeoPoint point) { all.Add(0, point, zip); });
+        MarkHeld(connection, rows, where, all, room);
+        for (std::size_t i = 0; i < all.hits.size(); ++i)
+            if (!room.held[i]) leaveOut(all.Zip(i), all.hits[i].point);
+    }
+    // The sort's room for every point is not kept for a question that needs none.
+    room.textKeys = {};
+    room.otherTextKeys = {};
+    room.held = {};
 }
 
 std::int64_t Coordinates::DataVersion() {
@@ -1288,16 +1401,31 @@ void Coordinates::PrepareNear() {
     if (!owned_ || !source_) return;
     ReadScope read(*connection_);
     // Reading every point takes some 10 ms for the 42,000 zip codes of the shipped data.
-    constexpr std::int64_t kPrepareUpToBytes = std::int64_t(48) << 20;
     Statement size = connection_->Prepare(
         "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size", where_,
         "reading");
-    if (!connection_->Step(size.get(), where_, "reading") ||
-        ColumnInt(size.get(), 0) > kPrepareUpToBytes)
-        return;
-    source_->Forget();
+    if (!connection_->Step(size.get(), where_, "reading")) return;
     if (!room_) room_ = std::make_unique<NearRoom>();
-    KnowUnheld();
+    if (ColumnInt(size.get(), 0) <= prepareAtOnceUpTo_) {
+        source_->Forget();
+        KnowUnheld();
+        return;
+    }
+    const std::int64_t now = DataVersion();
+    if (room_->unheldVersion == now) return;  // known already
+    if (prepared_) {
+        if (prepared_->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return;  // being read
+        if (TakePrepared(false)) {
+            room_->unheldVersion = now;
+            return;
+        }
+    }
+    try {
+        prepared_ = std::make_unique<Prepared>(file_, where_, packed_ != nullptr);
+    } catch (const std::exception&) {
+        // No thread or no connection: the question reads it as it would without.
+    }
 }
 
 ZipDistance Coordinates::Between(std::string_view from, std::string_view to) {

@@ -55,6 +55,8 @@
 #include "base/Geo.h"
 #include "zipdb/Engine.h"
 
+struct sqlite3_stmt;
+
 namespace zipdb {
 
 class Connection;
@@ -250,9 +252,13 @@ struct ZipDistance {
 // checked) through the engine. Each question is one short read; no lock is held between.
 class Coordinates {
 public:
+    // The largest file PrepareNear reads at once, not on a thread of its own.
+    static constexpr std::int64_t PrepareAtOnceUpToBytes = std::int64_t(48) << 20;
     // Throws EngineError when the file cannot be opened. Access::ReadOnly opens it
-    // read-only (for a program that never writes).
-    explicit Coordinates(const std::filesystem::path& file, Access access = Access::ReadWrite);
+    // read-only (for a program that never writes). PrepareNear reads a file of more than
+    // `prepareAtOnceUpTo` bytes on a thread of its own.
+    explicit Coordinates(const std::filesystem::path& file, Access access = Access::ReadWrite,
+                         std::int64_t prepareAtOnceUpTo = PrepareAtOnceUpToBytes);
     // On a connection whose main database is the QRX.DBZ (an engine's, Engine::Shared):
     // no second connection, and the file's schema is not read again. The connection must
     // outlive the object; `where` names the file in messages.
@@ -279,10 +285,15 @@ public:
     // Reads now what a long near search needs to know of the whole file (which points QRXInfo
     // no longer holds) unless it is known for the file as it is: for a program about to ask
     // for the centre and the distance, so that the answer comes without it. On a connection
-    // of its own only (another's data version would not tell when to read it again), and only
-    // for a file of the size of the shipped data's few times over: in a larger one the reading
-    // would hold up the prompt, and is left to the long search that needs it.
+    // of its own only (another's data version would not tell when to read it again). In a file
+    // of the size of the shipped data's few times over it reads at once; in a larger one, where
+    // the reading would hold up the prompt, it starts it on a thread and a connection of their
+    // own and returns: a question takes what the thread read if the file has not changed since
+    // (a long one waits for the thread, a short one does without it until it is done).
     void PrepareNear();
+    // Waits for the reading PrepareNear started on its thread, if any; whether it read all
+    // (for tests).
+    bool WaitForPreparedNear();
     // Near with every point within the distance, also those of zip codes that QRXInfo no
     // longer holds: for a caller that reads each zip code's rows anyway (and so finds none
     // for those), without a look into QRXInfo for every point the search comes to.
@@ -312,7 +323,19 @@ private:
     NearResult AllRows(NearListResult found);
     // Reads which points of the file QRXInfo does not hold, and in the packed layout each run's
     // box and size, unless known for its data version.
-    void KnowUnheld();
+    // `wait`: for the reading PrepareNear started, when it is still running (else it is
+    // taken only if done).
+    void KnowUnheld(bool wait = true);
+    class PointSource;  // the points of the file's layout
+    class PackedPoints;
+    class PointRows;
+    // What KnowUnheld reads, through `connection` and its point source: into `room`'s unheld
+    // zip codes, their points and the runs. `rows`: ZipRows on that connection.
+    static void ReadUnheld(Connection& connection, PointSource& source, PackedPoints* packed,
+                           sqlite3_stmt* rows, const std::string& where, NearRoom& room);
+    // Takes what PrepareNear's thread read into room_ (waiting for it when `wait`): true when
+    // it read all and the file is as it was then. The thread has ended when it returns true.
+    bool TakePrepared(bool wait);
     std::int64_t DataVersion();
     // NearInList over a long distance in the packed layout: whole runs within the distance
     // counted, and read only as far as the first screenful needs.
@@ -322,14 +345,15 @@ private:
     Connection* connection_;
     struct Statements;  // Locate's, prepared once; finalized before the connection closes
     std::unique_ptr<Statements> statements_;
-    class PointSource;  // the points of the file's layout
-    class PackedPoints;
-    class PointRows;
     std::unique_ptr<PointSource> source_;
     PackedPoints* packed_ = nullptr;  // source_ in the packed layout
     std::unique_ptr<NearRoom> room_;  // the near search's memory, kept for the next
     std::string where_;               // the file, for messages
     bool present_ = false;
+    std::filesystem::path file_;  // the file, when the connection is the object's own
+    std::int64_t prepareAtOnceUpTo_ = PrepareAtOnceUpToBytes;
+    struct Prepared;  // PrepareNear's reading on a thread: ended before the object is gone
+    std::unique_ptr<Prepared> prepared_;
 };
 
 }  // namespace zipdb

@@ -544,6 +544,77 @@ TEST_P(CoordinateLayouts, PreparedNearSeesARowDeletedBeforeTheQuestion) {
     EXPECT_EQ(listed(), (std::vector<std::string>{"10", "30"}));
 }
 
+// Every row of a near list, in its order.
+std::vector<std::pair<std::string, double>> ListRows(const NearListResult& near) {
+    std::vector<std::pair<std::string, double>> rows;
+    if (!near.list) return rows;
+    for (std::size_t row = 0; row < near.list->Size(); ++row)
+        rows.emplace_back(near.list->ZipCode(row), near.list->Km(row));
+    return rows;
+}
+
+// PrepareNear on its thread (every file taken as a large one): long and short questions,
+// either first, asked before the thread is done or after, answer as a scan does (88888, which
+// QRXInfo no longer holds, is within both distances).
+TEST_P(CoordinatesTest, NearPreparedOnAThreadAnswersAsAScan) {
+    Build(true);
+    const double shortKm = 40, longKm = 4800;
+    const auto shortScan = Scan("49085", shortKm), longScan = Scan("49085", longKm);
+    for (const bool waited : {false, true})
+        for (const bool longFirst : {false, true}) {
+            const std::string name = std::string(waited ? "after" : "before") +
+                                     " the thread is done, " + (longFirst ? "long" : "short") +
+                                     " first";
+            Coordinates coordinates("QRX.DBZ", Access::ReadWrite, 0);
+            coordinates.PrepareNear();
+            if (waited) {
+                ASSERT_TRUE(coordinates.WaitForPreparedNear()) << name;
+            }
+            const auto ask = [&](double km) {
+                return ListRows(coordinates.NearInList("49085", km, DistanceUnit::Kilometres));
+            };
+            for (const bool isLong : {longFirst, !longFirst})
+                EXPECT_EQ(ask(isLong ? longKm : shortKm), isLong ? longScan : shortScan) << name;
+        }
+}
+
+// A row deleted by another program after the thread read the file and before the question:
+// the question sees the file as it is now (neither lists nor counts the zip code).
+TEST_P(CoordinateLayouts, NearPreparedOnAThreadSeesARowDeletedAfterIt) {
+    for (const double km : {2000.0, 30.0}) {
+        test::TempFolder folder;
+        const std::vector<ZipPoint> points = {{"10", {42.0, -86.0}, 4},
+                                              {"20", {42.1, -86.0}, 4},
+                                              {"30", {42.2, -86.0}, 4},
+                                              {"40", {42.3, -86.0}, 4}};
+        WriteRowsAndPoints(GetParam(), points, {"40"});
+        Coordinates coordinates("QRX.DBZ", Access::ReadWrite, 0);
+        coordinates.PrepareNear();
+        ASSERT_TRUE(coordinates.WaitForPreparedNear()) << km;
+        ASSERT_NO_FATAL_FAILURE(DeleteRowElsewhere("20"));
+        EXPECT_EQ(ListRows(coordinates.NearInList("10", km, DistanceUnit::Kilometres)),
+                  ScanNear(points, points[0], km, {"20", "40"}))
+            << km;
+    }
+}
+
+// The object goes away while its thread may still read: the thread is stopped and ended
+// first, and leaves the file unlocked for another program's write.
+TEST_P(CoordinatesTest, NearPreparedOnAThreadEndsWithTheObject) {
+    Build(true);
+    for (const bool asked : {false, true}) {
+        {
+            Coordinates coordinates("QRX.DBZ", Access::ReadWrite, 0);
+            coordinates.PrepareNear();
+            if (asked) {
+                EXPECT_EQ(ListRows(coordinates.NearInList("49085", 40, DistanceUnit::Kilometres)),
+                          Scan("49085", 40));
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(DeleteRowElsewhere(asked ? "49085" : "60601"));
+    }
+}
+
 TEST_P(CoordinatesTest, LocateAndBetween) {
     Build(true);
     Coordinates coordinates("QRX.DBZ");
