@@ -102,12 +102,19 @@ void Connection::OpenName(const std::string& name, int flags, std::string_view w
     sqliteMessages_ = options.sqliteMessages;
     sqlite3* raw = nullptr;
     flags |= SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-    // No page cache takes memory for pages ahead of its first reads: by default each file's
-    // cache would allocate (and so touch) room for 20 pages as it opens, which a companion
-    // file of a few pages never uses. The pages come one by one as they are read. (Only
-    // before SQLite is initialized; later calls change nothing.)
-    static const int noBulk = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
-    (void)noBulk;
+    // Settings of SQLite as a whole, taken only before it is initialized (later calls change
+    // nothing):
+    //  - no page cache takes memory for pages ahead of its first reads: by default each
+    //    file's cache would allocate (and so touch) room for 20 pages as it opens, which a
+    //    companion file of a few pages never uses; the pages come one by one as they are read;
+    //  - no count of the memory SQLite holds, which nothing reads: keeping it takes a lock
+    //    shared by every connection at each allocation.
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
     // Through PathVfs, which takes the absolute path SqliteName gives as it stands, but where
     // a link anywhere in the path is to be refused: SQLite's own walk of the path finds it.
     sqlite3_vfs* vfs = (flags & (SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_MEMORY)) ? nullptr : PathVfs();
