@@ -491,6 +491,15 @@ void TextOrder(const NearHits& found, std::vector<TextKey>& keys, std::vector<Te
     if (!std::ranges::is_sorted(keys, textLess)) std::ranges::sort(keys, textLess);
 }
 
+// Keeps of `found` the hits i for which held(i), in their order.
+template <typename Held>
+void KeepHits(NearHits& found, Held held) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < found.hits.size(); ++i)
+        if (held(i)) found.hits[kept++] = found.hits[i];
+    found.hits.resize(kept);
+}
+
 // Marks in room.held which of `found` QRXInfo holds: the zip codes in the ZIP index's order
 // and one walk of that index (`rows`, ZipRows), stepping over short gaps.
 void MarkHeld(Connection& connection, sqlite3_stmt* rows, const std::string& where,
@@ -961,18 +970,19 @@ struct Coordinates::Prepared {
     std::future<bool> done;
 };
 
-bool Coordinates::TakePrepared(bool wait) {
+bool Coordinates::TakePrepared(bool wait, std::int64_t now) {
     if (!prepared_ ||
         (!wait && prepared_->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready))
         return false;
     const std::unique_ptr<Prepared> prepared = std::move(prepared_);
     if (!prepared->done.get()) return false;  // the thread has ended
-    const std::optional<std::uint32_t> now = ChangeCounter(*connection_);
-    if (!now || *now != *prepared->counter) return false;  // the file changed since
+    const std::optional<std::uint32_t> counter = ChangeCounter(*connection_);
+    if (!counter || *counter != *prepared->counter) return false;  // the file changed since
     NearRoom& room = *room_;
     room.unheld.swap(prepared->room.unheld);
     room.unheldPoints.swap(prepared->room.unheldPoints);
     room.runs.swap(prepared->room.runs);
+    room.unheldVersion = now;
     return true;
 }
 
@@ -1254,39 +1264,28 @@ NearListResult Coordinates::Search(std::string_view centre, double radius, Dista
 void Coordinates::LeaveOutUnheld(NearHits& found) {
     NearRoom& room = *room_;
     Statement& rows = ZipRows(*connection_, statements_->rows, where_);
-    const auto keep = [&](auto held) {
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < found.hits.size(); ++i)
-            if (held(i)) found.hits[kept++] = found.hits[i];
-        found.hits.resize(kept);
-    };
     if (!owned_) {
         // A connection that others write through too: its data version would not tell.
         MarkHeld(*connection_, rows.get(), where_, found, room);
-        keep([&](std::size_t i) { return room.held[i]; });
+        KeepHits(found, [&](std::size_t i) { return room.held[i]; });
         return;
     }
     KnowUnheld();
-    if (!room.unheld.empty()) keep([&](std::size_t i) { return !room.Unheld(found.Zip(i)); });
+    if (!room.unheld.empty())
+        KeepHits(found, [&](std::size_t i) { return !room.Unheld(found.Zip(i)); });
 }
 
 void Coordinates::LeaveOutUnheldNear(NearHits& found) {
     if (found.hits.empty()) return;
     NearRoom& room = *room_;
-    const auto keep = [&](auto held) {
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < found.hits.size(); ++i)
-            if (held(i)) found.hits[kept++] = found.hits[i];
-        found.hits.resize(kept);
-    };
     // What a long search (or PrepareNear) read of the whole file, while the file is as it was.
     const std::optional<std::int64_t> now =
         owned_ ? std::optional<std::int64_t>(DataVersion()) : std::nullopt;
     // What PrepareNear's thread read, when it is done (this search costs less than the wait).
-    if (now && room.unheldVersion != now && TakePrepared(false)) room.unheldVersion = now;
+    if (now && room.unheldVersion != now) TakePrepared(false, *now);
     if (now && room.unheldVersion == now) {
         if (!room.unheld.empty())
-            keep([&](std::size_t i) { return !room.unheld.contains(std::string(found.Zip(i))); });
+            KeepHits(found, [&](std::size_t i) { return !room.Unheld(found.Zip(i)); });
         return;
     }
     // Else one seek of the ZIP index for each zip code not met since the file last changed.
@@ -1299,7 +1298,7 @@ void Coordinates::LeaveOutUnheldNear(NearHits& found) {
     Statement& holds = connection_->PrepareOnce(
         statements_->held, "SELECT 1 FROM main.\"QRXInfo\" WHERE \"ZipCode\" = ?1 LIMIT 1", where_,
         "reading");
-    keep([&](std::size_t i) {
+    KeepHits(found, [&](std::size_t i) {
         const std::string_view zip = found.Zip(i);
         if (now)
             if (const auto at = room.known.find(std::string(zip)); at != room.known.end())
@@ -1319,9 +1318,9 @@ void Coordinates::KnowUnheld(bool wait) {
     const std::int64_t now = DataVersion();
     if (room.unheldVersion == now) return;
     room.unheldVersion.reset();  // until all is read
-    if (!TakePrepared(wait))
-        ReadUnheld(*connection_, *source_, packed_,
-                   ZipRows(*connection_, statements_->rows, where_).get(), where_, room);
+    if (TakePrepared(wait, now)) return;
+    ReadUnheld(*connection_, *source_, packed_,
+               ZipRows(*connection_, statements_->rows, where_).get(), where_, room);
     room.unheldVersion = now;
 }
 
@@ -1416,10 +1415,7 @@ void Coordinates::PrepareNear() {
     if (prepared_) {
         if (prepared_->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
             return;  // being read
-        if (TakePrepared(false)) {
-            room_->unheldVersion = now;
-            return;
-        }
+        if (TakePrepared(false, now)) return;
     }
     try {
         prepared_ = std::make_unique<Prepared>(file_, where_, packed_ != nullptr);

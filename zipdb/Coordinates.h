@@ -333,9 +333,10 @@ private:
     // zip codes, their points and the runs. `rows`: ZipRows on that connection.
     static void ReadUnheld(Connection& connection, PointSource& source, PackedPoints* packed,
                            sqlite3_stmt* rows, const std::string& where, NearRoom& room);
-    // Takes what PrepareNear's thread read into room_ (waiting for it when `wait`): true when
-    // it read all and the file is as it was then. The thread has ended when it returns true.
-    bool TakePrepared(bool wait);
+    // Takes what PrepareNear's thread read into room_ (waiting for it when `wait`), as known for
+    // the data version `now`: true when it read all and the file is as it was then. The thread
+    // has ended when it returns true.
+    bool TakePrepared(bool wait, std::int64_t now);
     std::int64_t DataVersion();
     // NearInList over a long distance in the packed layout: whole runs within the distance
     // counted, and read only as far as the first screenful needs.
